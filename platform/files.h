@@ -1,0 +1,74 @@
+#pragma once
+// Files and the program folder. Paths of the system are relative to the program folder and written
+// with "\" as on the office's original machines; native_path turns them into real paths.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace platform {
+
+// The folder that holds the programs, without a trailing separator. OFFICE_PROGRAM_FOLDER overrides
+// the folder of the running executable (tests use it).
+std::string program_folder();
+// "data\qkssjk.mdb" -> "<program folder>/data/qkssjk.mdb"; an absolute path only has "\" turned to "/".
+std::string native_path(std::string_view path);
+
+bool file_exists(const std::string& path);
+bool is_directory(const std::string& path);
+// Source first; replaces the target. Written under a temporary name and renamed into place.
+bool copy_file(const std::string& source, const std::string& target);
+// Target folder first, then the source file; keeps the file name.
+bool copy_into_folder(const std::string& folder, const std::string& source);
+bool delete_file(const std::string& path);
+bool rename_file(const std::string& from, const std::string& to);
+std::optional<std::int64_t> file_size(const std::string& path);
+
+// Names (no folder) in the folder of `pattern` that match its last component with the Windows
+// wildcard rules ("*" any run, "?" one character), letter case ignored; sorted by name.
+std::vector<std::string> find_files(const std::string& pattern);
+bool wildcard_match(std::string_view pattern, std::string_view name);
+
+// Whole files. Bytes as they are on disk.
+std::optional<std::string> read_whole_file(const std::string& path);
+// Writes under a temporary name in the same folder and renames into place.
+bool write_whole_file(const std::string& path, std::string_view bytes);
+
+// GBK text files line by line: lines are split at CR LF (a lone LF also ends a line) and
+// converted to UTF-8; a final line without its line end still counts.
+std::optional<std::vector<std::string>> read_gbk_lines(const std::string& path);
+std::optional<std::string> read_gbk_text(const std::string& path);
+
+// A text file written anew in GBK: write_line adds CR LF, write_text adds nothing. The content goes
+// to a temporary file that close() renames into place, so no reader ever sees half a file.
+class TextFileWriter {
+ public:
+  explicit TextFileWriter(std::string path);
+  ~TextFileWriter();  // an unclosed writer discards its temporary file
+  TextFileWriter(const TextFileWriter&) = delete;
+  TextFileWriter& operator=(const TextFileWriter&) = delete;
+  bool write_line(std::string_view utf8);
+  bool write_text(std::string_view utf8);
+  bool close();  // false when any write or the rename failed
+ private:
+  std::string path_;
+  std::string buffer_;
+  bool failed_ = false;
+  bool closed_ = false;
+};
+
+// Line reading from a GBK file, one line at a time, as the letter readers use it.
+class TextFileReader {
+ public:
+  explicit TextFileReader(const std::string& path);
+  bool is_open() const { return open_; }
+  bool at_end() const;
+  std::string read_line();  // the next line without its line end; "" at the end
+ private:
+  std::string data_;
+  std::size_t pos_ = 0;
+  bool open_ = false;
+};
+
+}  // namespace platform

@@ -1,0 +1,23 @@
+#pragma once
+// Modal message boxes. Flags: 16 error icon, 48 warning icon, 64 information icon, 36 question icon
+// with Yes and No. Answers: Yes = 5, No = 6, OK = 0. "\r\n" in a text is a line break.
+#include <QString>
+#include <functional>
+
+namespace platform {
+
+constexpr int MB_ERROR = 16;
+constexpr int MB_WARNING = 48;
+constexpr int MB_INFORMATION = 64;
+constexpr int MB_QUESTION = 36;
+constexpr int ANSWER_OK = 0;
+constexpr int ANSWER_YES = 5;
+constexpr int ANSWER_NO = 6;
+
+int show_message(const QString& text, int flags, const QString& title);
+
+using MessageFn = std::function<int(const QString& text, int flags, const QString& title)>;
+void set_message_handler(MessageFn fn);
+void reset_message_handler();
+
+}  // namespace platform

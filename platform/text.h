@@ -1,0 +1,69 @@
+#pragma once
+// Texts inside the programs are UTF-8 std::string. GBK exists only at the edges (files); where the
+// system counts bytes of a text (fixed widths, "the first 8 bytes", 1-based byte positions) it counts
+// the bytes the text has in GBK (GB18030 for characters outside GBK). No helper here ever cuts a
+// character in half: a cut that would fall inside a character stops before it.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace platform {
+
+// ---- GBK at the edges ------------------------------------------------------------------------
+// GBK (GB18030) bytes -> UTF-8. Malformed bytes become U+FFFD; the rest of the text is kept.
+std::string from_gbk(std::string_view gbk);
+// UTF-8 -> GBK bytes. Returns nothing when the text holds a character GB18030 cannot encode
+// (only malformed UTF-8 can do that).
+std::optional<std::string> to_gbk(std::string_view utf8);
+// Width of a UTF-8 text in GBK bytes.
+int byte_length(std::string_view utf8);
+// Width in GBK bytes of the one character starting at utf8[i]; sets `len` to its UTF-8 length.
+int gbk_char_width(std::string_view utf8, std::size_t i, std::size_t* len = nullptr);
+
+// ---- byte-counted pieces (counts are GBK bytes, positions 1-based) ----------------------------
+std::string left_text(std::string_view utf8, int bytes);
+std::string right_text(std::string_view utf8, int bytes);
+// `start` 1-based, `count` bytes; a start inside a character begins at the next character.
+std::string mid_text(std::string_view utf8, int start, int count);
+// 1-based GBK byte position of the first `what` at or after byte `start`; 0 when not found.
+int find_text(std::string_view utf8, std::string_view what, int start = 1);
+// Replaces `count` GBK bytes beginning at 1-based `start` by `with`.
+std::string replace_bytes(std::string_view utf8, int start, int count, std::string_view with);
+// Replaces occurrences of `what` (case-sensitive) at or after 1-based `start`; count < 0 = all.
+std::string replace_text(std::string_view utf8, std::string_view what, std::string_view with,
+                         int start = 1, int count = -1);
+// Pads with ASCII blanks on the right to `bytes` GBK bytes (never cuts).
+std::string pad_right(std::string_view utf8, int bytes);
+
+// ---- trimming, splitting, case ----------------------------------------------------------------
+// Removes ASCII blanks (0x20) only; the ideographic space U+3000 stays.
+std::string trim_text(std::string_view s);
+std::string trim_left(std::string_view s);
+std::string trim_right(std::string_view s);
+// Splits at every separator; an empty text gives one empty part. max_parts > 0 limits the parts
+// (the last part keeps the rest).
+std::vector<std::string> split_text(std::string_view s, std::string_view separator, int max_parts = -1);
+std::string join_text(const std::vector<std::string>& parts, std::string_view separator);
+std::string upper_case(std::string_view s);  // ASCII letters only
+bool starts_with(std::string_view s, std::string_view prefix);
+
+// ---- numbers ------------------------------------------------------------------------------------
+// The leading number of a text (after ASCII blanks); a text that does not begin with a number gives 0.
+double to_number(std::string_view s);
+// True when the whole text (ASCII blanks around it allowed) is a decimal number.
+bool is_number(std::string_view s);
+// An integral value without decimals ("12"), others with up to 15 significant digits.
+std::string to_text(double v);
+std::string to_text(long long v);
+inline std::string to_text(int v) { return to_text(static_cast<long long>(v)); }
+// Fixed count of decimals, rounded half away from zero ("3.10").
+std::string format_number(double v, int decimals);
+
+// ---- pinyin --------------------------------------------------------------------------------------
+// The pinyin of one Chinese character (lower-case ASCII, e.g. "zhang"); the character itself when it
+// has none (ASCII letters, digits, punctuation).
+std::string pinyin_initial(std::string_view one_character);
+
+}  // namespace platform
