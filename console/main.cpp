@@ -1,1 +1,3 @@
-int main() { return 0; }
+#include "console/hublo.h"
+
+int main(int argc, char** argv) { return console::console_entry(argc, argv); }

@@ -1,1 +1,3 @@
-int main() { return 0; }
+#include "correspondence/lettrin.h"
+
+int main(int argc, char** argv) { return correspondence::correspondence_entry(argc, argv); }

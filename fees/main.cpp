@@ -1,1 +1,3 @@
-int main() { return 0; }
+#include "fees/tollux.h"
+
+int main(int argc, char** argv) { return fees::fee_entry(argc, argv); }

@@ -1,1 +1,3 @@
-int main() { return 0; }
+#include "legacy_import/migrel.h"
+
+int main(int argc, char** argv) { return legacy_import::import_entry(argc, argv); }

@@ -1,1 +1,3 @@
-int main() { return 0; }
+#include "manuscripts/mavrel.h"
+
+int main(int argc, char** argv) { return manuscripts::manuscript_entry(argc, argv); }

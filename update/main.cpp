@@ -1,1 +1,3 @@
-int main() { return 0; }
+#include "update/updrel.h"
+
+int main(int argc, char** argv) { return update::update_entry(argc, argv); }

@@ -1,0 +1,41 @@
+#pragma once
+// The database pair of a holder window: one connection and one recordset that serve every query of
+// the windows that share them, opened and closed by open_database and close_database.
+#include <string>
+
+#include "platform/database.h"
+
+namespace common {
+
+// The programs that hold a pair; each has its own lock time-out.
+enum class Program { hublo, mavrel, lettrin, tollux, migrel };
+
+// How long a connection of the program waits for a locked file, in milliseconds.
+int connection_timeout_ms(Program program);
+
+inline constexpr int mode_read_only = 1;
+inline constexpr int mode_read_write = 3;
+
+struct DatabasePair {
+  explicit DatabasePair(Program p) : program(p) {}
+  DatabasePair(const DatabasePair&) = delete;
+  DatabasePair& operator=(const DatabasePair&) = delete;
+
+  Program program;
+  platform::Connection connection;  // 数据库连接1
+  platform::Recordset recordset;    // 记录集1
+};
+
+// "<program folder>/data/qkssjk.mdb".
+std::string database_path();
+
+// Sets the program's time-out and the mode (1 read only, 3 read and write), connects to the
+// program folder's database with the database key and binds the recordset. On a pair that is open
+// already it changes nothing, its mode and its open set included. Shows nothing: the result, the
+// same as connection.is_connected(), lets the caller report in its own words.
+bool open_database(DatabasePair& pair, int mode);
+
+// Closes the recordset, then the connection. Harmless on a closed pair.
+void close_database(DatabasePair& pair);
+
+}  // namespace common

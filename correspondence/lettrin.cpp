@@ -1,0 +1,32 @@
+#include "correspondence/lettrin.h"
+
+#include "common/launch.h"
+#include "common/startup.h"
+#include "correspondence/pending_letters_window.h"
+#include "correspondence/sent_log_window.h"
+#include "platform/processes.h"
+#include "platform/window_loop.h"
+
+namespace correspondence {
+
+int start_correspondence() {
+  const auto line = common::check_lettrin_command_line(platform::command_line_words());
+  if (!line || !common::launch_operator_allowed(common::Program::lettrin, line->operator_name))
+    return 0;
+  platform::ensure_application();
+  if (line->lettrin_mode == common::LettrinMode::pending_letters) {
+    pending_letters_window window(line->operator_name);
+    platform::run_until_closed(&window);
+  } else {
+    sent_log_window window(line->operator_name);
+    platform::run_until_closed(&window);
+  }
+  return 0;
+}
+
+int correspondence_entry(int argc, char** argv) {
+  platform::start_application(argc, argv);
+  return start_correspondence();
+}
+
+}  // namespace correspondence

@@ -1,0 +1,44 @@
+#include "tests/support/program_folder.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <stdexcept>
+#include <system_error>
+
+#include "test_paths.h"
+
+namespace fs = std::filesystem;
+
+namespace test_support {
+
+TempProgramFolder::TempProgramFolder() {
+  std::string pattern = (fs::temp_directory_path() / "office-folder-XXXXXX").string();
+  if (!::mkdtemp(pattern.data())) throw std::runtime_error("cannot make a temporary folder");
+  path_ = pattern;
+  std::error_code ec;
+  fs::create_directory(path_ + "/data", ec);
+  if (!ec) fs::create_directory(path_ + "/tmp", ec);
+  if (!ec) fs::copy_file(OFFICE_DELIVERED_DB, database(), ec);
+  if (ec) {
+    fs::remove_all(path_);
+    throw std::runtime_error("cannot lay out a program folder with the delivered database " +
+                             std::string(OFFICE_DELIVERED_DB) + ": " + ec.message());
+  }
+  if (const char* old = std::getenv("OFFICE_PROGRAM_FOLDER")) previous_ = old;
+  ::setenv("OFFICE_PROGRAM_FOLDER", path_.c_str(), 1);
+}
+
+TempProgramFolder::~TempProgramFolder() {
+  if (previous_)
+    ::setenv("OFFICE_PROGRAM_FOLDER", previous_->c_str(), 1);
+  else
+    ::unsetenv("OFFICE_PROGRAM_FOLDER");
+  std::error_code ec;
+  fs::remove_all(path_, ec);
+}
+
+std::string TempProgramFolder::file(std::string_view relative) const {
+  return path_ + "/" + std::string(relative);
+}
+
+}  // namespace test_support

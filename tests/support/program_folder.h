@@ -1,0 +1,36 @@
+#pragma once
+// A temporary program folder for one test: data/ holds a fresh copy of the delivered database, tmp/
+// is empty, and OFFICE_PROGRAM_FOLDER points at it until the folder is removed again.
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace test_support {
+
+class TempProgramFolder {
+ public:
+  TempProgramFolder();
+  ~TempProgramFolder();  // restores OFFICE_PROGRAM_FOLDER and removes the folder with its content
+  TempProgramFolder(const TempProgramFolder&) = delete;
+  TempProgramFolder& operator=(const TempProgramFolder&) = delete;
+
+  const std::string& path() const { return path_; }
+  std::string database() const { return path_ + "/data/qkssjk.mdb"; }
+  std::string tmp() const { return path_ + "/tmp"; }
+  // A path inside the folder: "tmp/sghz20240012.txt".
+  std::string file(std::string_view relative) const;
+
+ private:
+  std::string path_;
+  std::optional<std::string> previous_;
+};
+
+// Tests that work on a program folder derive from this: each test gets its own folder.
+class ProgramFolderTest : public ::testing::Test {
+ protected:
+  TempProgramFolder folder;
+};
+
+}  // namespace test_support

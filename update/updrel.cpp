@@ -1,0 +1,20 @@
+#include "update/updrel.h"
+
+#include "platform/window_loop.h"
+#include "update/update_window.h"
+
+namespace update {
+
+int run_update_program() {
+  platform::ensure_application();
+  update_window window;
+  platform::run_until_closed(&window);
+  return 0;
+}
+
+int update_entry(int argc, char** argv) {
+  platform::start_application(argc, argv);
+  return run_update_program();
+}
+
+}  // namespace update
