@@ -41,11 +41,15 @@ std::string like_literal(std::string_view text);
 
 // Translates an Access condition or ordering into SQLite's dialect. The result keeps "?" in order;
 // a bound value after "like" is an Access pattern and is rewritten in `values` (hence not const).
-// Exposed for tests; the recordset calls it itself.
+// Quoted texts stay as written (except a "like" pattern); #y-m-d# and #y-m-d h:m:s# become ISO
+// texts; Left(x,n) becomes substr(x,1,n); "=null" and "<>null" become IS NULL and IS NOT NULL.
+// Patterns with character lists, ranges or the digit wildcard "#" are refused, as is a count of
+// "?" that differs from the count of values. Exposed for tests; the recordset calls it itself.
 struct Translated {
   std::string sql;
   bool ok = true;
   std::string error;
+  bool has_order = false;  // the text holds an "order by"
 };
 Translated translate_condition(std::string_view access_text, Values& values);
 
@@ -116,7 +120,8 @@ class Recordset {
   bool has_current() const;
   int field_count() const;
   std::string field_name(int position) const;
-  int field_position(const std::string& name) const;  // -1 when there is no such column
+  // -1 when there is no such column. Names match regardless of ASCII case, as in Access.
+  int field_position(const std::string& name) const;
 
   // Empty text / 0 / nothing when there is no current row, no such field, or the field is empty.
   std::string read_field(const Field& f) const;

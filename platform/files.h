@@ -9,15 +9,19 @@
 
 namespace platform {
 
+// Every function below takes a path of the system as it stands ("tmp\x.txt", "/abs/path"): it goes
+// through native_path first.
+
 // The folder that holds the programs, without a trailing separator. OFFICE_PROGRAM_FOLDER overrides
 // the folder of the running executable (tests use it).
 std::string program_folder();
 // "data\qkssjk.mdb" -> "<program folder>/data/qkssjk.mdb"; an absolute path only has "\" turned to "/".
 std::string native_path(std::string_view path);
 
-bool file_exists(const std::string& path);
+bool file_exists(const std::string& path);  // a folder is no file
 bool is_directory(const std::string& path);
-// Source first; replaces the target. Written under a temporary name and renamed into place.
+// Source first; replaces the target. Written under a temporary name and renamed into place; the
+// copy keeps the source's permissions (a replaced program stays executable).
 bool copy_file(const std::string& source, const std::string& target);
 // Target folder first, then the source file; keeps the file name.
 bool copy_into_folder(const std::string& folder, const std::string& source);
@@ -25,14 +29,18 @@ bool delete_file(const std::string& path);
 bool rename_file(const std::string& from, const std::string& to);
 std::optional<std::int64_t> file_size(const std::string& path);
 
-// Names (no folder) in the folder of `pattern` that match its last component with the Windows
-// wildcard rules ("*" any run, "?" one character), letter case ignored; sorted by name.
+// Names (no folder) of the files (not folders) in the folder of `pattern` that match its last
+// component with the Windows wildcard rules, letter case (ASCII) ignored; sorted by name.
+// "*" is any run of characters, dots included; "*" and "*.*" match every name. "?" is one character
+// other than a dot, and a run of "?" that meets a dot or the end of the name stops there
+// ("2???.rec" finds "2012.rec" and "20.rec", not "2012sr.rec"). A final "." means "no ending":
+// "*." finds the names without a dot.
 std::vector<std::string> find_files(const std::string& pattern);
 bool wildcard_match(std::string_view pattern, std::string_view name);
 
 // Whole files. Bytes as they are on disk.
 std::optional<std::string> read_whole_file(const std::string& path);
-// Writes under a temporary name in the same folder and renames into place.
+// Writes under a temporary name in the same folder (hidden, ending ".part") and renames into place.
 bool write_whole_file(const std::string& path, std::string_view bytes);
 
 // GBK text files line by line: lines are split at CR LF (a lone LF also ends a line) and

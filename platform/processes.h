@@ -6,26 +6,33 @@
 namespace platform {
 
 // The words of this program's own command line after the program name (set by the program's main).
+// The office's command lines are one text split at blanks, so an argument holding blanks gives
+// several words (runs of blanks count as one separator; empty words are dropped).
 void set_command_line(int argc, char** argv);
 std::vector<std::string> command_line_words();
 
 enum class WindowMode { Normal, MinimizedNoActivate };
-// Starts `program` with `words` and does not wait. A bare name is looked up in the program folder
-// (the system's programs carry no .exe); a ".exe" ending is dropped. False when it could not start.
+// Starts `program` with `words` and does not wait. Each word arrives as one argument, unchanged (no
+// shell). A ".exe" ending is dropped; a bare name is looked up in the program folder first, then in
+// PATH ("net"); a path with a folder goes through native_path. False, silently, when there is no
+// such program or it could not be started. The program is detached (own session, adopted by init:
+// no zombie is left). Linux has no "minimised, not activated" start: both modes start it normally.
 bool run_command_line(const std::string& program, const std::vector<std::string>& words,
                       WindowMode mode = WindowMode::Normal);
 
+// From /proc. A script counts under its own file name (not its interpreter's).
 struct ProcessInfo {
   int pid = 0;
   std::string executable;  // the file name, e.g. "mavrel"
-  std::string path;        // the full path of the executable, when readable
+  std::string path;        // the full path of the executable, when readable; may be empty
 };
 std::vector<ProcessInfo> list_processes();
-// Asks the process to end (SIGTERM), waits up to grace_ms for it, then kills it. False if it was
-// not there or could not be signalled.
+// Asks the process to end (SIGTERM), waits up to grace_ms for it, then kills it (SIGKILL). False if
+// it was not there, is this program itself, has since become another program, or could not be
+// signalled.
 bool terminate_process(const ProcessInfo& p, int grace_ms = 3000);
 // Every process of that executable name (".exe" ignored); with `only_under`, only those whose
-// executable lies in that folder. Returns how many were ended.
+// executable lies in that folder. Never this program itself. Returns how many were ended.
 int terminate_process(const std::string& executable, int grace_ms = 3000,
                       const std::string& only_under = {});
 

@@ -1,7 +1,10 @@
 #pragma once
 // Settings the office's programs need beyond the database: replacements of built-in secrets and
 // Windows paths. They live in "settings.ini" in the program folder; each has an environment
-// override (tests use them). The README lists every key.
+// override (tests use them). The README lists every key. The file is read and written with Qt's INI
+// rules: a hand-written value holding ";" (a comment), "," or a backslash goes between double quotes
+// with each backslash doubled (backup_file="d:\\qkssjk.mdb"), as write_setting writes it; an
+// unquoted value with commas reads back with ", " between its pieces.
 #include <string>
 
 namespace platform {
@@ -26,6 +29,8 @@ inline constexpr SettingKey unshare_command{"unshare_command", "OFFICE_UNSHARE_C
                                             "net usershare delete %1"};
 }  // namespace settings
 
+// The environment variable when it is set (even to ""), else the [office] key of settings.ini, else
+// the fallback.
 std::string setting(const SettingKey& key);
 // Writes a value into settings.ini (the registry stand-in uses it). False when the file is not writable.
 bool write_setting(const std::string& section, const std::string& key, const std::string& value);

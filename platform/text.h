@@ -2,7 +2,10 @@
 // Texts inside the programs are UTF-8 std::string. GBK exists only at the edges (files); where the
 // system counts bytes of a text (fixed widths, "the first 8 bytes", 1-based byte positions) it counts
 // the bytes the text has in GBK (GB18030 for characters outside GBK). No helper here ever cuts a
-// character in half: a cut that would fall inside a character stops before it.
+// character in half: a piece holds exactly the characters that lie wholly inside its byte range, so a
+// cut that would fall inside a character stops before it, and a start inside a character begins at
+// the next one. Widths are those of GB18030: ASCII 1 byte, GBK characters 2, the rest 4 (except a few
+// characters beyond the BMP that have two-byte codes); a stray byte of malformed UTF-8 counts 1.
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -12,7 +15,8 @@
 namespace platform {
 
 // ---- GBK at the edges ------------------------------------------------------------------------
-// GBK (GB18030) bytes -> UTF-8. Malformed bytes become U+FFFD; the rest of the text is kept.
+// GBK (GB18030) bytes -> UTF-8. Each byte that does not start a valid character becomes U+FFFD and
+// decoding goes on with the next byte, so the rest of the text is kept.
 std::string from_gbk(std::string_view gbk);
 // UTF-8 -> GBK bytes. Returns nothing when the text holds a character GB18030 cannot encode
 // (only malformed UTF-8 can do that).
@@ -25,13 +29,17 @@ int gbk_char_width(std::string_view utf8, std::size_t i, std::size_t* len = null
 // ---- byte-counted pieces (counts are GBK bytes, positions 1-based) ----------------------------
 std::string left_text(std::string_view utf8, int bytes);
 std::string right_text(std::string_view utf8, int bytes);
-// `start` 1-based, `count` bytes; a start inside a character begins at the next character.
+// `start` 1-based, `count` bytes (count < 0: to the end); a start inside a character begins at the
+// next character.
 std::string mid_text(std::string_view utf8, int start, int count);
-// 1-based GBK byte position of the first `what` at or after byte `start`; 0 when not found.
+// 1-based GBK byte position of the first `what` at or after byte `start`; 0 when not found. An
+// empty `what` gives the start itself (0 past the end).
 int find_text(std::string_view utf8, std::string_view what, int start = 1);
-// Replaces `count` GBK bytes beginning at 1-based `start` by `with`.
+// Replaces the characters within `count` GBK bytes beginning at 1-based `start` by `with` (count 0
+// inserts).
 std::string replace_bytes(std::string_view utf8, int start, int count, std::string_view with);
-// Replaces occurrences of `what` (case-sensitive) at or after 1-based `start`; count < 0 = all.
+// Replaces occurrences of `what` (case-sensitive) at or after 1-based `start`; count < 0 = all. The
+// text before `start` is kept as it is.
 std::string replace_text(std::string_view utf8, std::string_view what, std::string_view with,
                          int start = 1, int count = -1);
 // Pads with ASCII blanks on the right to `bytes` GBK bytes (never cuts).
@@ -50,20 +58,26 @@ std::string upper_case(std::string_view s);  // ASCII letters only
 bool starts_with(std::string_view s, std::string_view prefix);
 
 // ---- numbers ------------------------------------------------------------------------------------
-// The leading number of a text (after ASCII blanks); a text that does not begin with a number gives 0.
+// The leading number of a text (after blanks and tabs): sign, digits, point, digits, exponent
+// ("12abc" 12, "1.5e3x" 1500); a text that does not begin with a number gives 0.
 double to_number(std::string_view s);
 // True when the whole text (ASCII blanks around it allowed) is a decimal number.
 bool is_number(std::string_view s);
-// An integral value without decimals ("12"), others with up to 15 significant digits.
+// An integral value without decimals ("12"), others with up to 15 significant digits (0.1 + 0.2
+// gives "0.3"), written out without an exponent unless the value is beyond 1e40 or below 1e-40.
+// to_number reads the text back to the same 15 digits.
 std::string to_text(double v);
 std::string to_text(long long v);
 inline std::string to_text(int v) { return to_text(static_cast<long long>(v)); }
-// Fixed count of decimals, rounded half away from zero ("3.10").
+// Fixed count of decimals, rounded half away from zero ("3.10"). The rounding is exact decimal
+// rounding of the shortest decimal that stands for the double (2.675 -> "2.68", -0.125 -> "-0.13"),
+// not of its binary expansion; a result of zero carries no sign. No digit grouping.
 std::string format_number(double v, int decimals);
 
 // ---- pinyin --------------------------------------------------------------------------------------
-// The pinyin of one Chinese character (lower-case ASCII, e.g. "zhang"); the character itself when it
-// has none (ASCII letters, digits, punctuation).
+// The pinyin of one Chinese character (lower-case ASCII, e.g. "zhang"; ICU's first reading); the
+// character itself when it is no Han character (ASCII letters, digits, punctuation) or has no
+// reading. A text of several characters gives each one's result in turn ("A" + "b" -> "Ab").
 std::string pinyin_initial(std::string_view one_character);
 
 }  // namespace platform

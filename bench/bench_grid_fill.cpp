@@ -1,0 +1,84 @@
+// Filling the usage-log history grid: about 500,000 rows of 4 texts, written cell by cell as the
+// history window does, then shown. Goal: well under a second.
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <string>
+#include <vector>
+
+#include "platform/grid.h"
+
+namespace {
+
+constexpr int ROWS = 500000;
+
+// One fill as the window does it: header row kept, rows appended, every cell written, then the
+// repaint at the end of the handler.
+template <class TextOf>
+void fill(platform::Grid& grid, TextOf text_of) {
+  grid.set_grid_row_count(1);
+  grid.set_grid_row_count(ROWS + 1);
+  for (int r = 1; r <= ROWS; ++r)
+    for (int c = 0; c < 4; ++c) grid.set_cell(r, c, text_of(r, c));
+  grid.refresh();
+}
+
+platform::Grid& history_grid() {
+  static platform::Grid grid(1, 4);
+  static bool ready = false;
+  if (!ready) {
+    ready = true;
+    grid.set_column_width(0, 180);
+    grid.set_column_width(3, 120);
+    grid.set_cell(0, 0, "时间");
+    grid.set_cell(0, 1, "操作者");
+    grid.set_cell(0, 2, "操作");
+    grid.set_cell(0, 3, "身份");
+    grid.set_region_colour(0, 0, 0, 3, 16711680);
+    grid.resize(640, 400);
+    grid.show();
+  }
+  return grid;
+}
+
+// Texts converted from the database's UTF-8 rows, one new string per cell.
+void BM_FillFromUtf8Rows(benchmark::State& state) {
+  std::vector<std::string> times;
+  for (int i = 0; i < 1000; ++i)
+    times.push_back("2024-03-" + std::to_string(1 + i % 28) + " 10:" + std::to_string(10 + i % 50) + ":30");
+  const std::string names[] = {"张三", "李四", "王五"};
+  const std::string actions[] = {"稿件登记", "进行稿件登记", "结束稿件登记", "处理待发信件"};
+  platform::Grid& grid = history_grid();
+  for (auto _ : state) {
+    fill(grid, [&](int r, int c) {
+      switch (c) {
+        case 0: return QString::fromStdString(times[r % 1000]);
+        case 1: return QString::fromStdString(names[r % 3]);
+        case 2: return QString::fromStdString(actions[r % 4]);
+        default: return QString::fromStdString(r % 7 ? "编辑" : "管理员");
+      }
+    });
+  }
+  state.counters["rows"] = ROWS;
+}
+BENCHMARK(BM_FillFromUtf8Rows)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The grid's own share: texts that already exist as QStrings.
+void BM_FillSharedTexts(benchmark::State& state) {
+  const QString texts[4] = {"2024-03-07 10:15:30", "张三", "稿件登记", "管理员"};
+  platform::Grid& grid = history_grid();
+  for (auto _ : state) fill(grid, [&](int, int c) { return texts[c]; });
+  state.counters["rows"] = ROWS;
+}
+BENCHMARK(BM_FillSharedTexts)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  QApplication app(argc, argv);
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

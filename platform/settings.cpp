@@ -1,0 +1,51 @@
+#include "platform/settings.h"
+
+#include "platform/files.h"
+
+#include <QSettings>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+
+#include <cstdlib>
+#include <optional>
+
+namespace platform {
+namespace {
+
+QString settings_file() { return QString::fromStdString(program_folder() + "/settings.ini"); }
+
+QString key_of(const std::string& section, const std::string& key) {
+  return QString::fromStdString(section + "/" + key);
+}
+
+std::optional<std::string> read_value(const std::string& section, const std::string& key) {
+  QSettings ini(settings_file(), QSettings::IniFormat);
+  const QVariant v = ini.value(key_of(section, key));
+  if (!v.isValid()) return std::nullopt;
+  // An unquoted value with commas reads back as a list; a setting is always one text.
+  if (v.typeId() == QMetaType::QStringList) return v.toStringList().join(QStringLiteral(", ")).toStdString();
+  return v.toString().toStdString();
+}
+
+}  // namespace
+
+std::string setting(const SettingKey& key) {
+  if (const char* env = std::getenv(key.env)) return env;  // set, even to "", wins
+  if (auto v = read_value("office", key.ini_key)) return *v;
+  return key.fallback;
+}
+
+bool write_setting(const std::string& section, const std::string& key, const std::string& value) {
+  QSettings ini(settings_file(), QSettings::IniFormat);
+  if (!ini.isWritable()) return false;
+  ini.setValue(key_of(section, key), QString::fromStdString(value));
+  ini.sync();
+  return ini.status() == QSettings::NoError;
+}
+
+std::string read_setting(const std::string& section, const std::string& key) {
+  return read_value(section, key).value_or(std::string());
+}
+
+}  // namespace platform
