@@ -1,15 +1,62 @@
 #include "console/hublo.h"
 
+#include <QEventLoop>
+
+#include "common/usage_log.h"
+#include "console/console_window.h"
 #include "console/login_window.h"
+#include "console/settings_window.h"
+#include "platform/controls.h"
+#include "platform/files.h"
+#include "platform/program.h"
+#include "platform/share.h"
 #include "platform/window_loop.h"
 
 namespace console {
 
-int run_console() {
+Hublo::Hublo() : end_handler([](int code) { platform::end_program(code); }) {}
+
+void Hublo::end_program(int code) {
+  ended = true;
+  end_handler(code);
+}
+
+Hublo::~Hublo() {
+  // Windows still around belong to this run only (tests run several); their handlers hold `this`.
+  for (QWidget* w : {static_cast<QWidget*>(settings.data()), static_cast<QWidget*>(console.data()),
+                     static_cast<QWidget*>(login.data())})
+    if (w) delete w;
+  common::close_database(database);
+}
+
+void Hublo::append_usage_row() {
+  common::append_usage_row(database.recordset, current_operator, current_rights, usage_action);
+}
+
+void ensure_share() {
+  const std::string folder = platform::program_folder();
+  if (platform::share_exists(share_name, folder)) return;
+  platform::write_registry_value("LanmanServer/Parameters/SizReqbuf", "FFFF");
+  platform::start_share(share_name, folder);
+}
+
+void remove_share() { platform::start_unshare(share_name, platform::program_folder()); }
+
+int run_console_with(Hublo& program) {
   platform::ensure_application();
-  login_window window;
-  platform::run_until_closed(&window);
+  auto* login = new login_window(program);
+  QEventLoop loop;
+  login->on_program_done = [&loop] { loop.quit(); };
+  if (!platform::show_window(login, false)) return 0;
+  // The operators are loaded once the login is on screen, so the first-run set-up runs over it.
+  if (!login->load_operators()) return 0;
+  if (platform::window_exists(login)) loop.exec();
   return 0;
+}
+
+int run_console() {
+  Hublo program;
+  return run_console_with(program);
 }
 
 int console_entry(int argc, char** argv) {

@@ -1,11 +1,141 @@
 #include "console/login_window.h"
 
+#include <QLabel>
+
+#include "common/schema.h"
+#include "common/usage_log.h"
+#include "console/console_window.h"
+#include "console/hublo.h"
+#include "console/settings_window.h"
+#include "platform/dates.h"
+#include "platform/files.h"
+#include "platform/messages.h"
+#include "platform/text.h"
+
 namespace console {
 
-login_window::login_window(QWidget* parent) : QWidget(parent) {
+login_window::login_window(Hublo& program, QWidget* parent)
+    : platform::Window(parent), program_(program) {
+  program_.login = this;
   setObjectName("login_window");
   setWindowTitle("登录稿件管理系统");
   setGeometry(50, 50, 340, 243);
+
+  QWidget* c = client();
+  透明标签1 = new QLabel("操作者", c);
+  platform::set_control_name(透明标签1, "透明标签1");
+  透明标签1->setGeometry(50, 60, 60, 24);
+  组合框1 = new platform::ComboBox(c);
+  platform::set_control_name(组合框1, "组合框1");
+  组合框1->setGeometry(115, 60, 170, 26);
+  透明标签1->setBuddy(组合框1);
+
+  透明标签2 = new QLabel("口　令", c);
+  platform::set_control_name(透明标签2, "透明标签2");
+  透明标签2->setGeometry(50, 105, 60, 24);
+  编辑框1 = new platform::LineEdit(c);
+  platform::set_control_name(编辑框1, "编辑框1");
+  编辑框1->set_masked(true);
+  编辑框1->setGeometry(115, 105, 170, 26);
+  透明标签2->setBuddy(编辑框1);
+
+  按钮1 = new platform::Button("登  录", c);
+  platform::set_control_name(按钮1, "按钮1");
+  按钮1->setGeometry(130, 160, 90, 30);
+
+  组合框1->on_selection_changed = [this] { on_operator_selected(); };
+  编辑框1->on_key_down = [this](int key) { on_password_key(key); };
+  按钮1->on_clicked = [this] { log_in(); };
+  on_created = [this] { program_.program_folder = platform::program_folder() + "/"; };
+  // Closing the login before a log-in ends hublo; afterwards it is hidden and stays so.
+  on_close_requested = [this] {
+    if (program_.settings) platform::destroy_window(program_.settings);
+    platform::destroy_window(this);
+    if (on_program_done) on_program_done();
+  };
+}
+
+bool login_window::load_operators() {
+  for (;;) {
+    std::optional<std::vector<CachedOperator>> operators;
+    if (common::open_database(program_.database, common::mode_read_write))
+      operators = read_operators(program_.database.recordset);
+    if (!operators) {
+      // A file that cannot be opened is not an office without operators: no set-up over it.
+      platform::show_message("数据库没有连接！无法登陆！！", platform::MB_ERROR, "提示：");
+      program_.end_program(1);
+      return false;
+    }
+    if (operators->empty()) {
+      // first_run_setup: the settings window, modal over the login, until an operator exists or the
+      // set-up ends the program.
+      auto* settings = new settings_window(program_);
+      platform::show_window(settings, true, this);
+      if (!platform::window_exists(this)) return false;
+      if (program_.ended) return false;
+      continue;
+    }
+    for (const auto& op : *operators) {
+      operator_cache_.push_back(op);
+      组合框1->add_item(QString::fromStdString(op.name));
+    }
+    break;
+  }
+  if (auto last = read_last_operator()) {
+    组合框1->select_text(QString::fromStdString(*last));
+    on_operator_selected();
+  }
+  return true;
+}
+
+void login_window::on_operator_selected() {
+  const int i = 组合框1->selected_index();
+  program_.current_operator = i < 0 ? std::string() : 组合框1->item_text(i).toStdString();
+  program_.current_rights.clear();
+  for (const auto& op : operator_cache_)
+    if (op.name == program_.current_operator) {
+      program_.current_rights = op.rights;
+      break;
+    }
+}
+
+void login_window::on_password_key(int key) {
+  if (key != 13) return;
+  if (platform::trim_text(编辑框1->text().toStdString()).empty()) {
+    platform::show_message("请输入口令！", platform::MB_INFORMATION, "提示：");
+    return;
+  }
+  log_in();
+}
+
+void login_window::log_in() {
+  const std::string typed = 编辑框1->text().toStdString();
+  if (platform::trim_text(typed).empty()) {
+    platform::show_message("请输入登陆口令！", platform::MB_INFORMATION, "提示：");
+    return;
+  }
+  const int i = 组合框1->selected_index();
+  program_.current_operator = i < 0 ? std::string() : 组合框1->item_text(i).toStdString();
+  const int row = find_login(operator_cache_, program_.current_operator, typed);
+  if (row < 0) {
+    platform::show_message("用户名或口令错误！", platform::MB_ERROR, "警告：");
+    return;
+  }
+  // The rights are those of the row whose password matched, not of the first row of that name.
+  program_.current_rights = operator_cache_[row].rights;
+
+  write_last_operator(program_.current_operator);
+  auto& rs = program_.database.recordset;
+  prune_usage_log(rs, platform::current_time());
+  common::append_usage_row(rs, program_.current_operator, "", common::usage_actions::login);
+
+  logged_in_ = true;
+  hide();
+  if (!program_.console) {
+    auto* console = new console_window(program_);
+    platform::show_window(console, false);
+  }
+  ensure_share();
 }
 
 }  // namespace console

@@ -1,21 +1,49 @@
 #pragma once
-#include <QWidget>
+#include <functional>
+#include <string>
+#include <vector>
 
-#include "common/database.h"
+#include "console/office_data.h"
+#include "platform/controls.h"
+
+class QLabel;
 
 namespace console {
 
-// The first window of hublo: the operator logs in here. It holds the program's one database pair,
-// which every window of hublo uses, and stays hidden after a login until the program ends.
-class login_window : public QWidget {
+struct Hublo;
+
+// The first window of hublo: the operator logs in here. It stays hidden after a login, while the
+// program's one database pair (in Hublo) stays open for every window.
+class login_window : public platform::Window {
   Q_OBJECT
  public:
-  explicit login_window(QWidget* parent = nullptr);
+  explicit login_window(Hublo& program, QWidget* parent = nullptr);
 
-  common::DatabasePair& database() { return database_; }
+  // Opens the database, runs the first-run set-up while no operator exists, fills the operator
+  // combo and preselects the operator of userid.rec. False when the program has ended (the
+  // database could not be opened).
+  bool load_operators();
+  void on_operator_selected();
+  void on_password_key(int key);
+  void log_in();
+
+  // Called when the window is closed before a log-in: the program ends.
+  std::function<void()> on_program_done;
+
+  QLabel* 透明标签1;
+  platform::ComboBox* 组合框1;
+  QLabel* 透明标签2;
+  platform::LineEdit* 编辑框1;
+  platform::Button* 按钮1;
+
+  const std::vector<CachedOperator>& operator_cache() const { return operator_cache_; }
+  bool logged_in() const { return logged_in_; }
 
  private:
-  common::DatabasePair database_{common::Program::hublo};
+  Hublo& program_;
+  // operator_cache: name, rights and password hash of every operator, in table order.
+  std::vector<CachedOperator> operator_cache_;
+  bool logged_in_ = false;
 };
 
 }  // namespace console

@@ -5,6 +5,7 @@
 #include "correspondence/pending_letters_window.h"
 #include "correspondence/sent_log_window.h"
 #include "platform/processes.h"
+#include "platform/controls.h"
 #include "platform/window_loop.h"
 
 namespace correspondence {
@@ -14,13 +15,11 @@ int start_correspondence() {
   if (!line || !common::launch_operator_allowed(common::Program::lettrin, line->operator_name))
     return 0;
   platform::ensure_application();
-  if (line->lettrin_mode == common::LettrinMode::pending_letters) {
-    pending_letters_window window(line->operator_name);
-    platform::run_until_closed(&window);
-  } else {
-    sent_log_window window(line->operator_name);
-    platform::run_until_closed(&window);
-  }
+  // Shown modally without a parent; destroy_window deletes the window once it has closed.
+  if (line->lettrin_mode == common::LettrinMode::pending_letters)
+    platform::show_window(new pending_letters_window(line->operator_name), true);
+  else
+    platform::show_window(new sent_log_window(line->operator_name), true);
   return 0;
 }
 

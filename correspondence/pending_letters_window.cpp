@@ -1,24 +1,172 @@
 #include "correspondence/pending_letters_window.h"
 
-#include <QCloseEvent>
-
+#include "common/pending_letters.h"
 #include "common/usage_log.h"
+#include "correspondence/letters.h"
+#include "platform/files.h"
+#include "platform/mail.h"
+#include "platform/messages.h"
+#include "platform/program.h"
 
 namespace correspondence {
+namespace {
+
+QString q(const std::string& s) { return QString::fromStdString(s); }
+std::string s(const QString& q) { return q.toStdString(); }
+
+// Letters the handlers found gone (e-mailed, confirmed or deleted from another machine meanwhile).
+const QString gone_caption = QStringLiteral("以下编号的信件已不存在，未作处理：");
+
+QString numbered(const QString& caption, const QStringList& numbers) {
+  QString text = caption;
+  for (const QString& n : numbers) text += "\r\n" + n;
+  return text;
+}
+
+}  // namespace
 
 pending_letters_window::pending_letters_window(std::string operator_name, QWidget* parent)
-    : QWidget(parent), current_operator_(std::move(operator_name)) {
+    : platform::Window(parent), current_operator_(std::move(operator_name)) {
   setObjectName("pending_letters_window");
   setWindowTitle("待处理信件");
   setGeometry(50, 50, 707, 502);
-  load_pending_letters();
+  // Kept above the office's other windows; message boxes switch it off around themselves.
+  setWindowFlag(Qt::WindowStaysOnTopHint, true);
+  QWidget* c = client();
+
+  auto* background = new QLabel(c);
+  platform::set_control_name(background, "标签1");
+  background->setGeometry(0, 0, 707, 502);
+  auto* group = new QGroupBox(c);
+  platform::set_control_name(group, "分组框1");
+  group->setGeometry(6, 2, 695, 430);
+  auto* list_title = new QLabel("待处理信件列表", group);
+  platform::set_control_name(list_title, "标签3");
+  list_title->setGeometry(8, 8, 200, 20);
+  auto* text_title = new QLabel("信件内容", group);
+  platform::set_control_name(text_title, "标签4");
+  text_title->setGeometry(352, 8, 200, 20);
+
+  高级表格1 = new platform::Grid(5, 4, group);
+  platform::set_control_name(高级表格1, "高级表格1");
+  高级表格1->setGeometry(8, 30, 336, 392);
+  list_title->setBuddy(高级表格1);
+  编辑框1 = new platform::MultiLineEdit(group);
+  platform::set_control_name(编辑框1, "编辑框1");
+  编辑框1->setGeometry(352, 30, 335, 392);
+  text_title->setBuddy(编辑框1);
+
+  选择框1 = new platform::CheckBox("全选", c);
+  platform::set_control_name(选择框1, "选择框1");
+  选择框1->setGeometry(12, 442, 60, 26);
+  auto button = [&](const char* name, const char* caption, int x) {
+    auto* b = new platform::Button(caption, c);
+    platform::set_control_name(b, name);
+    b->setFlat(true);
+    b->setGeometry(x, 440, 94, 30);
+    return b;
+  };
+  超级按钮1 = button("超级按钮1", "回    复", 76);
+  超级按钮6 = button("超级按钮6", "确认回复", 176);
+  超级按钮4 = button("超级按钮4", "删    除", 276);
+  超级按钮2 = button("超级按钮2", "自动回复", 376);
+  超级按钮3 = button("超级按钮3", "自动打印", 476);
+  超级按钮5 = button("超级按钮5", "保存修改", 576);
+
+  标签2 = new platform::BusyLabel("正在查找…… ", c);
+  platform::set_control_name(标签2, "标签2");
+  标签2->setGeometry(12, 476, 440, 20);
+  标签2->show();  // visible at design
+  进度条1 = new platform::ProgressBar(c);
+  platform::set_control_name(进度条1, "进度条1");
+  进度条1->setGeometry(460, 478, 236, 16);
+  进度条1->hide();
+  回复邮件列表 = new platform::WorkList(this, "回复邮件列表");
+  打印机1.set_document_name("待处理信件");
+
+  on_created = [this] { load_pending_letters(); };
+  on_close_requested = [this] { close_pending_letters(); };
+  高级表格1->on_cursor_moved = [this] { show_pending_letter(); };
+  高级表格1->on_edit_ended = [this] { on_letter_tick_changed(); };
+  选择框1->on_clicked = [this] { tick_all_letters(); };
+  超级按钮1->on_clicked = [this] { reply_by_mail(); };
+  超级按钮6->on_clicked = [this] { confirm_posted_letters(); };
+  超级按钮4->on_clicked = [this] { delete_ticked_letters(); };
+  超级按钮2->on_clicked = [this] { auto_reply(); };
+  超级按钮3->on_clicked = [this] { print_letters_without_address(); };
+  超级按钮5->on_clicked = [this] { save_letter_edits(); };
 }
 
+int pending_letters_window::message(const QString& text, int flags, const QString& title) {
+  return platform::show_message_over_topmost(this, text, flags, title);
+}
+
+bool pending_letters_window::is_ticked(int row) const { return 高级表格1->is_checked(row, 0); }
+
+void pending_letters_window::gather_ticked_letters() {
+  回复邮件列表->list_clear();
+  for (int r = 1; r < 高级表格1->grid_row_count(); ++r)
+    if (is_ticked(r)) 回复邮件列表->list_add_item(高级表格1->get_cell(r, 1));
+}
+
+int pending_letters_window::find_letter_row(const QString& number) const {
+  for (int r = 1; r < 高级表格1->grid_row_count(); ++r)
+    if (高级表格1->get_cell(r, 1) == number) return r;
+  return -1;
+}
+
+void pending_letters_window::tell_gone(const QStringList& numbers) {
+  if (!numbers.isEmpty()) message(numbered(gone_caption, numbers));
+}
+
+// ---- listing, closing ----------------------------------------------------------------------------
+
 void pending_letters_window::load_pending_letters() {
-  common::open_database(database_, common::mode_read_write);
+  if (!common::open_database(database_, common::mode_read_write)) {
+    // Letters must not be sent or confirmed without their log rows.
+    platform::show_message("数据库没有连接！", platform::MB_ERROR, "提示：");
+    closed_ = true;
+    platform::end_program(0);
+  }
   common::append_usage_row(database_.recordset, current_operator_, "",
                            common::usage_actions::pending_letters);
   database_.recordset.close_recordset();
+
+  超级按钮1->setToolTip("回复选中的信件");
+  超级按钮2->setToolTip("自动回复所有待处理信件");
+  超级按钮3->setToolTip("打印没有邮件地址的信件");
+  超级按钮4->setToolTip("删除选中的信件");
+  超级按钮5->setToolTip("保存修改的信件内容");
+  超级按钮6->setToolTip("确认信件已打印发出");
+
+  platform::Grid* g = 高级表格1;
+  g->set_region_colour(0, 0, 0, 3, 0xFF0000);  // pure blue
+  g->set_column_input(0, platform::InputKind::CheckBox);
+  g->set_column_width(0, 42);
+  g->set_column_width(1, 110);
+  const char* titles[] = {"选择", "编号", "类别", "收信人"};
+  for (int c = 0; c < 4; ++c) g->set_cell(0, c, titles[c]);
+
+  int r = 1;
+  for (const ListedLetter& letter : list_pending_letters()) {
+    g->set_cell(r, 1, q(letter.number));
+    g->set_cell(r, 2, q(letter.kind_label));
+    g->set_cell(r, 3, q(letter.recipient));
+    if (r == g->grid_row_count() - 1) g->set_grid_row_count(g->grid_row_count() + 1);
+    ++r;
+  }
+  // The design rows that stayed empty, and the one appended after the last letter.
+  for (int row = 0; row < g->grid_row_count();) {
+    if (g->get_cell(row, 1).isEmpty())
+      g->delete_grid_row(row);
+    else
+      ++row;
+  }
+  标签2->hide_busy();
+  if (g->grid_row_count() < 2) {
+    platform::show_message("没有待处理信件！", platform::MB_INFORMATION, "提示：");
+    close_pending_letters();
+  }
 }
 
 void pending_letters_window::close_pending_letters() {
@@ -27,11 +175,275 @@ void pending_letters_window::close_pending_letters() {
   common::append_usage_row(database_.recordset, current_operator_, "",
                            common::usage_actions::pending_letters_end);
   common::close_database(database_);
+  // Gone before the end, so that nothing waits on it where the end is only recorded (tests).
+  platform::destroy_window(this);
+  platform::end_program(0);
 }
 
-void pending_letters_window::closeEvent(QCloseEvent* event) {
-  close_pending_letters();
-  event->accept();
+// ---- showing, ticking, saving --------------------------------------------------------------------
+
+void pending_letters_window::show_pending_letter() {
+  platform::Grid* g = 高级表格1;
+  g->set_grid_editable(g->grid_cursor_column() == 0);
+  const int row = g->grid_cursor_row();
+  // The title row names no letter.
+  if (row < 1) return;
+  const QString number = g->get_cell(row, 1);
+  current_letter_file_ = s(number) + ".txt";
+  const auto text = read_letter(s(number));
+  编辑框1->set_text(text ? q(*text) : QString());
+  platform::refresh_display(编辑框1);
+}
+
+void pending_letters_window::on_letter_tick_changed() {
+  if (高级表格1->grid_cursor_column() == 0 && !is_ticked(高级表格1->grid_cursor_row()))
+    选择框1->set_checked(false);
+}
+
+void pending_letters_window::tick_all_letters() {
+  if (!选择框1->is_checked()) return;
+  for (int r = 1; r < 高级表格1->grid_row_count(); ++r) 高级表格1->set_check(r, 0, true);
+}
+
+void pending_letters_window::save_letter_edits() {
+  if (current_letter_file_.empty()) {
+    message("没有选择信件！");
+    return;
+  }
+  const std::string number = current_letter_file_.substr(0, current_letter_file_.size() - 4);
+  // A letter sent, confirmed or deleted meanwhile is not written back into tmp\ as a new letter.
+  if (!platform::file_exists(common::letter_path(number))) {
+    message("信件" + q(number) + "已不存在，修改内容未保存！");
+    return;
+  }
+  const auto original = read_letter(number);
+  const std::string edited = s(编辑框1->text());
+  if (!common::write_letter(number, original ? keep_line_ends(*original, edited) : edited)) {
+    message("信件" + q(number) + "保存失败！");
+    return;
+  }
+  message("修改内容已保存");
+}
+
+void pending_letters_window::delete_ticked_letters() {
+  标签2->show_busy("正在查找选中的信件……");
+  gather_ticked_letters();
+  const int n = 回复邮件列表->list_item_count();
+  if (n == 0) {
+    标签2->hide_busy();
+    message("没有选择要删除的信件！");
+    return;
+  }
+  if (message("真的要删除选中的信件？", platform::MB_QUESTION, "询问？") != platform::ANSWER_YES) {
+    标签2->hide_busy();
+    return;
+  }
+  标签2->show_busy("正在删除信件……");
+  进度条1->set_position(0);
+  进度条1->show();
+  for (int i = 1; i <= n; ++i) {
+    const QString number = 回复邮件列表->list_item_text(i - 1);
+    platform::delete_file(common::letter_path(s(number)));
+    进度条1->set_position(i * 100 / n);
+    platform::refresh_display(进度条1);
+    标签2->show_busy("信件" + number + "已删除！");
+  }
+  回复邮件列表->list_clear();
+  for (int r = 1; r < 高级表格1->grid_row_count();) {
+    if (is_ticked(r)) {
+      高级表格1->delete_grid_row(r);
+      platform::refresh_display(高级表格1);
+    } else {
+      ++r;
+    }
+  }
+  标签2->hide_busy();
+  进度条1->hide();
+  message("信件已删除！");
+}
+
+// ---- e-mail ----------------------------------------------------------------------------------------
+
+void pending_letters_window::reply_by_mail() {
+  标签2->show_busy("正在准备回复电子邮件……");
+  gather_ticked_letters();
+  const int n = 回复邮件列表->list_item_count();
+  if (n == 0) {
+    标签2->hide_busy();
+    message("没有选择需要回复的邮件！");
+    return;
+  }
+  标签2->show_busy("正在连接邮件服务器……");
+  const MailSettings settings = read_mail_settings(database_.recordset);
+  platform::MailClient mail;
+  if (mail.connect_mail_server(settings.server, settings.port(), settings.user, settings.password,
+                               5000) != 1) {
+    标签2->hide_busy();
+    message("邮件服务器链接失败！");
+    return;
+  }
+  标签2->show_busy("邮件服务器已连接");
+  进度条1->show();
+  platform::refresh_display(进度条1);
+
+  QStringList gone, unrecorded;
+  int i = 0;
+  for (int k = 1; k <= n; ++k) {
+    const QString number = 回复邮件列表->list_item_text(i);
+    标签2->show_busy("邮件" + number + "回复中……");
+    const auto text = read_letter(s(number));
+    if (!text) {
+      // Sent or confirmed from another machine meanwhile: no longer pending here either.
+      gone << number;
+      if (int row = find_letter_row(number); row > 0) 高级表格1->delete_grid_row(row);
+      回复邮件列表->list_delete_item(i);
+    } else if (const MailLetter letter = mail_letter(s(number), *text);
+               !common::is_mailable(letter.address)) {
+      ++i;
+    } else {
+      mail.clear_attachments();
+      // A named attachment that cannot be read fails the letter rather than sending it without.
+      std::string result = "attachment";
+      if (mail.add_attachment(letter.attachment))
+        result = mail.send_mail(letter.subject, letter.body, letter.address, "", "", settings.sender, "");
+      if (result.empty()) {
+        const int row = find_letter_row(number);
+        const std::string kind = s(高级表格1->get_cell(row, 2));
+        const std::string recipient = s(高级表格1->get_cell(row, 3));
+        // The file goes only once its log row is stored.
+        if (record_sent_letter(database_.recordset, SentBy::email, recipient, kind, letter.body,
+                               current_operator_)) {
+          if (row > 0) 高级表格1->delete_grid_row(row);
+          platform::delete_file(common::letter_path(s(number)));
+          回复邮件列表->list_delete_item(i);
+          标签2->show_busy("邮件" + number + "成功发送！");
+        } else {
+          unrecorded << number;
+          回复邮件列表->list_delete_item(i);
+          标签2->show_busy("邮件" + number + "成功发送！");
+        }
+      } else {
+        ++i;
+        标签2->show_busy("邮件" + number + "发送失败！");
+      }
+    }
+    进度条1->set_position(k * 100 / n);
+    platform::refresh_display(进度条1);
+  }
+  标签2->hide_busy();
+  进度条1->hide();
+  if (回复邮件列表->list_item_count() == 0 && unrecorded.isEmpty() && gone.isEmpty())
+    message("邮件处理完毕！");
+  else if (回复邮件列表->list_item_count() > 0)
+    message(numbered("以下编号的邮件发送不成功：", 回复邮件列表->items()));
+  if (!unrecorded.isEmpty())
+    message(numbered("以下编号的邮件已发出，但发信记录保存失败，信件仍保留：", unrecorded));
+  tell_gone(gone);
+  mail.disconnect_mail_server();
+}
+
+void pending_letters_window::auto_reply() {
+  标签2->show_busy("正在查找可以回复的信件……");
+  int count = 0;
+  for (int r = 1; r < 高级表格1->grid_row_count(); ++r) {
+    const auto text = read_letter(s(高级表格1->get_cell(r, 1)));
+    if (text && common::is_mailable(first_line(*text))) {
+      高级表格1->set_check(r, 0, true);
+      ++count;
+    }
+  }
+  if (count > 0) {
+    reply_by_mail();
+    return;
+  }
+  标签2->hide_busy();
+  message("没有可以发出的邮件！");
+}
+
+// ---- posted letters ----------------------------------------------------------------------------------
+
+void pending_letters_window::confirm_posted_letters() {
+  标签2->show_busy("正在记录已确认发出的信件……");
+  gather_ticked_letters();
+  if (回复邮件列表->list_item_count() == 0) {
+    标签2->hide_busy();
+    message("没有选择信件！");
+    return;
+  }
+  QStringList gone, unrecorded;
+  for (int r = 1; r < 高级表格1->grid_row_count();) {
+    if (!is_ticked(r)) {
+      ++r;
+      continue;
+    }
+    const QString number = 高级表格1->get_cell(r, 1);
+    const auto text = read_letter(s(number));
+    if (!text) {
+      // Confirmed or sent from another machine: never logged here with an empty text.
+      gone << number;
+      高级表格1->delete_grid_row(r);
+      continue;
+    }
+    if (!record_sent_letter(database_.recordset, SentBy::post, s(高级表格1->get_cell(r, 3)),
+                            s(高级表格1->get_cell(r, 2)), *text, current_operator_)) {
+      unrecorded << number;  // stays listed, ticked and in tmp\ for another try
+      ++r;
+      continue;
+    }
+    高级表格1->delete_grid_row(r);
+    platform::delete_file(common::letter_path(s(number)));
+  }
+  标签2->hide_busy();
+  if (unrecorded.isEmpty())
+    message("邮寄发出的信件已登记！");
+  else
+    message(numbered("以下编号的信件登记失败，信件仍保留：", unrecorded));
+  tell_gone(gone);
+}
+
+void pending_letters_window::print_letters_without_address() {
+  标签2->show_busy("正在查找缺少邮件地址的信件……");
+  回复邮件列表->list_clear();
+  QStringList gone;
+  for (int r = 1; r < 高级表格1->grid_row_count(); ++r) {
+    const QString number = 高级表格1->get_cell(r, 1);
+    if (is_ticked(r)) {
+      回复邮件列表->list_add_item(number);
+      continue;
+    }
+    const auto text = read_letter(s(number));
+    if (!text) {
+      gone << number;
+    } else if (!common::is_mailable(first_line(*text))) {
+      高级表格1->set_check(r, 0, true);
+      回复邮件列表->list_add_item(number);
+    }
+  }
+  if (回复邮件列表->list_item_count() == 0) {
+    标签2->hide_busy();
+    message("所有信件均可以发送电子邮件！");
+    tell_gone(gone);
+    return;
+  }
+  标签2->show_busy("打印信件中……");
+  if (打印机1.start_printing() != 1) {
+    标签2->hide_busy();
+    message("打印任务被取消！");
+    return;
+  }
+  print_letters(打印机1, [&]() -> std::optional<std::string> {
+    while (回复邮件列表->list_item_count() > 0) {
+      const QString number = 回复邮件列表->list_item_text(0);
+      回复邮件列表->list_delete_item(0);
+      if (auto text = read_letter(s(number))) return text;
+      gone << number;
+    }
+    return std::nullopt;
+  });
+  打印机1.end_printing();
+  标签2->hide_busy();
+  message("打印完成！");
+  tell_gone(gone);
 }
 
 }  // namespace correspondence

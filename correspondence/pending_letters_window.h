@@ -1,26 +1,64 @@
 #pragma once
-#include <QWidget>
+#include <QGroupBox>
+#include <QLabel>
 #include <string>
 
 #include "common/database.h"
+#include "platform/controls.h"
+#include "platform/grid.h"
+#include "platform/messages.h"
+#include "platform/printing.h"
 
 namespace correspondence {
 
-// The letters waiting in tmp\ to be e-mailed, printed, confirmed or deleted. Holds its own database
-// pair from its creation to its close.
-class pending_letters_window : public QWidget {
+// The letters waiting in tmp\ to be e-mailed, printed, confirmed or deleted, one editor for the
+// letter picked. Holds its own database pair from its creation to its close; closing it ends the
+// program.
+class pending_letters_window : public platform::Window {
   Q_OBJECT
  public:
   explicit pending_letters_window(std::string operator_name, QWidget* parent = nullptr);
 
- protected:
-  void closeEvent(QCloseEvent* event) override;
+  // ---- handlers (public so tests can run them as the events do) ----
+  void load_pending_letters();   // created
+  void close_pending_letters();  // close requested; ends the program
+  void show_pending_letter();    // cursor moved in the grid
+  void on_letter_tick_changed(); // edit ended in the grid
+  void tick_all_letters();       // 全选 clicked
+  void save_letter_edits();      // 保存修改
+  void delete_ticked_letters();  // 删    除
+  void reply_by_mail();          // 回    复
+  void auto_reply();             // 自动回复
+  void confirm_posted_letters(); // 确认回复
+  void print_letters_without_address();  // 自动打印
+
+  // ---- controls ----
+  platform::Grid* 高级表格1;
+  platform::MultiLineEdit* 编辑框1;
+  platform::CheckBox* 选择框1;
+  platform::Button* 超级按钮1;  // 回    复
+  platform::Button* 超级按钮6;  // 确认回复
+  platform::Button* 超级按钮4;  // 删    除
+  platform::Button* 超级按钮2;  // 自动回复
+  platform::Button* 超级按钮3;  // 自动打印
+  platform::Button* 超级按钮5;  // 保存修改
+  platform::BusyLabel* 标签2;
+  platform::ProgressBar* 进度条1;
+  platform::WorkList* 回复邮件列表;
+  platform::PrinterUnit 打印机1;
+
+  const std::string& current_letter_file() const { return current_letter_file_; }
 
  private:
-  void load_pending_letters();
-  void close_pending_letters();
+  int message(const QString& text, int flags = platform::MB_INFORMATION,
+              const QString& title = QStringLiteral("提示："));
+  void gather_ticked_letters();
+  bool is_ticked(int row) const;
+  int find_letter_row(const QString& number) const;
+  void tell_gone(const QStringList& numbers);
 
   std::string current_operator_;
+  std::string current_letter_file_;
   common::DatabasePair database_{common::Program::lettrin};
   bool closed_ = false;
 };

@@ -1,24 +1,31 @@
 #pragma once
-#include <QWidget>
 #include <string>
 
 #include "common/database.h"
+#include "platform/controls.h"
+#include "platform/grid.h"
 
 namespace correspondence {
 
-// The log of sent and posted letters, newest first. Holds its own database pair.
-class sent_log_window : public QWidget {
+// The log of e-mailed and posted letters, newest first; the text of one letter on request. Holds
+// its own database pair from its creation to its close.
+class sent_log_window : public platform::Window {
   Q_OBJECT
  public:
   explicit sent_log_window(std::string operator_name, QWidget* parent = nullptr);
 
- protected:
-  void closeEvent(QCloseEvent* event) override;
+  // ---- handlers ----
+  void load_sent_log();     // created
+  void show_sent_letter();  // cursor moved in the grid
+  void close_sent_log();    // close requested
+
+  // ---- controls ----
+  platform::Grid* 高级表格1;
+  platform::WorkList* 列表框1;  // the mid of each grid row, hidden
+  platform::MultiLineEdit* 编辑框1;
+  platform::BusyLabel* 标签2;
 
  private:
-  void load_sent_log();
-  void close_sent_log();
-
   std::string current_operator_;
   common::DatabasePair database_{common::Program::lettrin};
   bool closed_ = false;

@@ -1,26 +1,198 @@
 #include "manuscripts/manuscript_window.h"
 
-#include <QCloseEvent>
+#include <QApplication>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QStatusBar>
+#include <QStyle>
 
+#include "common/schema.h"
 #include "common/usage_log.h"
+#include "manuscripts/registration_window.h"
+#include "platform/messages.h"
 #include "platform/program.h"
 
 namespace manuscripts {
 
+namespace {
+
+// Toolbar entries: separators at the even indices, these buttons at 1, 3, ... 23.
+struct MainButton {
+  const char* caption;
+  QStyle::StandardPixmap icon;
+};
+constexpr MainButton main_buttons[] = {
+    {"稿件登记", QStyle::SP_FileDialogNewFolder}, {"送审", QStyle::SP_ArrowForward},
+    {"稿件处置", QStyle::SP_DialogApplyButton},   {"稿件摘要", QStyle::SP_FileDialogDetailedView},
+    {"查询稿件", QStyle::SP_FileDialogContentsView}, {"待发信件", QStyle::SP_DirOpenIcon},
+    {"拟制目录", QStyle::SP_FileDialogListView},  {"定制目录", QStyle::SP_FileDialogInfoView},
+    {"稿件统计", QStyle::SP_ComputerIcon},        {"打印作者地址", QStyle::SP_DriveFDIcon},
+    {"使用说明", QStyle::SP_DialogHelpButton},    {"退出", QStyle::SP_DialogCloseButton},
+};
+
+constexpr int button_registration = 1;
+constexpr int button_review = 3;
+constexpr int button_exit = 23;
+constexpr int disabled_bit = 4;
+constexpr int review_without_experts = 20;  // the disabled bit together with bit 16
+
+}  // namespace
+
 manuscript_window::manuscript_window(std::string operator_name, std::string rights, QWidget* parent)
-    : QWidget(parent), current_operator_(std::move(operator_name)), current_rights_(std::move(rights)) {
+    : platform::Window(parent),
+      current_operator_(std::move(operator_name)),
+      current_rights_(std::move(rights)) {
   setObjectName("manuscript_window");
   setWindowTitle("稿件管理");
   setGeometry(50, 50, 662, 496);
-  on_manuscript_window_created();
+
+  build_menu();
+  build_toolbar();
+  标签1 = new QLabel(client());
+  platform::set_control_name(标签1, "标签1");
+  标签1->setFrameStyle(QFrame::HLine | QFrame::Sunken);
+  标签1->setGeometry(0, 38, 570, 2);
+  标签2 = new QLabel(client());
+  platform::set_control_name(标签2, "标签2");
+  标签2->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+  标签2->setGeometry(6, 44, 644, 364);
+  标签2->lower();
+  状态条1 = new QStatusBar(this);
+  platform::set_control_name(状态条1, "状态条1");
+  setStatusBar(状态条1);
+
+  on_created = [this] { on_manuscript_window_created(); };
+  on_resized = [this] { on_manuscript_window_resized(); };
+  on_moved = [this] { on_manuscript_window_moved(); };
+  on_close_requested = [this] { exit_manuscript_program(); };
+}
+
+QAction* manuscript_window::add_item(QMenu* menu, const QString& caption, std::function<void()> action) {
+  QAction* a = menu->addAction(caption);
+  a->setObjectName(caption);
+  menu_items_[caption] = a;
+  // Items whose work comes with later parts of the program exist and do nothing yet.
+  platform::connect_command(a, this, action ? std::move(action) : [] {});
+  return a;
+}
+
+void manuscript_window::build_menu() {
+  QMenuBar* bar = menuBar();
+  auto top = [&](const QString& caption) {
+    QMenu* m = bar->addMenu(caption);
+    menu_items_[caption] = m->menuAction();
+    return m;
+  };
+  QMenu* file = top(" 建  档 ");
+  add_item(file, "稿件登记", [this] { open_registration(); });
+  for (const char* item : {"稿件送审", "催审转审", "审回登记", "稿件处置", "稿件摘要"}) add_item(file, item);
+
+  QMenu* query = top(" 查  询 ");
+  for (const char* item : {"稿件信息", "待发信件", "信件信息", "文章摘要", "期刊目次", "历史记录"})
+    add_item(query, item);
+
+  QMenu* layout = top(" 组  版 ");
+  for (const char* item : {"初拟目录", "定制目录"}) add_item(layout, item);
+
+  QMenu* tools = top(" 工  具 ");
+  add_item(tools, "统计");
+  QMenu* export_menu = tools->addMenu("导出");
+  menu_items_["导出"] = export_menu->menuAction();
+  add_item(export_menu, "网页");
+  add_item(export_menu, "作者邮件地址");
+  for (const char* item : {"打印作者地址", "设置信件格式", "数据备份", "数据恢复"}) add_item(tools, item);
+
+  QMenu* help = top(" 帮  助 ");
+  add_item(help, "如何使用");
+  add_item(help, "疑难解答")->setEnabled(false);
+  add_item(help, "检查更新")->setEnabled(false);
+  add_item(help, "关于", [this] { show_about_window(); });
+  add_item(help, "退出", [this] { exit_manuscript_program(); });
+}
+
+void manuscript_window::build_toolbar() {
+  工具条1 = new platform::ImageToolbar(client());
+  platform::set_control_name(工具条1, "工具条1");
+  工具条1->setGeometry(0, 0, 576, 44);
+  工具条1->setIconSize(QSize(20, 20));
+  工具条1->add_separator_entry();
+  for (const MainButton& b : main_buttons) {
+    工具条1->add_button(b.caption, {}, style()->standardIcon(b.icon));
+    工具条1->add_separator_entry();
+  }
+  工具条1->on_clicked = [this](int index) { dispatch_main_toolbar(index); };
+}
+
+QAction* manuscript_window::menu_item(const QString& caption) const {
+  auto it = menu_items_.find(caption);
+  return it == menu_items_.end() ? nullptr : it->second;
+}
+
+void manuscript_window::size_area() {
+  标签2->resize(width() - 17, height() - 122);
 }
 
 void manuscript_window::on_manuscript_window_created() {
-  common::open_database(database_, common::mode_read_write);
+  size_area();
+  if (!common::open_database(database_, common::mode_read_write))
+    platform::show_message("数据库没有连接！", platform::MB_ERROR, "提示：");
   // The start row carries no rights; the end row does.
   common::append_usage_row(database_.recordset, current_operator_, "",
                            common::usage_actions::manuscript_management);
+  database_.recordset.open_table_ordered(common::schema::t_zhuanjia::table, "p_bianhao asc");
+  expert_count_ = database_.recordset.record_count();
   database_.recordset.close_recordset();
+  apply_restrictions();
+}
+
+void manuscript_window::apply_restrictions() {
+  if (expert_count_ == 0) {
+    for (const char* item : {"稿件送审", "催审转审", "审回登记"}) menu_item(item)->setEnabled(false);
+    工具条1->set_button_state(button_review, review_without_experts);
+  }
+  if (current_rights_ == common::schema::rights_administrator ||
+      current_rights_ == common::schema::rights_clerk)
+    return;
+  for (const char* top : {" 建  档 ", " 组  版 "}) {
+    QAction* entry = menu_item(top);
+    entry->setEnabled(false);
+    for (QAction* a : entry->menu()->actions()) a->setEnabled(false);
+  }
+  for (int button : {13, 15, 1, 3, 5, 7}) 工具条1->set_button_state(button, disabled_bit);
+}
+
+void manuscript_window::on_manuscript_window_resized() {
+  size_area();
+  if (platform::window_exists(registration_)) registration_->layout_registration_window();
+}
+
+void manuscript_window::on_manuscript_window_moved() {
+  if (platform::window_exists(registration_)) registration_->layout_registration_window();
+}
+
+void manuscript_window::open_registration() {
+  if (platform::window_exists(registration_)) return;
+  common::append_usage_row(database_.recordset, current_operator_, "",
+                           common::usage_actions::registration_menu);
+  registration_ = new registration_window(*this);
+  platform::show_window(registration_, false);
+}
+
+void manuscript_window::dispatch_main_toolbar(int index) {
+  if (index == button_registration) {
+    open_registration();
+    return;
+  }
+  // Buttons 3 to 21 start the tool programs (not yet here); 退出 (23) and any index not named
+  // here end the program.
+  if (index != button_exit && index >= 3 && index <= 21 && index % 2 == 1) return;
+  exit_manuscript_program();
+}
+
+void manuscript_window::show_about_window() {
+  auto* about = new manuscript_about_window();
+  platform::show_window(about, true);
 }
 
 void manuscript_window::exit_manuscript_program() {
@@ -30,9 +202,24 @@ void manuscript_window::exit_manuscript_program() {
   platform::end_program(0);
 }
 
-void manuscript_window::closeEvent(QCloseEvent* event) {
-  event->accept();
-  exit_manuscript_program();
+manuscript_about_window::manuscript_about_window() {
+  setObjectName("manuscript_about_window");
+  setWindowTitle("关于");
+  setFixedSize(403, 309);
+  auto* background = new QLabel(client());
+  background->setObjectName("背景");
+  background->setGeometry(0, 0, 403, 309);
+  background->setStyleSheet(
+      "background: qlineargradient(x1:0, y1:0, x2:1, y2:1, stop:0 #1d3f72, stop:1 #6d9bd1);");
+  auto* name = new QLabel("Merovane", client());
+  platform::set_control_name(name, "透明标签1");
+  name->setAttribute(Qt::WA_TranslucentBackground);
+  name->setAlignment(Qt::AlignCenter);
+  name->setGeometry(0, 90, 403, 100);
+  QFont font("华文彩云");
+  font.setPointSize(36);
+  name->setFont(font);
+  name->setStyleSheet("color: white; background: transparent;");
 }
 
 }  // namespace manuscripts

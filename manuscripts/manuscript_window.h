@@ -1,14 +1,23 @@
 #pragma once
-#include <QWidget>
+#include <QPointer>
+#include <QString>
+#include <map>
 #include <string>
 
 #include "common/database.h"
+#include "manuscripts/registration_window.h"
+#include "platform/controls.h"
+
+class QLabel;
+class QMenu;
+class QStatusBar;
 
 namespace manuscripts {
 
 // The manuscript program's main window. It holds the program's one database pair, open for reading
-// and writing from its creation until the program ends.
-class manuscript_window : public QWidget {
+// and writing from its creation until the program ends, and the program-wide state the other
+// windows read: the operator, the rights and the count of experts.
+class manuscript_window : public platform::Window {
   Q_OBJECT
  public:
   manuscript_window(std::string operator_name, std::string rights, QWidget* parent = nullptr);
@@ -16,19 +25,48 @@ class manuscript_window : public QWidget {
   common::DatabasePair& database() { return database_; }
   const std::string& current_operator() const { return current_operator_; }
   const std::string& current_rights() const { return current_rights_; }
+  int expert_count() const { return expert_count_; }
 
-  // Writes the closing usage row, closes the database and ends the program.
+  // Controls (object names as the window's definition names them).
+  platform::ImageToolbar* 工具条1;
+  QLabel* 标签1;
+  QLabel* 标签2;  // the area the registration window is laid over
+  QStatusBar* 状态条1;
+
+  // A menu item by its caption (" 建  档 " and the other top entries by theirs); nullptr if none.
+  QAction* menu_item(const QString& caption) const;
+
+  // The menu item and toolbar button 稿件登记.
+  void open_registration();
+  registration_window* registration() const { return registration_; }
+  void dispatch_main_toolbar(int index);
+  void show_about_window();
+  // Writes the closing usage row, closes the database and ends the program at once.
   [[noreturn]] void exit_manuscript_program();
 
- protected:
-  void closeEvent(QCloseEvent* event) override;
-
  private:
+  void build_menu();
+  void build_toolbar();
   void on_manuscript_window_created();
+  void on_manuscript_window_resized();
+  void on_manuscript_window_moved();
+  void size_area();
+  void apply_restrictions();
+  QAction* add_item(QMenu* menu, const QString& caption, std::function<void()> action = {});
 
   std::string current_operator_;
   std::string current_rights_;
+  int expert_count_ = 0;
   common::DatabasePair database_{common::Program::mavrel};
+  std::map<QString, QAction*> menu_items_;
+  QPointer<registration_window> registration_;
+};
+
+// "关于": the product name on a background, no events.
+class manuscript_about_window : public platform::Window {
+  Q_OBJECT
+ public:
+  manuscript_about_window();
 };
 
 }  // namespace manuscripts

@@ -5,6 +5,7 @@
 #include "manuscripts/manuscript_window.h"
 #include "platform/processes.h"
 #include "platform/program.h"
+#include "platform/controls.h"
 #include "platform/window_loop.h"
 
 namespace manuscripts {
@@ -16,7 +17,9 @@ int start_manuscript_program() {
     platform::end_program(0);
   platform::ensure_application();
   manuscript_window window(line->operator_name, line->rights);
-  platform::run_until_closed(&window);
+  // Shown as the program's modal main window: its created event runs first, and the program ends
+  // in exit_manuscript_program.
+  if (platform::show_window(&window, false)) platform::run_until_closed(&window);
   return 0;
 }
 

@@ -6,6 +6,7 @@
 #include <QPointer>
 #include <QWidget>
 
+#include "platform/controls.h"
 #include "platform/processes.h"
 
 namespace platform {
@@ -58,6 +59,7 @@ void ensure_application() {
   // Deliberately leaked: lives until the process ends, like the programs' own globals.
   auto* app = saved_argc ? new QApplication(*saved_argc, saved_argv) : new QApplication(no_argc, nullptr);
   app->setQuitOnLastWindowClosed(false);
+  install_font_substitutions();
 }
 
 }  // namespace platform

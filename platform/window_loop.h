@@ -12,7 +12,7 @@ void run_until_closed(QWidget* w);
 // program whose command line is wrong can end without a trace.
 void start_application(int& argc, char** argv);
 // Creates the one QApplication of the program, unless one exists already (tests), before the
-// first window.
+// first window, and maps the font names the windows use to installed CJK fonts.
 void ensure_application();
 
 }  // namespace platform

@@ -7,6 +7,7 @@
 #include <QTimer>
 #include <QWidget>
 
+#include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
@@ -19,6 +20,7 @@
 #include "fees/tollux.h"
 #include "legacy_import/migrel.h"
 #include "manuscripts/mavrel.h"
+#include "platform/messages.h"
 #include "platform/processes.h"
 #include "platform/program.h"
 #include "tests/support/program_folder.h"
@@ -35,8 +37,13 @@ struct ProgramEnded {
 struct InProcess {
   InProcess() {
     platform::set_end_program_handler([](int code) { throw ProgramEnded{code}; });
+    // Notices a window gives on an empty database ("没有发信记录！") are acknowledged.
+    platform::set_message_handler([](const QString&, int, const QString&) { return platform::ANSWER_OK; });
   }
-  ~InProcess() { platform::reset_end_program_handler(); }
+  ~InProcess() {
+    platform::reset_end_program_handler();
+    platform::reset_message_handler();
+  }
 
   static void set_words(const std::vector<std::string>& words) {
     std::vector<std::string> args{"program"};
@@ -83,14 +90,21 @@ struct Outcome {
 
 Outcome run_start(const std::function<int()>& start) {
   Outcome out;
-  // Owned here, so a start-up that returns without running a loop leaves no timer behind.
+  // Owned here, so a start-up that returns without running a loop leaves no timer behind. It looks
+  // for the window until one shows (a start-up may do its work before showing anything), closes it
+  // as a user would, and gives up after a while so a window that never shows fails the test
+  // instead of hanging it.
   QTimer timer;
-  timer.setSingleShot(true);
+  int tries = 0;
   QObject::connect(&timer, &QTimer::timeout, [&] {
     QWidget* shown = nullptr;
     for (QWidget* w : QApplication::topLevelWidgets())
-      if (w->isVisible()) shown = w;
-    if (!shown) return;
+      if (w->isVisible() && w->isWindow() && !w->windowTitle().isEmpty()) shown = w;
+    if (!shown) {
+      if (++tries > 1500) timer.stop();
+      return;
+    }
+    timer.stop();
     out.showed = true;
     out.caption = shown->windowTitle();
     out.size = shown->size();
@@ -101,7 +115,7 @@ Outcome run_start(const std::function<int()>& start) {
       shown->hide();
     }
   });
-  timer.start(0);
+  timer.start(10);
   try {
     start();
   } catch (const ProgramEnded& e) {
@@ -173,12 +187,32 @@ TEST_F(Startup, EachProgramShowsItsFirstWindow) {
   const std::vector<Case> cases = {
       {{}, console::run_console, "登录稿件管理系统", {340, 243}},
       {{"zhang", "管理员", token, "extra"}, manuscripts::start_manuscript_program, "稿件管理", {662, 496}},
-      {{"zhang", pending}, correspondence::start_correspondence, "待处理信件", {707, 502}},
+      // With no letter waiting the pending-letters window says so and never shows.
+      {{"zhang", pending},
+       [this] {
+         std::ofstream(folder.file("tmp/sghz20240001.txt"), std::ios::binary) << "a@b.org\r\n";
+         return correspondence::start_correspondence();
+       },
+       "待处理信件",
+       {707, 502}},
       {{"zhang", sentlog}, correspondence::start_correspondence, "发信记录", {521, 591}},
       {{"zhang", fee}, fees::run_fee_program, "费用管理", {785, 555}},
       {{}, legacy_import::run_import_program, "导入旧版记录", {427, 325}},
       {{}, update::run_update_program, "Merovane更新", {439, 321}},
   };
+  // A set-up office: on an empty operator table hublo would first run its set-up over the login.
+  {
+    common::DatabasePair pair(common::Program::hublo);
+    ASSERT_TRUE(common::open_database(pair, common::mode_read_write));
+    auto& rs = pair.recordset;
+    ASSERT_TRUE(rs.open_recordset("t_caozuozhe", "t_bianhao=0"));
+    ASSERT_TRUE(rs.add_record());
+    rs.write_field("t_xingming", "zhang");
+    rs.write_field("t_zhiwei", "管理员");
+    rs.write_field("t_quanxian", "管理员");
+    ASSERT_TRUE(rs.update_record());
+    common::close_database(pair);
+  }
   for (const auto& c : cases) {
     SCOPED_TRACE(c.caption.toStdString());
     InProcess::set_words(c.words);

@@ -1,0 +1,89 @@
+#include "common/pending_letters.h"
+
+#include <algorithm>
+
+#include "platform/files.h"
+#include "platform/text.h"
+
+namespace common {
+
+namespace {
+
+constexpr std::string_view gentleman = "先生";
+
+// Where line 1 ends: the text after it is "after line 1". npos when the text is one line.
+std::size_t after_first_line(std::string_view text) {
+  const std::size_t lf = text.find('\n');
+  const std::size_t cr = text.find('\r');
+  const std::size_t end = std::min(lf, cr);
+  if (end == std::string_view::npos) return end;
+  // CR LF counts as one line end.
+  return (text[end] == '\r' && end + 1 < text.size() && text[end + 1] == '\n') ? end + 2 : end + 1;
+}
+
+struct Marker {
+  std::size_t open, close;  // positions of the two "$"
+};
+
+std::optional<Marker> find_marker(std::string_view text) {
+  const std::size_t start = after_first_line(text);
+  if (start == std::string_view::npos) return std::nullopt;
+  const std::size_t open = text.find('$', start);
+  if (open == std::string_view::npos) return std::nullopt;
+  const std::size_t close = text.find('$', open + 1);
+  if (close == std::string_view::npos) return std::nullopt;
+  return Marker{open, close};
+}
+
+}  // namespace
+
+const LetterKind* kind_of_letter(std::string_view letter_number) {
+  // The prefixes are ASCII, so comparing the first four UTF-8 bytes compares the first four GBK bytes.
+  const std::string_view head = letter_number.substr(0, 4);
+  for (const LetterKind& kind : letter_kinds)
+    if (head == kind.prefix) return &kind;
+  return nullptr;
+}
+
+std::string letter_path(std::string_view letter_number) {
+  return platform::native_path("tmp\\" + std::string(letter_number) + ".txt");
+}
+
+std::vector<std::string> find_letters(const LetterKind& kind) {
+  std::vector<std::string> numbers;
+  for (const std::string& name : platform::find_files("tmp\\" + std::string(kind.prefix) + "*.txt"))
+    if (name.size() >= 4) numbers.push_back(name.substr(0, name.size() - 4));
+  return numbers;
+}
+
+std::string recipient_name(const std::vector<std::string>& lines) {
+  for (const std::string& line : lines) {
+    const std::size_t p = line.find(gentleman);
+    if (p != std::string::npos) return line.substr(0, p);
+  }
+  return {};
+}
+
+bool is_mailable(std::string_view first_line) { return first_line.find('@') != std::string_view::npos; }
+
+std::optional<std::string> attachment_path(std::string_view text) {
+  const auto m = find_marker(text);
+  if (!m) return std::nullopt;
+  return std::string(text.substr(m->open + 1, m->close - m->open - 1));
+}
+
+std::string without_attachment_marker(std::string_view text) {
+  const auto m = find_marker(text);
+  if (!m) return std::string(text);
+  std::string out(text.substr(0, m->open));
+  out.append(text.substr(m->close + 1));
+  return out;
+}
+
+bool write_letter(std::string_view letter_number, std::string_view text) {
+  const auto gbk = platform::to_gbk(text);
+  if (!gbk) return false;
+  return platform::write_whole_file(letter_path(letter_number), *gbk);
+}
+
+}  // namespace common

@@ -1,0 +1,165 @@
+#include "console/console_window.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QStyle>
+
+#include "common/launch.h"
+#include "common/schema.h"
+#include "common/usage_log.h"
+#include "console/hublo.h"
+#include "console/settings_window.h"
+#include "platform/files.h"
+#include "platform/messages.h"
+#include "platform/processes.h"
+
+namespace console {
+
+namespace {
+
+struct Entry {
+  const char* caption;
+  QStyle::StandardPixmap icon;
+};
+constexpr Entry entries[] = {
+    {"稿件管理", QStyle::SP_FileDialogDetailedView}, {"系统管理", QStyle::SP_ComputerIcon},
+    {"用户口令", QStyle::SP_DialogApplyButton},      {"专家管理", QStyle::SP_DirHomeIcon},
+    {"作者信息", QStyle::SP_FileDialogContentsView}, {"费用管理", QStyle::SP_DriveHDIcon},
+    {"网内联络", QStyle::SP_DriveNetIcon},
+};
+
+QIcon program_icon() { return QApplication::style()->standardIcon(QStyle::SP_ComputerIcon); }
+
+}  // namespace
+
+console_window::console_window(Hublo& program, QWidget* parent)
+    : platform::Window(parent), program_(program) {
+  program_.console = this;
+  setObjectName("console_window");
+  setWindowTitle("Vorlen期刊社办公系统");
+  setGeometry(20, 20, 169, 358);
+  QWidget* c = client();
+
+  标签2 = new QLabel("Vorlen期刊社", c);
+  platform::set_control_name(标签2, "标签2");
+  标签2->setGeometry(0, 0, 169, 40);
+  标签2->setAlignment(Qt::AlignCenter);
+  标签2->setStyleSheet("background-color: #1f4e8c; color: white; font-weight: bold;");
+
+  超级列表框1 = new platform::ReportList(c);
+  platform::set_control_name(超级列表框1, "超级列表框1");
+  超级列表框1->setAccessibleName("功能");
+  超级列表框1->set_columns({"功能"});
+  超级列表框1->setHeaderHidden(true);
+  超级列表框1->setIconSize(QSize(24, 24));
+  超级列表框1->setGeometry(4, 44, 161, 250);
+  for (const Entry& e : entries)
+    超级列表框1->add_row({QString::fromUtf8(e.caption)}, QApplication::style()->standardIcon(e.icon));
+
+  图形按钮2 = new platform::Button({}, c);
+  platform::set_control_name(图形按钮2, "图形按钮2");
+  图形按钮2->setAccessibleName("帮助");
+  图形按钮2->setIcon(QApplication::style()->standardIcon(QStyle::SP_DialogHelpButton));
+  图形按钮2->setFlat(true);
+  图形按钮2->setGeometry(24, 300, 48, 32);
+  图形按钮1 = new platform::Button({}, c);
+  platform::set_control_name(图形按钮1, "图形按钮1");
+  图形按钮1->setAccessibleName("关闭系统");
+  图形按钮1->setIcon(QApplication::style()->standardIcon(QStyle::SP_DialogCloseButton));
+  图形按钮1->setFlat(true);
+  图形按钮1->setGeometry(97, 300, 48, 32);
+
+  标签1 = new QLabel(c);
+  platform::set_control_name(标签1, "标签1");
+  标签1->setGeometry(0, 338, 169, 20);
+  标签1->setStyleSheet("background-color: #1f4e8c;");
+
+  超级列表框1->on_activated = [this] { on_console_entry(); };
+  图形按钮2->on_clicked = [this] { run_usage_guide(); };
+  图形按钮1->on_clicked = [this] { close_system(); };
+  on_tray = [this](int kind) { on_console_tray_event(kind); };
+  on_created = [this] { on_console_created(); };
+  // The window's own close box closes the system the same way as its close button.
+  on_close_requested = [this] { close_system(); };
+}
+
+void console_window::on_console_created() {
+  if (platform::tray_available()) platform::set_tray_icon(this, program_icon(), "Merovane");
+  program_.open_child = 0;
+  program_.program_folder = platform::program_folder() + "/";
+}
+
+void console_window::on_console_entry() {
+  const int entry = 超级列表框1->selected_row();
+  if (entry < 0) return;
+  if (program_.open_child > 0) {
+    if (program_.settings) platform::destroy_window(program_.settings);
+    program_.open_child = 0;
+  }
+  auto open_settings = [this] {
+    auto* settings = new settings_window(program_);
+    platform::show_window(settings, false, this);
+  };
+  auto open_personnel = [this](const char* mode, const char* action) {
+    program_.person_mode = mode;
+    program_.usage_action = action;
+    program_.append_usage_row();
+    if (program_.show_personnel_window) program_.show_personnel_window(program_, this);
+  };
+  switch (entry) {
+    case 0:
+      common::start_launch(common::manuscript_launch(program_.current_operator, program_.current_rights));
+      break;
+    case 1:
+      if (program_.current_rights != common::schema::rights_administrator) {
+        platform::show_message("您没有该项授权！", platform::MB_INFORMATION, "提示：");
+        return;
+      }
+      program_.person_mode.clear();
+      program_.usage_action = common::usage_actions::system_settings;
+      program_.append_usage_row();
+      open_settings();
+      break;
+    case 2:
+      program_.usage_action = common::usage_actions::change_password;
+      program_.append_usage_row();
+      program_.person_mode = "no";
+      open_settings();
+      break;
+    case 3: open_personnel("专家", common::usage_actions::manage_experts); break;
+    case 4: open_personnel("作者", common::usage_actions::query_authors); break;
+    case 5: common::start_launch(common::fee_launch(program_.current_operator)); break;
+    case 6: common::start_launch(common::contact_launch(program_.current_operator)); break;
+    default: break;
+  }
+}
+
+void console_window::run_usage_guide() { common::start_launch(common::guide_launch()); }
+
+void console_window::close_system() {
+  // The question comes first: No leaves mavrel, the icon and the connection as they were.
+  if (platform::show_message("关闭系统将中断所有用户连接，请确保无客户端在使用！", platform::MB_QUESTION,
+                             "提示：") != platform::ANSWER_YES)
+    return;
+  // Only this program folder's mavrel, asked to end normally before it is killed.
+  platform::terminate_process(common::programs::mavrel, 3000, platform::program_folder());
+  platform::set_tray_icon(this, QIcon(), {});
+  program_.append_usage_row();
+  common::close_database(program_.database);
+  remove_share();
+  program_.end_program(0);
+}
+
+void console_window::on_console_tray_event(int kind) {
+  if (kind == 1) {
+    // Hidden only while the tray icon is there to bring it back.
+    if (isVisible()) {
+      if (platform::tray_available()) hide();
+    } else {
+      show();
+    }
+  }
+  platform::bring_to_front(this);
+}
+
+}  // namespace console

@@ -1,0 +1,100 @@
+#pragma once
+// hublo's work on the database and its files that needs no window: the operator cache and the
+// password check of the login, userid.rec, the pruning of the usage log, the office identity with
+// the administrator's row, and the journal parameters. The windows call these; tests call them
+// directly.
+#include <array>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/dates.h"
+
+namespace platform {
+class Recordset;
+}
+
+namespace console {
+
+// ---- login ----------------------------------------------------------------------------------------
+
+// One row of t_caozuozhe as the login keeps it (operator_cache): name, rights, password hash.
+struct CachedOperator {
+  std::string name;
+  std::string rights;
+  std::string password_hash;
+};
+// Every operator in table order; nothing when the table cannot be read.
+std::optional<std::vector<CachedOperator>> read_operators(platform::Recordset& recordset);
+
+// The cache row whose name is `name` and whose password is `typed` (exactly as typed, blanks
+// included), trying the rows of that name in order; -1 when none matches.
+int find_login(const std::vector<CachedOperator>& cache, const std::string& name,
+               const std::string& typed);
+
+// userid.rec in the program folder: one GBK line ending CR LF, the last operator's name.
+std::optional<std::string> read_last_operator();
+bool write_last_operator(const std::string& name);
+
+// log_retention_days as a number of days: the leading number of the text with its fraction cut
+// off; empty, non-numeric and negative texts give 0.
+int retention_days(const std::string& t_sn);
+// The first day whose usage rows are kept: `now` moved back by `days`, as a date only.
+platform::DateTime pruning_bound(const platform::DateTime& now, int days);
+// Deletes the usage rows older than the retention of the "qkcs" row allows (rows of the bound's own
+// day and later stay). False when the log could not be pruned.
+bool prune_usage_log(platform::Recordset& recordset, const platform::DateTime& now);
+
+// ---- office identity and administrator ------------------------------------------------------------
+
+inline constexpr int identity_rows = 9;
+// Labels of column 0 of the 初始化 grid; row r holds position r + 1 of the "zcdw" row.
+extern const std::array<const char*, identity_rows> identity_labels;
+inline constexpr int identity_admin_row = 6;     // 管理员
+inline constexpr int identity_password_row = 7;  // 登陆口令, masked
+
+using IdentityCells = std::array<std::string, identity_rows>;
+
+// Number of "zcdw" rows; -1 when t_regist cannot be read.
+int office_identity_count(platform::Recordset& recordset);
+// The cells to show: positions 1 to 9 of the only "zcdw" row, except the password, which is never
+// shown back (its cell stays empty). Nothing unless exactly one row exists.
+std::optional<IdentityCells> load_office_identity(platform::Recordset& recordset);
+
+// Why the cells cannot be saved (a message of the system's own), or empty when they can. The
+// administrator's name must be non-empty without blanks; a password is needed while no
+// administrator row exists.
+std::string check_office_identity(platform::Recordset& recordset, const IdentityCells& cells);
+// Writes the "zcdw" row (keyed) and the administrator's operator row, the password as a hash in
+// both. An empty password cell keeps the stored password (copied into both rows, so they stay in
+// step). Call check_office_identity first. False when a write failed.
+bool store_office_identity(platform::Recordset& recordset, const IdentityCells& cells);
+
+// ---- journal parameters ---------------------------------------------------------------------------
+
+inline constexpr int parameter_rows = 10;
+extern const std::array<const char*, parameter_rows> parameter_labels;
+extern const std::array<const char*, 6> journal_types;
+
+// The publication-date choices for the journal type in cell (0,1).
+std::vector<std::string> publication_date_choices(const std::string& journal_type);
+
+using ParameterCells = std::array<std::string, parameter_rows>;
+
+// The "qkcs" row as the tab loads it: positions 1 to 3 into rows 0 to 2 and the journal_parameters
+// into rows 3 on (a list of fewer than seven elements gets one "1" appended). Only the cells the
+// row gives are set; nothing unless exactly one row exists.
+struct LoadedParameters {
+  std::array<std::optional<std::string>, parameter_rows> cells;
+};
+std::optional<LoadedParameters> load_journal_parameters(platform::Recordset& recordset);
+
+// The seven texts of rows 3 to 9 joined with ";" (untrimmed).
+std::string join_journal_parameters(const ParameterCells& cells);
+// The first row whose cell holds ";" (which would shift every later element), or -1.
+int row_with_separator(const ParameterCells& cells);
+// Keyed write of positions 1 to 4 of the "qkcs" row; the other positions stay. False when a write
+// failed.
+bool store_journal_parameters(platform::Recordset& recordset, const ParameterCells& cells);
+
+}  // namespace console

@@ -1,0 +1,72 @@
+#pragma once
+// lettrin's work on pending-letter files and the sent-letter log that needs no control: the
+// listing, what a letter e-mails as, the sent_letter rows and the printed layout.
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace platform {
+class PrinterUnit;
+class Recordset;
+}  // namespace platform
+
+namespace correspondence {
+
+// One row of the pending-letters grid.
+struct ListedLetter {
+  std::string number;      // letter_number
+  std::string kind_label;  // "收稿回执" ...
+  std::string recipient;   // the name before the first "先生"
+};
+
+// Every pending letter, kind by kind in lettrin's order, within a kind in the order the file search
+// gives them. A file that cannot be read lists with an empty recipient.
+std::vector<ListedLetter> list_pending_letters();
+
+// The whole text of a letter (GBK file, given back as UTF-8 with its own line ends); nothing when
+// the file is gone or cannot be read.
+std::optional<std::string> read_letter(std::string_view number);
+// The editor gives every line the same line end. Lines the operator left as they were get their
+// own line end back from `original` (a lone LF or CR in a CR LF file stays), so saving changes no
+// byte of an unchanged line; new and changed lines keep the editor's.
+std::string keep_line_ends(std::string_view original, std::string_view edited);
+
+// Line 1 of a letter text, without its line end.
+std::string first_line(std::string_view text);
+
+// What a letter is e-mailed as.
+struct MailLetter {
+  std::string address;     // line 1, unchanged
+  std::string subject;     // by the kind of the number; empty for a number of no kind
+  std::string body;        // the text without line 1's bytes (so it begins with the line end),
+                           // every copy of the attachment marker taken out
+  std::string attachment;  // the path between the marker's "$"; empty when there is none
+};
+MailLetter mail_letter(std::string_view number, std::string_view text);
+
+// A sent_letter row of t_fxjl through `recordset` (its open set is replaced and closed): mrq now,
+// the recipient, kind label, text, replier and method. E-mailed rows are added to the empty set
+// "mid=0", posted ones to the whole table, as the two handlers do. False when the row was not stored.
+enum class SentBy { email, post };
+bool record_sent_letter(platform::Recordset& recordset, SentBy method, const std::string& recipient,
+                        const std::string& kind_label, const std::string& text,
+                        const std::string& replier);
+
+// The mail server row "fwqsz" of t_regist: five empty texts when there is none.
+struct MailSettings {
+  std::string server, port_text, user, password, sender;
+  int port() const;  // the integer part of the port text; 0 when it is empty or no number
+};
+MailSettings read_mail_settings(platform::Recordset& recordset);
+
+// Prints letters three to a page at the horizontal position 200: four blank lines (of two blanks)
+// before letters 2 and 3 of a page, four after each letter, a separator of 60 "-" after letters 1
+// and 2, and a new page after each page. `next` gives the next letter's text, or nothing when the
+// list is at its end; a letter it skips is the caller's business.
+inline constexpr int letter_print_x = 200;
+void print_letters(platform::PrinterUnit& printer,
+                   const std::function<std::optional<std::string>()>& next);
+
+}  // namespace correspondence

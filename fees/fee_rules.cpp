@@ -1,0 +1,114 @@
+#include "fees/fee_rules.h"
+
+#include <algorithm>
+
+#include "fees/money.h"
+#include "platform/text.h"
+
+namespace fees {
+
+std::string shouzhi_of(std::string_view entry_caption) {
+  return entry_caption == expense_caption ? expense : income;
+}
+
+std::vector<std::string> fee_kinds_of(std::string_view entry_caption) {
+  if (entry_caption == expense_caption) return {reviewer_fee, royalty};
+  return {registration_fee, review_fee, page_fee};
+}
+
+FeeDefaults fee_defaults_from(std::string_view journal_parameters) {
+  FeeDefaults d;
+  if (journal_parameters.empty()) return d;
+  const auto parts = platform::split_text(journal_parameters, ";");
+  if (parts.size() >= 1) d.registration_fee = parts[0];
+  if (parts.size() >= 2) d.review_fee = parts[1];
+  if (parts.size() >= 4) d.page_fee_rate = parts[3];
+  return d;
+}
+
+std::optional<std::string> proposed_amount(std::string_view kind, const FeeDefaults& defaults,
+                                           std::string_view page_count) {
+  if (kind == registration_fee) return defaults.registration_fee;
+  if (kind == review_fee) return defaults.review_fee;
+  if (kind == page_fee) return multiply_to_whole(defaults.page_fee_rate, page_count);
+  return std::nullopt;
+}
+
+std::vector<int> year_list(int this_year, const std::function<int(int)>& count_in_year) {
+  std::vector<int> years;
+  int y = this_year;
+  int n = 0;
+  do {
+    n = count_in_year(y);
+    if (n >= 1) years.push_back(y);
+    else if (y < this_year) break;
+    --y;
+  } while ((n >= 1 || y == this_year - 1) && y > 0);
+  return years;
+}
+
+// ---- work lists ----------------------------------------------------------------------------------
+
+int WorkItems::find_first_beginning_with(const std::string& text) const {
+  if (items_.empty()) return -1;
+  if (text.empty()) return 0;
+  int first = -1;
+  for (auto it = first_index_.lower_bound(text);
+       it != first_index_.end() && platform::starts_with(it->first, text); ++it)
+    if (first < 0 || it->second < first) first = it->second;
+  return first;
+}
+
+void WorkItems::append(const std::string& text) {
+  first_index_.emplace(text, static_cast<int>(items_.size()));
+  items_.push_back(text);
+}
+
+void WorkItems::add_unless_first_match_is(const std::string& text) {
+  const int i = find_first_beginning_with(text);
+  if (i < 0 || items_[static_cast<std::size_t>(i)] != text) append(text);
+}
+
+void WorkItems::add_unless_any_begins_with(const std::string& text) {
+  if (find_first_beginning_with(text) < 0) append(text);
+}
+
+AuthorsAndIssues authors_and_issues(const std::vector<ManuscriptNames>& manuscripts,
+                                    const std::string& year) {
+  WorkItems authors, issues;
+  const std::string published_in_year = std::string(published_prefix) + year;
+  const int prefix_bytes = platform::byte_length(published_prefix);
+  const int wanted_bytes = platform::byte_length(published_in_year);
+  for (const auto& m : manuscripts) {
+    authors.add_unless_first_match_is(m.first_author);
+    if (platform::left_text(m.status, wanted_bytes) == published_in_year)
+      issues.add_unless_first_match_is(platform::mid_text(m.status, prefix_bytes + 1, -1));
+  }
+  return {authors.items(), issues.items()};
+}
+
+Condition fee_query_condition(const std::string& shouzhi, const std::string& year,
+                              const std::string& author) {
+  Condition c{"shouzhi=?", {shouzhi}};
+  if (year != any_choice) {
+    c.text += " and Left(riqi,4)=?";
+    c.values.emplace_back(year);
+  }
+  if (author != any_choice) {
+    c.text += " and zz=?";
+    c.values.emplace_back(author);
+  }
+  return c;
+}
+
+std::string left_characters(std::string_view utf8, int count) {
+  std::size_t i = 0;
+  for (int n = 0; n < count && i < utf8.size(); ++n) {
+    std::size_t len = 1;
+    platform::gbk_char_width(utf8, i, &len);
+    i += std::max<std::size_t>(len, 1);
+  }
+  return std::string(utf8.substr(0, std::min(i, utf8.size())));
+}
+
+}  // namespace fees

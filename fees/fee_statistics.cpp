@@ -1,0 +1,175 @@
+#include "fees/fee_statistics.h"
+
+#include <algorithm>
+#include <functional>
+#include <string_view>
+#include <unordered_map>
+
+#include "common/schema.h"
+#include "fees/fee_rules.h"
+#include "platform/database.h"
+#include "platform/text.h"
+
+namespace fees {
+namespace {
+
+void add_record(StatisticsRow& row, const FeeAmount& r) {
+  (r.shouzhi == income ? row.income : row.expense).add(Money::parse(r.sl));
+}
+
+void close_rows(Statistics& s) {
+  s.has_totals = true;
+  for (const auto& row : s.rows) {
+    s.income_total += row.income.amount;
+    s.expense_total += row.expense.amount;
+  }
+}
+
+namespace fy = common::schema::t_fyjl;
+namespace gj = common::schema::t_gjxx;
+
+// The amounts of the fee record set that is open.
+std::vector<FeeAmount> read_amounts(platform::Recordset& rs) {
+  std::vector<FeeAmount> out;
+  const int n = rs.record_count();
+  out.reserve(static_cast<std::size_t>(std::max(n, 0)));
+  for (int i = 0; i < n; ++i) {
+    out.push_back({rs.read_field(fy::gjbh), rs.read_field(fy::shouzhi), rs.read_field(fy::sl)});
+    rs.next_record();
+  }
+  return out;
+}
+
+}  // namespace
+
+std::vector<std::array<std::string, 3>> Statistics::grid_rows() const {
+  std::vector<std::array<std::string, 3>> out;
+  out.reserve(rows.size() + 1);
+  for (const auto& row : rows) out.push_back({row.label, row.income.cell(), row.expense.cell()});
+  if (has_totals)
+    out.push_back({totals_label, income_total.text_two_decimals(), expense_total.text_two_decimals()});
+  return out;
+}
+
+Statistics statistics_all_years_by_submission(const std::vector<FeeAmount>& records) {
+  Statistics s;
+  if (records.empty()) return s;
+  s.found = true;
+  // The years in the order of the numbers, descending (byte order, as the database orders texts):
+  // only the distinct numbers need sorting.
+  std::unordered_map<std::string_view, bool> seen;
+  std::vector<std::string_view> numbers;
+  for (const auto& r : records)
+    if (seen.emplace(r.gjbh, true).second) numbers.push_back(r.gjbh);
+  std::sort(numbers.begin(), numbers.end(), std::greater<>());
+  WorkItems years;
+  for (std::string_view raw : numbers) {
+    const std::string number = platform::trim_text(raw);
+    if (!number.empty()) years.add_unless_any_begins_with(platform::left_text(number, 4));
+  }
+  std::unordered_map<std::string, std::size_t> row_of_year;
+  for (const auto& year : years.items()) {
+    row_of_year.emplace(year, s.rows.size());
+    s.rows.push_back({year, {}, {}});
+  }
+  for (const auto& r : records) {
+    auto it = row_of_year.find(left_characters(r.gjbh, 4));
+    if (it != row_of_year.end()) add_record(s.rows[it->second], r);
+  }
+  close_rows(s);
+  return s;
+}
+
+Statistics statistics_one_year_by_submission(const std::string& year,
+                                             const std::vector<FeeAmount>& records_of_year) {
+  Statistics s;
+  s.rows.push_back({year, {}, {}});
+  s.found = !records_of_year.empty();
+  for (const auto& r : records_of_year) add_record(s.rows[0], r);
+  return s;
+}
+
+Statistics statistics_by_publication(const std::vector<PublishedManuscript>& manuscripts,
+                                     const std::vector<FeeAmount>& records, bool all_years) {
+  Statistics s;
+  if (manuscripts.empty()) return s;
+  s.found = true;
+
+  const int prefix_bytes = platform::byte_length(published_prefix);
+  WorkItems issues;
+  std::unordered_map<std::string, std::vector<const std::string*>> numbers_of_status;
+  for (const auto& m : manuscripts) {
+    issues.add_unless_first_match_is(
+        platform::right_text(m.status, std::max(0, platform::byte_length(m.status) - prefix_bytes)));
+    numbers_of_status[m.status].push_back(&m.number);
+  }
+
+  // Each manuscript's records added up once; an issue then takes its manuscripts' sums.
+  std::unordered_map<std::string, StatisticsRow> per_number;
+  for (const auto& r : records) add_record(per_number[r.gjbh], r);
+
+  for (const auto& issue : issues.items()) {
+    StatisticsRow row{issue, {}, {}};
+    bool any_record = false;
+    if (auto numbers = numbers_of_status.find(published_prefix + issue);
+        numbers != numbers_of_status.end()) {
+      for (const std::string* number : numbers->second) {
+        auto sums = per_number.find(*number);
+        if (sums == per_number.end()) continue;
+        any_record = true;
+        if (sums->second.income.any) row.income.add(sums->second.income.amount);
+        if (sums->second.expense.any) row.expense.add(sums->second.expense.amount);
+      }
+    }
+    if (all_years && !any_record) {
+      row.income.add({});
+      row.expense.add({});
+    }
+    s.rows.push_back(std::move(row));
+  }
+  close_rows(s);
+  return s;
+}
+
+std::optional<Statistics> count_fee_statistics(platform::Recordset& rs, const std::string& selection,
+                                               bool by_submission) {
+  const bool all_years = selection == any_choice;
+  std::optional<Statistics> result;
+  // Orderings are made here rather than by the database: an ordered set of this size is read through
+  // an index in random page order, each page decrypted again, which costs several times the plain
+  // scan. Text order is byte order in both places.
+  if (by_submission && all_years) {
+    if (rs.open_table(fy::table)) result = statistics_all_years_by_submission(read_amounts(rs));
+  } else if (by_submission) {
+    if (rs.open_recordset(fy::table, "Left(gjbh,4)=?", {selection}))
+      result = statistics_one_year_by_submission(selection, read_amounts(rs));
+  } else {
+    // The published manuscripts: all of them by status descending, or those of the year's issues.
+    const bool ok =
+        all_years
+            ? rs.open_recordset(gj::table, "Left(a_zhuangtai,3)=?", {"已刊登"})
+            : rs.open_recordset(gj::table, "Left(a_zhuangtai,8)=?", {published_prefix + selection});
+    if (!ok) return std::nullopt;
+    std::vector<PublishedManuscript> manuscripts;
+    manuscripts.reserve(static_cast<std::size_t>(std::max(rs.record_count(), 0)));
+    for (int i = rs.record_count(); i > 0; --i) {
+      manuscripts.push_back({rs.read_field(gj::a_bianhao), rs.read_field(gj::a_zhuangtai)});
+      rs.next_record();
+    }
+    if (all_years)  // by status, descending
+      std::stable_sort(manuscripts.begin(), manuscripts.end(),
+                       [](const PublishedManuscript& a, const PublishedManuscript& b) {
+                         return a.status > b.status;
+                       });
+    std::vector<FeeAmount> records;
+    if (!manuscripts.empty()) {
+      if (!rs.open_table(fy::table)) return std::nullopt;
+      records = read_amounts(rs);
+    }
+    result = statistics_by_publication(manuscripts, records, all_years);
+  }
+  rs.close_recordset();
+  return result;
+}
+
+}  // namespace fees

@@ -1,0 +1,74 @@
+#pragma once
+#include <QPointer>
+#include <optional>
+#include <string>
+
+#include "manuscripts/registration.h"
+#include "platform/controls.h"
+#include "platform/grid.h"
+
+class QLabel;
+
+namespace manuscripts {
+
+class manuscript_window;
+
+// "稿件登记": the registration sheet, laid over the area 标签2 of the main window as a child of it,
+// so that it follows the main window's moves and resizes.
+class registration_window : public platform::Window {
+  Q_OBJECT
+ public:
+  explicit registration_window(manuscript_window& main);
+
+  // Controls, in stacking order (the first on top).
+  platform::WorkList* 打印任务列表;  // the print queue: numbers saved and not yet printed
+  platform::BusyLabel* 标签3;         // "正在存储数据 ……"
+  platform::WorkList* 列表框1;        // an author's distinct organisations
+  platform::WorkList* 行业列表;       // t_hangye names
+  platform::WorkList* 栏目列表;       // t_lanmu names
+  platform::ImageToolbar* 工具条1;
+  platform::Grid* 高级表格1;          // registration_sheet
+  QLabel* 标签1;                      // the sheet's title
+  platform::Grid* 高级表格2;          // the print grid, never shown
+
+  const std::string& registration_mode() const { return registration_mode_; }
+  // The number the first save gave the sheet; later saves rewrite its row.
+  std::optional<long long> fixed_number() const { return fixed_number_; }
+  const NumberingParameters& numbering() const { return numbering_; }
+
+  void layout_registration_window();
+  void new_registration_form();
+  void dispatch_registration_toolbar(int index);
+  void save_registration();
+
+  // Entry aids, run by the sheet's events.
+  void on_registration_cursor_moved();
+  void on_registration_cell_entered();
+  void on_registration_cell_edited();
+
+  // The sheet's value cells.
+  SheetValues sheet_values() const;
+  // <program folder>/tmp/<number>.etb
+  static std::string sheet_file(const std::string& number);
+
+ private:
+  void on_registration_window_created();
+  void on_registration_window_closing();
+  QString cell(int r, int c) const { return 高级表格1->get_cell(r, c); }
+  std::string text(int r, int c) const { return cell(r, c).toStdString(); }
+  void put(int r, int c, const std::string& value);
+  // Copies the author's details from the current row of the shared recordset into the sheet,
+  // trimmed, from `first_column` to the e-mail address.
+  void copy_details_from(const char* first_column);
+  void fill_from_author(const std::string& author);
+  void fill_from_industry();
+  void fill_from_organisation(const std::string& organisation);
+  bool ensure_writable_database();
+
+  manuscript_window& main_;
+  std::string registration_mode_ = mode_new;
+  std::optional<long long> fixed_number_;
+  NumberingParameters numbering_;
+};
+
+}  // namespace manuscripts

@@ -1,0 +1,219 @@
+#include "platform/grid_delegate.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QStyle>
+
+#include "platform/dates.h"
+#include "platform/grid.h"
+#include "platform/grid_model.h"
+
+namespace platform {
+
+QString date_cell_text(const QDate& date) {
+  DateTime d;
+  d.year = date.year();
+  d.month = date.month();
+  d.day = date.day();
+  return QString::fromStdString(date_time_text(d, true));
+}
+
+QDate date_for_editor(const QString& cell_text) {
+  if (auto d = to_date_time(cell_text.toStdString())) {
+    QDate date(d->year, d->month, d->day);
+    if (date.isValid()) return date;
+  }
+  DateTime now = current_time();
+  return QDate(now.year, now.month, now.day);
+}
+
+GridDelegate::GridDelegate(Grid* grid, GridModel* model)
+    : QStyledItemDelegate(grid), grid_(grid), model_(model) {}
+
+QRect GridDelegate::check_rect(const QStyleOptionViewItem& option) const {
+  const QStyle* style = option.widget ? option.widget->style() : QApplication::style();
+  int w = style->pixelMetric(QStyle::PM_IndicatorWidth, &option, option.widget);
+  int h = style->pixelMetric(QStyle::PM_IndicatorHeight, &option, option.widget);
+  return QRect(option.rect.center().x() - w / 2, option.rect.center().y() - h / 2, w, h);
+}
+
+void GridDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
+                         const QModelIndex& index) const {
+  const GridData& d = model_->data_store();
+  int r = index.row(), c = index.column();
+  const GridCell* cell = d.cell(r, c);
+  if (!cell) return;
+  const CellFormat& f = d.format_of(*cell);
+  const QRect rect = option.rect;
+
+  if (option.state & QStyle::State_Selected)
+    painter->fillRect(rect, QColor(204, 228, 247));
+
+  if (model_->shows_check(r, c)) {
+    QStyleOptionViewItem box(option);
+    box.rect = check_rect(option);
+    box.state = QStyle::State_Enabled |
+                ((cell->kind == CellKind::Check && cell->checked) ? QStyle::State_On : QStyle::State_Off);
+    const QStyle* style = option.widget ? option.widget->style() : QApplication::style();
+    style->drawPrimitive(QStyle::PE_IndicatorItemViewItemCheck, &box, painter, option.widget);
+  } else {
+    QString text = d.shown_text(r, c);
+    if (!text.isEmpty()) {
+      text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+      painter->save();
+      painter->setPen(QColor(f.bgr & 0xFF, (f.bgr >> 8) & 0xFF, (f.bgr >> 16) & 0xFF));
+      painter->setFont(option.font);
+      Qt::Alignment h = f.align == 2 ? Qt::AlignHCenter : f.align == 3 ? Qt::AlignRight : Qt::AlignLeft;
+      painter->setClipRect(rect);
+      painter->drawText(rect.adjusted(3, 0, -3, 0), h | Qt::AlignVCenter, text);
+      painter->restore();
+    }
+  }
+
+  // Grid lines: each cell draws its right and bottom edge (the view's own grid is off), black
+  // where this cell or its neighbour has a border there, so that bordered cells share one line.
+  auto borders_at = [&](int rr, int cc) {
+    const GridCell* other = d.cell(rr, cc);
+    if (!other) return 0;
+    QRect s = d.span_at(rr, cc);
+    if (!s.isNull()) other = d.cell(s.top(), s.left());
+    return int(d.format_of(*other).borders);
+  };
+  QRect span = d.span_at(r, c);
+  int right_col = span.isNull() ? c : span.right();
+  int bottom_row = span.isNull() ? r : span.bottom();
+  const QColor light(208, 208, 208);
+  painter->save();
+  bool right = (f.borders & BORDER_RIGHT) || (borders_at(r, right_col + 1) & BORDER_LEFT);
+  bool bottom = (f.borders & BORDER_BOTTOM) || (borders_at(bottom_row + 1, c) & BORDER_TOP);
+  painter->setPen(right ? QColor(Qt::black) : light);
+  painter->drawLine(rect.topRight(), rect.bottomRight());
+  painter->setPen(bottom ? QColor(Qt::black) : light);
+  painter->drawLine(rect.bottomLeft(), rect.bottomRight());
+  painter->setPen(Qt::black);
+  if (c == 0 && (f.borders & BORDER_LEFT)) painter->drawLine(rect.topLeft(), rect.bottomLeft());
+  if (r == 0 && (f.borders & BORDER_TOP)) painter->drawLine(rect.topLeft(), rect.topRight());
+  painter->restore();
+
+  if (option.state & QStyle::State_HasFocus) {
+    painter->save();
+    painter->setPen(QPen(QColor(0, 90, 200), 2));
+    painter->drawRect(rect.adjusted(1, 1, -1, -1));
+    painter->restore();
+  }
+}
+
+QWidget* GridDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem& option,
+                                    const QModelIndex& index) const {
+  int r = index.row(), c = index.column();
+  const GridCell* cell = model_->cell(r, c);
+  if (!cell) return nullptr;
+  QWidget* editor = nullptr;
+  switch (model_->column_kind(c)) {
+    case InputKind::CheckBox:
+      return nullptr;
+    case InputKind::Date: {
+      auto* e = new QDateEdit(parent);
+      e->setCalendarPopup(true);
+      e->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
+      e->setFrame(false);
+      editor = e;
+      break;
+    }
+    case InputKind::DropDown: {
+      auto* e = new QComboBox(parent);
+      e->setEditable(true);
+      e->setInsertPolicy(QComboBox::NoInsert);
+      // Qt's completer matches without regard to letter case and would change typed names.
+      e->setCompleter(nullptr);
+      e->setFrame(false);
+      e->addItems(grid_->cell_choices());  // a copy: later changes of the list leave it alone
+      editor = e;
+      break;
+    }
+    case InputKind::Text:
+    default: {
+      auto* e = new QLineEdit(parent);
+      e->setFrame(false);
+      if (model_->data_store().format_of(*cell).masked) e->setEchoMode(QLineEdit::Password);
+      editor = e;
+      break;
+    }
+  }
+  editor->setFont(option.font);
+  grid_->editor_created(editor);
+  return editor;
+}
+
+void GridDelegate::setEditorData(QWidget* editor, const QModelIndex& index) const {
+  const GridCell* cell = model_->cell(index.row(), index.column());
+  QString text = cell ? cell->text : QString();
+  if (auto* e = qobject_cast<QDateEdit*>(editor)) {
+    e->setDate(date_for_editor(text));
+  } else if (auto* e = qobject_cast<QComboBox*>(editor)) {
+    e->setCurrentIndex(-1);
+    e->setEditText(text);
+  } else if (auto* e = qobject_cast<QLineEdit*>(editor)) {
+    e->setText(text);
+  }
+}
+
+void GridDelegate::setModelData(QWidget* editor, QAbstractItemModel* model,
+                                const QModelIndex& index) const {
+  QString text;
+  if (auto* e = qobject_cast<QDateEdit*>(editor)) text = date_cell_text(e->date());
+  else if (auto* e = qobject_cast<QComboBox*>(editor)) text = e->currentText();
+  else if (auto* e = qobject_cast<QLineEdit*>(editor)) text = e->text();
+  else return;
+  model->setData(index, text, Qt::EditRole);
+}
+
+void GridDelegate::updateEditorGeometry(QWidget* editor, const QStyleOptionViewItem& option,
+                                        const QModelIndex&) const {
+  editor->setGeometry(option.rect);
+}
+
+void GridDelegate::type_into(QWidget* editor, const QString& text) {
+  if (auto* e = qobject_cast<QDateEdit*>(editor)) {
+    if (auto d = to_date_time(text.toStdString())) e->setDate(QDate(d->year, d->month, d->day));
+    return;
+  }
+  QLineEdit* line = qobject_cast<QLineEdit*>(editor);
+  if (auto* combo = qobject_cast<QComboBox*>(editor)) line = combo->lineEdit();
+  if (!line) return;
+  // insert() counts as typing (textEdited), so completion would act on it as on keys.
+  line->selectAll();
+  line->insert(text);
+}
+
+bool GridDelegate::editorEvent(QEvent* event, QAbstractItemModel*, const QStyleOptionViewItem& option,
+                               const QModelIndex& index) {
+  if (!(index.flags() & Qt::ItemIsUserCheckable)) return false;
+  switch (event->type()) {
+    case QEvent::MouseButtonRelease: {
+      auto* me = static_cast<QMouseEvent*>(event);
+      if (me->button() != Qt::LeftButton || !check_rect(option).contains(me->position().toPoint()))
+        return false;
+      grid_->operator_toggle(index);
+      return true;
+    }
+    case QEvent::MouseButtonDblClick: {
+      auto* me = static_cast<QMouseEvent*>(event);
+      return me->button() == Qt::LeftButton && check_rect(option).contains(me->position().toPoint());
+    }
+    case QEvent::KeyPress: {
+      int key = static_cast<QKeyEvent*>(event)->key();
+      if (key != Qt::Key_Space && key != Qt::Key_Select) return false;
+      grid_->operator_toggle(index);
+      return true;
+    }
+    default:
+      return false;
+  }
+}
+
+}  // namespace platform

@@ -1,0 +1,42 @@
+#pragma once
+// Painting and editors of the grid control. Editors are made from the column's input kind and the
+// grid's choice list as they stand when the editor opens.
+#include <QStyledItemDelegate>
+
+namespace platform {
+
+class Grid;
+class GridModel;
+
+class GridDelegate : public QStyledItemDelegate {
+  Q_OBJECT
+ public:
+  GridDelegate(Grid* grid, GridModel* model);
+
+  void paint(QPainter* painter, const QStyleOptionViewItem& option,
+             const QModelIndex& index) const override;
+  QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option,
+                        const QModelIndex& index) const override;
+  void setEditorData(QWidget* editor, const QModelIndex& index) const override;
+  void setModelData(QWidget* editor, QAbstractItemModel* model,
+                    const QModelIndex& index) const override;
+  void updateEditorGeometry(QWidget* editor, const QStyleOptionViewItem& option,
+                            const QModelIndex& index) const override;
+  // Puts an operator's text into an open editor, as typing would (test seam).
+  static void type_into(QWidget* editor, const QString& text);
+
+ protected:
+  bool editorEvent(QEvent* event, QAbstractItemModel* model, const QStyleOptionViewItem& option,
+                   const QModelIndex& index) override;
+
+ private:
+  QRect check_rect(const QStyleOptionViewItem& option) const;
+  Grid* grid_;
+  GridModel* model_;
+};
+
+// The cell text of a date editor's date, and the date a cell text opens the editor on.
+QString date_cell_text(const QDate& date);
+QDate date_for_editor(const QString& cell_text);
+
+}  // namespace platform

@@ -1,0 +1,63 @@
+#pragma once
+// Renders a grid onto pages: the one renderer behind print_grid, preview_grid and print_grid_on.
+// Units are 1/96 inch (one grid pixel); a grid wider than the printable width is scaled down.
+#include <QSizeF>
+#include <QString>
+#include <QStringList>
+#include <map>
+#include <vector>
+
+#include "platform/grid_model.h"
+
+class QPainter;
+
+namespace platform {
+
+struct GridPrintSettings {
+  QString title;
+  QString title_font;  // empty: the print font
+  int title_size = 0;  // points; 0: 12
+  bool title_bold = false;
+  int title_align = 2;  // 1 left, 2 centred, 3 right
+  std::map<int, int> page_settings;
+  // 1 top, 2 bottom, 3 left, 4 right margin, in 0.1 mm; unset = 100 (10 mm).
+  int page_setting(int n) const {
+    auto it = page_settings.find(n);
+    return it == page_settings.end() ? 100 : it->second;
+  }
+};
+
+// What a printed grid looked like, as the print sink keeps it.
+struct PrintedGrid {
+  QString title, title_font;
+  int title_size = 0;
+  bool title_bold = false;
+  int title_align = 2;
+  std::map<int, int> page_settings;
+  std::vector<int> column_widths;  // as printed, before any scaling
+  std::vector<int> row_heights;
+  std::vector<QStringList> cells;  // texts as printed: masked cells as bullets, check cells ☑/☐
+  int pages = 0;
+};
+
+class GridPrinter {
+ public:
+  // `paper`: the paper size in 1/96 inch.
+  GridPrinter(const GridData& data, const GridPrintSettings& settings, QSizeF paper);
+  int page_count() const { return int(pages_.size()); }
+  // The painter's coordinates are 1/96 inch from the paper's top-left corner.
+  void paint_page(QPainter& painter, int page) const;
+  PrintedGrid record() const;
+  double scale() const { return scale_; }
+
+ private:
+  void paint_cell(QPainter& p, int r, int c, const QRectF& rect, int pass) const;
+  const GridData& d_;
+  const GridPrintSettings& s_;
+  QSizeF paper_;
+  double left_ = 0, top_ = 0, width_ = 0, height_ = 0, title_height_ = 0, scale_ = 1;
+  std::vector<double> x_;  // left edge of each column, in grid pixels, plus the right end
+  std::vector<std::pair<int, int>> pages_;  // first and last row of each page
+};
+
+}  // namespace platform

@@ -1,0 +1,17 @@
+#pragma once
+// Operator passwords are kept only as salted hashes (libsodium's crypto_pwhash_str, Argon2id).
+// The stored text is self-describing: it carries its own salt and cost, so it can be checked later
+// on any machine that opens the shared database.
+#include <string>
+#include <string_view>
+
+namespace platform {
+
+// The hash to store for `password` (any text, the empty one included); empty when hashing failed
+// (out of memory), which callers treat as a failed save.
+std::string hash_password(std::string_view password);
+// True when `password` is the one `stored_hash` was made from. A stored text that is not such a
+// hash (empty, or anything else) matches no password at all.
+bool verify_password(std::string_view stored_hash, std::string_view password);
+
+}  // namespace platform

@@ -1,0 +1,139 @@
+#pragma once
+// Printing: the printer unit of the windows (a job with lines of text, text at a horizontal position,
+// new pages and grids) and the jobs that grids print on their own.
+//
+// Where output goes:
+//   - the PDF file named by the setting print_to_pdf (environment OFFICE_PRINT_TO_PDF) when it is
+//     set; "%n" in it is replaced by the job's number, so that several jobs keep their own files.
+//     A preview then writes the file as well instead of opening a window;
+//   - otherwise the system's default printer, without a dialog (no printer: the job does not start).
+// A print sink installed by a test records every job (document name, pages, texts with their
+// positions, grids with their cells); with a sink and no PDF file nothing reaches a printer.
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "platform/grid_printer.h"
+#include "platform/settings.h"
+
+class QPrinter;
+class QPainter;
+class QWidget;
+
+namespace platform {
+
+namespace settings {
+inline constexpr SettingKey print_to_pdf{"print_to_pdf", "OFFICE_PRINT_TO_PDF", ""};
+}
+
+// ---- the sink tests read ----------------------------------------------------------------------
+
+struct PrintedText {
+  int line = 0;  // line on the page, from 0
+  int x = 0;     // horizontal position in 0.1 mm from the left margin
+  QString text;
+};
+
+struct PrintedPage {
+  std::vector<PrintedText> texts;
+  std::vector<PrintedGrid> grids;  // a grid is recorded on the page where it begins
+  // The texts of each line, pieces joined in order of position (for easy comparison).
+  QStringList lines() const;
+};
+
+struct PrintedJob {
+  QString document_name;
+  bool preview = false;
+  bool ended = false;
+  std::vector<PrintedPage> pages;
+};
+
+struct PrintSink {
+  std::vector<PrintedJob> jobs;
+  bool refuse_start = false;  // start_printing answers as if the operator cancelled
+};
+
+// nullptr removes the sink.
+void set_print_sink(PrintSink* sink);
+PrintSink* print_sink();
+
+// ---- one job ------------------------------------------------------------------------------------
+
+class PrintJob {
+ public:
+  // A job on the PDF file, the default printer or only the sink (see above). Nothing when the
+  // sink refuses, no printer is there or the file cannot be written.
+  static std::unique_ptr<PrintJob> start(const QString& document_name, bool preview);
+  // A job on a printer set up by someone else (the preview window's).
+  PrintJob(QPrinter* printer, const QString& document_name, bool preview);
+  ~PrintJob();
+  PrintJob(const PrintJob&) = delete;
+  PrintJob& operator=(const PrintJob&) = delete;
+
+  // Units: x in 0.1 mm from the left margin.
+  void print_line(const QString& text);
+  void print_text_at(int x, const QString& text);
+  // The next output begins a new page; a page without output is never printed.
+  void new_page();
+  // A grid on pages of its own, with its title and page settings; text printed afterwards begins
+  // a new page.
+  void print_grid(const GridData& data, const GridPrintSettings& settings);
+  void finish();
+
+ private:
+  PrintJob() = default;
+  void open_sink_record(const QString& name, bool preview);
+  void begin_device(QPrinter* printer);
+  void ensure_page();
+  void write_piece(double x_px, int x, const QString& text);
+  void advance_line();
+  PrintedJob* record();
+  QSizeF paper() const;
+
+  std::unique_ptr<QPrinter> owned_printer_;
+  QPrinter* printer_ = nullptr;
+  std::unique_ptr<QPainter> painter_;
+  int sink_index_ = -1;
+  bool page_open_ = false;  // the current page has output
+  int pages_ = 0;           // pages begun on the device
+  double y_ = 0;            // top of the current line, from the top margin
+  int line_ = 0;
+  bool finished_ = false;
+};
+
+// Shows a modal print preview of what `render` prints (or, with a sink or a PDF file, runs it as a
+// job marked as a preview).
+void show_print_preview(const QString& document_name, QWidget* parent,
+                        const std::function<void(PrintJob&)>& render);
+
+// ---- the printer unit of a window ----------------------------------------------------------------
+
+class PrinterUnit {
+ public:
+  PrinterUnit();
+  ~PrinterUnit();  // ends a job left running
+  PrinterUnit(const PrinterUnit&) = delete;
+  PrinterUnit& operator=(const PrinterUnit&) = delete;
+
+  void set_document_name(const QString& name) { document_name_ = name; }
+  const QString& document_name() const { return document_name_; }
+  // 1 when the job may go on; 0 when it was cancelled or could not start.
+  int start_printing();
+  // Prints `text` on the current line and moves to the next line.
+  void print_line(const QString& text = {});
+  // Prints `text` at horizontal position x (0.1 mm from the left margin) on the current line; the
+  // line stays current. Each further line of a multi-line text begins at x too.
+  void print_text_at(int x, const QString& text);
+  void new_page();
+  void end_printing();
+  bool is_printing() const { return job_ != nullptr; }
+  PrintJob* job() { return job_.get(); }
+
+ private:
+  QString document_name_;
+  std::unique_ptr<PrintJob> job_;
+};
+
+}  // namespace platform

@@ -1,0 +1,559 @@
+// hublo's windows driven through their controls: the first-run set-up from an empty database to the
+// console, the login, the console's entries and launches (recorded by stub programs in the test's
+// program folder), closing the system, the settings window's 初始化 and 期刊参数 tabs, the share.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QTimer>
+
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "common/database.h"
+#include "common/launch.h"
+#include "console/console_window.h"
+#include "console/hublo.h"
+#include "console/login_window.h"
+#include "console/settings_window.h"
+#include "platform/dates.h"
+#include "platform/files.h"
+#include "platform/passwords.h"
+#include "platform/processes.h"
+#include "platform/share.h"
+#include "tests/support/program_folder.h"
+#include "tests/support/scripted_messages.h"
+
+namespace {
+
+using platform::ANSWER_NO;
+using platform::ANSWER_YES;
+using platform::MB_ERROR;
+using platform::MB_INFORMATION;
+using platform::MB_QUESTION;
+using test_support::ScriptedMessages;
+
+// A stub program that writes its arguments, one a line, to tmp/<its name>.args.
+constexpr char recorder[] =
+    "#!/bin/sh\n"
+    "out=\"$(dirname \"$0\")/tmp/$(basename \"$0\").args\"\n"
+    "printf '%s\\n' \"$@\" > \"$out.part\" && mv \"$out.part\" \"$out\"\n";
+
+class Console : public test_support::ProgramFolderTest {
+ protected:
+  void SetUp() override {
+    program.end_handler = [this](int code) { end_codes.push_back(code); };
+    write_stub("sharecheck", "#!/bin/sh\nexit 1\n");  // the share is missing
+    write_stub("shareadd", recorder);
+    write_stub("sharedel", recorder);
+    ::setenv("OFFICE_SHARE_CHECK_COMMAND", (folder.path() + "/sharecheck %1").c_str(), 1);
+    ::setenv("OFFICE_SHARE_COMMAND", (folder.path() + "/shareadd %1 %2").c_str(), 1);
+    ::setenv("OFFICE_UNSHARE_COMMAND", (folder.path() + "/sharedel %1").c_str(), 1);
+  }
+  void TearDown() override {
+    ::unsetenv("OFFICE_SHARE_CHECK_COMMAND");
+    ::unsetenv("OFFICE_SHARE_COMMAND");
+    ::unsetenv("OFFICE_UNSHARE_COMMAND");
+    platform::set_clock({});
+  }
+
+  void write_stub(const std::string& name, const std::string& body) {
+    const std::string path = folder.file(name);
+    std::ofstream(path) << body;
+    QFile::setPermissions(QString::fromStdString(path),
+                          QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+  }
+  // The arguments a stub recorded; nothing when it did not run within a few seconds.
+  std::optional<std::vector<std::string>> recorded(const std::string& name, int wait_ms = 5000) {
+    const std::string path = folder.file("tmp/" + name + ".args");
+    for (int waited = 0; !platform::file_exists(path) && waited < wait_ms; waited += 20)
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    auto text = platform::read_whole_file(path);
+    if (!text) return std::nullopt;
+    platform::delete_file(path);
+    std::vector<std::string> words;
+    std::size_t start = 0;
+    for (std::size_t nl; (nl = text->find('\n', start)) != std::string::npos; start = nl + 1)
+      words.push_back(text->substr(start, nl - start));
+    // printf with no arguments still prints one empty line.
+    if (words == std::vector<std::string>{""}) words.clear();
+    return words;
+  }
+
+  void add_operator(const std::string& name, const std::string& rights, const std::string& password) {
+    common::DatabasePair pair(common::Program::hublo);
+    ASSERT_TRUE(common::open_database(pair, common::mode_read_write));
+    auto& rs = pair.recordset;
+    ASSERT_TRUE(rs.open_recordset("t_caozuozhe", "t_bianhao=0"));
+    ASSERT_TRUE(rs.add_record());
+    rs.write_field("t_xingming", name);
+    rs.write_field("t_zhiwei", rights == "管理员" ? "管理员" : "编辑");
+    rs.write_field("t_quanxian", rights);
+    rs.write_field("t_kouling", platform::hash_password(password));
+    rs.write_field("t_zhuangtai", "正常");
+    ASSERT_TRUE(rs.update_record());
+    common::close_database(pair);
+  }
+
+  // Rows of a table (every field), in id order.
+  std::vector<std::vector<std::string>> rows(const std::string& table, const std::string& order) {
+    common::DatabasePair pair(common::Program::hublo);
+    EXPECT_TRUE(common::open_database(pair, common::mode_read_only));
+    auto& rs = pair.recordset;
+    std::vector<std::vector<std::string>> out;
+    EXPECT_TRUE(rs.open_table_ordered(table, order));
+    for (int n = rs.record_count(); n > 0; --n) {
+      std::vector<std::string> row;
+      for (int i = 0; i < rs.field_count(); ++i) row.push_back(rs.read_field(i));
+      out.push_back(row);
+      rs.next_record();
+    }
+    common::close_database(pair);
+    return out;
+  }
+  // (operator, rights, action) of every usage row.
+  std::vector<std::vector<std::string>> usage() {
+    std::vector<std::vector<std::string>> out;
+    for (auto& r : rows("t_syjl", "r_id")) out.push_back({r[2], r[3], r[4]});
+    return out;
+  }
+
+  // A logged-in console, as log_in leaves it.
+  console::console_window* open_console(const std::string& name, const std::string& rights) {
+    program.current_operator = name;
+    program.current_rights = rights;
+    EXPECT_TRUE(common::open_database(program.database, common::mode_read_write));
+    auto* w = new console::console_window(program);
+    platform::show_window(w, false);
+    return w;
+  }
+
+  console::Hublo program;
+  std::vector<int> end_codes;
+};
+
+QString q(const char* s) { return QString::fromUtf8(s); }
+
+// ---- first run -----------------------------------------------------------------------------------
+
+TEST_F(Console, FirstRunLeadsFromTheEmptyDatabaseToTheConsole) {
+  ScriptedMessages messages;
+  messages.expect("数据已保存！", MB_INFORMATION, "提示：").expect("已保存！", MB_INFORMATION, "提示：");
+  auto* login = new console::login_window(program);
+  platform::show_window(login, false);
+
+  bool console_shown = false;
+  std::string operator_in_console, rights_in_console;
+  QTimer::singleShot(0, [&] {
+    console::settings_window* s = program.settings;
+    if (!s || !s->isVisible()) {
+      ADD_FAILURE() << "no set-up window";
+      return;
+    }
+    EXPECT_EQ(s->windowTitle(), "设置");
+    EXPECT_EQ(s->高级选择夹1->current_page(), 0);
+    EXPECT_EQ(program.open_child, 1);
+    platform::Grid* g = s->高级表格1;
+    EXPECT_EQ(g->get_cell(6, 0), "管理员");
+    EXPECT_EQ(g->cell_text_colour(0, 0), 0xFF0000);
+    EXPECT_TRUE(g->is_masked(7, 1));
+    EXPECT_EQ(g->column_width_of(0), 80);
+    EXPECT_EQ(g->column_width_of(1), 188);
+    g->user_edit(0, 1, q("编辑部"));
+    g->user_edit(6, 1, "admin");
+    g->user_edit(7, 1, "secret");
+    s->超级按钮1->click();
+
+    s->高级选择夹1->user_pick(4);
+    platform::Grid* p = s->期刊参数表;
+    EXPECT_EQ(p->get_cell(9, 0), "稿件编号累加值");
+    p->user_edit(3, 1, " 100 ");
+    EXPECT_EQ(p->get_cell(3, 1), "100");  // trimmed when the edit ends
+    p->user_edit(8, 1, "0001");
+    QTimer::singleShot(0, [&] {
+      console_shown = program.console && program.console->isVisible();
+      operator_in_console = program.current_operator;
+      rights_in_console = program.current_rights;
+      EXPECT_FALSE(program.login->isVisible());
+      EXPECT_FALSE(platform::window_exists(program.settings));
+      if (program.console) platform::destroy_window(program.console);
+    });
+    s->超级按钮7->click();
+  });
+  ASSERT_TRUE(login->load_operators());
+
+  EXPECT_TRUE(console_shown);
+  EXPECT_EQ(operator_in_console, "admin");
+  EXPECT_EQ(rights_in_console, "管理员");
+  EXPECT_EQ(program.open_child, 0);
+  // That log-in wrote no userid.rec, no usage row and made no share.
+  EXPECT_FALSE(platform::file_exists("userid.rec"));
+  EXPECT_TRUE(usage().empty());
+  EXPECT_FALSE(recorded("shareadd", 0));
+  // The stored set-up: the administrator can log in with the typed password.
+  const auto admins = rows("t_caozuozhe", "t_bianhao");
+  ASSERT_EQ(admins.size(), 1u);
+  EXPECT_EQ(admins[0][1], "admin");
+  EXPECT_TRUE(platform::verify_password(admins[0][4], "secret"));
+  const auto regist = rows("t_regist", "t_id");
+  ASSERT_EQ(regist.size(), 2u);
+  EXPECT_EQ(regist[0][0], "qkcs");
+  EXPECT_EQ(regist[0][4], "100;;;;;0001;");
+  EXPECT_EQ(regist[1][1], "编辑部");
+  // Back at the login, the operators are loaded again.
+  EXPECT_EQ(login->组合框1->items(), QStringList{"admin"});
+  EXPECT_TRUE(end_codes.empty());
+}
+
+TEST_F(Console, ClosingTheSetUpBeforeSavingEndsTheProgram) {
+  auto* login = new console::login_window(program);
+  platform::show_window(login, false);
+  QTimer::singleShot(0, [&] {
+    if (program.settings) program.settings->图形按钮1->click();
+  });
+  EXPECT_FALSE(login->load_operators());
+  EXPECT_EQ(end_codes, std::vector<int>{0});
+  EXPECT_TRUE(rows("t_regist", "t_id").empty());
+  EXPECT_TRUE(rows("t_caozuozhe", "t_bianhao").empty());
+}
+
+TEST_F(Console, UnreadableDatabaseIsReportedNotSetUp) {
+  std::ofstream(folder.database(), std::ios::trunc) << "not a database at all, just text";
+  ScriptedMessages messages;
+  messages.expect("数据库没有连接！无法登陆！！", MB_ERROR, "提示：");
+  auto* login = new console::login_window(program);
+  platform::show_window(login, false);
+  EXPECT_FALSE(login->load_operators());
+  EXPECT_EQ(end_codes, std::vector<int>{1});
+  EXPECT_FALSE(program.settings);
+}
+
+TEST_F(Console, SetUpRefusesAnAdministratorWithoutNameOrPassword) {
+  ScriptedMessages messages;
+  messages.expect("管理员姓名不能为空，也不能含有空格！", MB_INFORMATION, "提示：")
+      .expect("请输入管理员的登陆口令！", MB_INFORMATION, "提示：")
+      .expect("参数中不能含有分号“;”！", MB_INFORMATION, "提示：");
+  ASSERT_TRUE(common::open_database(program.database, common::mode_read_write));
+  auto* s = new console::settings_window(program);
+  platform::show_window(s, false);
+  s->高级表格1->user_edit(6, 1, "zhang san");
+  s->高级表格1->user_edit(7, 1, "pw");
+  s->超级按钮1->click();
+  s->高级表格1->user_edit(6, 1, "zhang");
+  s->高级表格1->user_edit(7, 1, "");
+  s->超级按钮1->click();
+  EXPECT_TRUE(s->标签2->isHidden());
+  s->高级选择夹1->user_pick(4);
+  s->期刊参数表->user_edit(5, 1, "1;2");
+  s->超级按钮7->click();
+  EXPECT_TRUE(s->标签19->isHidden());
+  EXPECT_TRUE(rows("t_regist", "t_id").empty());
+  EXPECT_TRUE(rows("t_caozuozhe", "t_bianhao").empty());
+}
+
+// ---- login ---------------------------------------------------------------------------------------
+
+TEST_F(Console, LoginChecksThePasswordOfEachRowOfTheName) {
+  add_operator("张三", "查阅员", "one");
+  add_operator("张三", "管理员", "two");
+  add_operator("李四", "建档员", "x");
+  {
+    platform::TextFileWriter f("userid.rec");
+    f.write_line("张三");
+    ASSERT_TRUE(f.close());
+  }
+  // An old usage row goes with the pruning (no retention: only today's rows stay).
+  {
+    common::DatabasePair pair(common::Program::hublo);
+    ASSERT_TRUE(common::open_database(pair, common::mode_read_write));
+    ASSERT_TRUE(pair.recordset.open_recordset("t_syjl", "r_id=0"));
+    ASSERT_TRUE(pair.recordset.add_record());
+    pair.recordset.write_field("r_sj", "2020-01-01 10:00:00");
+    ASSERT_TRUE(pair.recordset.update_record());
+    common::close_database(pair);
+  }
+
+  ScriptedMessages messages;
+  messages.expect("请输入口令！", MB_INFORMATION, "提示：")
+      .expect("请输入登陆口令！", MB_INFORMATION, "提示：")
+      .expect("用户名或口令错误！", MB_ERROR, "警告：")
+      .expect("用户名或口令错误！", MB_ERROR, "警告：");
+  auto* login = new console::login_window(program);
+  platform::show_window(login, false);
+  ASSERT_TRUE(login->load_operators());
+  EXPECT_EQ(login->组合框1->items(), (QStringList{q("张三"), q("张三"), q("李四")}));
+  EXPECT_EQ(login->组合框1->selected_index(), 0);
+  EXPECT_EQ(program.current_operator, "张三");
+  EXPECT_EQ(program.current_rights, "查阅员");  // the first row of the name
+
+  login->编辑框1->setText("  ");
+  login->on_password_key(13);
+  login->log_in();
+  login->编辑框1->setText("two ");  // a trailing blank is part of the password
+  login->log_in();
+  login->编辑框1->setText("x");    // 李四's password does not open 张三
+  login->log_in();
+  EXPECT_TRUE(login->isVisible());
+  EXPECT_EQ(login->编辑框1->text(), "x");  // not cleared
+
+  login->编辑框1->setText("two");
+  login->on_password_key(13);
+  EXPECT_TRUE(login->logged_in());
+  EXPECT_FALSE(login->isVisible());
+  ASSERT_TRUE(program.console);
+  EXPECT_TRUE(program.console->isVisible());
+  EXPECT_EQ(program.current_rights, "管理员");  // of the row whose password matched
+  EXPECT_EQ(platform::read_whole_file("userid.rec"), std::string("\xD5\xC5\xC8\xFD\r\n"));
+  EXPECT_EQ(usage(), (std::vector<std::vector<std::string>>{{"张三", "", "登陆系统"}}));
+  // The share was missing: the registry value, then the share command with name and folder.
+  EXPECT_EQ(platform::read_registry_value("LanmanServer/Parameters/SizReqbuf"), "FFFF");
+  EXPECT_EQ(recorded("shareadd"), (std::vector<std::string>{"sharvo$", platform::program_folder()}));
+}
+
+TEST_F(Console, LastOperatorIsPreselectedOnlyByItsWholeName) {
+  add_operator("张三三", "建档员", "a");
+  add_operator("张三", "查阅员", "b");
+  struct {
+    const char* file_line;
+    int selected;
+    const char* rights;
+  } cases[] = {{"张三", 1, "查阅员"}, {"张", -1, ""}, {"张三三 ", -1, ""}, {"张三三", 0, "建档员"}};
+  for (const auto& c : cases) {
+    platform::TextFileWriter f("userid.rec");
+    f.write_line(c.file_line);
+    ASSERT_TRUE(f.close());
+    console::Hublo run;
+    auto* login = new console::login_window(run);
+    platform::show_window(login, false);
+    ASSERT_TRUE(login->load_operators());
+    EXPECT_EQ(login->组合框1->selected_index(), c.selected) << c.file_line;
+    EXPECT_EQ(run.current_rights, c.rights) << c.file_line;
+  }
+}
+
+TEST_F(Console, ExistingShareIsLeftAlone) {
+  write_stub("sharecheck", "#!/bin/sh\nexit 0\n");
+  console::ensure_share();
+  EXPECT_EQ(platform::read_registry_value("LanmanServer/Parameters/SizReqbuf"), "");
+  EXPECT_FALSE(recorded("shareadd", 300));
+  // A folder with a blank stays one word of the command.
+  EXPECT_EQ(platform::share_command_words("net usershare add %1 %2", "sharvo$", "/a b/c%1"),
+            (std::vector<std::string>{"net", "usershare", "add", "sharvo$", "/a b/c%1"}));
+}
+
+// ---- console -------------------------------------------------------------------------------------
+
+TEST_F(Console, EntriesStartTheProgramsWithTheOperatorsWords) {
+  for (const char* name : {"mavrel", "tollux", "almanor", "guidel"}) write_stub(name, recorder);
+  auto* w = open_console("张三", "建档员");
+  EXPECT_EQ(w->windowTitle(), "Vorlen期刊社办公系统");
+  EXPECT_EQ(w->size(), QSize(169, 358));
+  ASSERT_EQ(w->超级列表框1->row_count(), 7);
+
+  w->超级列表框1->user_activate(0);
+  EXPECT_EQ(recorded("mavrel"), (std::vector<std::string>{"张三", "建档员", common::manuscript_launch_token}));
+  w->超级列表框1->user_activate(5);
+  EXPECT_EQ(recorded("tollux"), (std::vector<std::string>{"张三", common::fee_launch_token}));
+  w->超级列表框1->user_activate(6);
+  EXPECT_EQ(recorded("almanor"), (std::vector<std::string>{"张三", common::contact_launch_token}));
+  w->图形按钮2->click();
+  EXPECT_EQ(recorded("guidel"), std::vector<std::string>{});
+  // A missing program does nothing.
+  platform::delete_file("tollux");
+  w->超级列表框1->user_activate(5);
+  EXPECT_FALSE(recorded("tollux", 300));
+  EXPECT_TRUE(usage().empty());  // entries 0, 5 and 6 write no usage row
+}
+
+TEST_F(Console, SettingsEntriesCheckRightsAndLogTheirUse) {
+  ScriptedMessages messages;
+  messages.expect("您没有该项授权！", MB_INFORMATION, "提示：");
+  write_stub("mavrel", recorder);
+  auto* w = open_console("李四", "查阅员");
+  w->超级列表框1->user_activate(1);
+  EXPECT_FALSE(program.settings);
+
+  w->超级列表框1->user_activate(2);
+  console::settings_window* s = program.settings;
+  ASSERT_TRUE(s && s->isVisible());
+  EXPECT_EQ(program.person_mode, "no");
+  EXPECT_EQ(s->高级选择夹1->current_page(), 5);
+  for (int i = 0; i < 5; ++i) EXPECT_FALSE(s->高级选择夹1->is_tab_enabled(i)) << i;
+  EXPECT_TRUE(s->高级表格1->get_cell(0, 0).isEmpty());  // never loaded
+
+  w->超级列表框1->user_activate(3);
+  EXPECT_FALSE(platform::window_exists(s));  // any entry closes an open settings window first
+  EXPECT_EQ(program.person_mode, "专家");
+  w->超级列表框1->user_activate(4);
+  EXPECT_EQ(program.person_mode, "作者");
+
+  program.current_rights = "管理员";
+  w->超级列表框1->user_activate(1);
+  s = program.settings;
+  ASSERT_TRUE(s && platform::window_exists(s));
+  EXPECT_EQ(s->高级选择夹1->current_page(), 0);
+  EXPECT_TRUE(s->高级选择夹1->is_tab_enabled(0));
+  EXPECT_EQ(program.open_child, 1);
+  w->超级列表框1->user_activate(0);
+  EXPECT_FALSE(platform::window_exists(s));
+  EXPECT_EQ(program.open_child, 0);
+  EXPECT_TRUE(recorded("mavrel"));
+
+  EXPECT_EQ(usage(), (std::vector<std::vector<std::string>>{{"李四", "查阅员", "更改登陆口令"},
+                                                             {"李四", "查阅员", "管理专家档案"},
+                                                             {"李四", "查阅员", "查询作者信息"},
+                                                             {"李四", "管理员", "进行系统设置"}}));
+}
+
+TEST_F(Console, CloseSystemAsksBeforeItEndsAnything) {
+  write_stub("mavrel", "#!/bin/sh\ntrap 'exit 0' TERM\nwhile :; do sleep 0.1; done\n");
+  auto* w = open_console("张三", "管理员");
+  ASSERT_TRUE(platform::run_command_line("mavrel", {}));
+  auto mavrel_running = [] {
+    for (const auto& p : platform::list_processes())
+      if (p.executable == "mavrel") return true;
+    return false;
+  };
+  for (int i = 0; i < 100 && !mavrel_running(); ++i) platform::delay(20);
+  ASSERT_TRUE(mavrel_running());
+  program.usage_action = "进行系统设置";
+
+  {
+    ScriptedMessages messages;
+    messages.expect("关闭系统将中断所有用户连接，请确保无客户端在使用！", MB_QUESTION, "提示：", ANSWER_NO);
+    w->图形按钮1->click();
+  }
+  EXPECT_TRUE(mavrel_running());
+  EXPECT_TRUE(program.database.connection.is_connected());
+  EXPECT_TRUE(usage().empty());
+  EXPECT_TRUE(end_codes.empty());
+  EXPECT_TRUE(w->isVisible());
+
+  {
+    ScriptedMessages messages;
+    messages.expect("关闭系统将中断所有用户连接，请确保无客户端在使用！", MB_QUESTION, "提示：", ANSWER_YES);
+    w->close();  // the close box goes the same way
+  }
+  EXPECT_FALSE(mavrel_running());
+  EXPECT_FALSE(program.database.connection.is_connected());
+  EXPECT_EQ(usage(), (std::vector<std::vector<std::string>>{{"张三", "管理员", "进行系统设置"}}));
+  EXPECT_EQ(recorded("sharedel"), std::vector<std::string>{"sharvo$"});
+  EXPECT_EQ(end_codes, std::vector<int>{0});
+}
+
+// ---- settings tabs -------------------------------------------------------------------------------
+
+TEST_F(Console, TabsAreFilledOnlyWhileEmpty) {
+  add_operator("admin", "管理员", "pw");
+  {
+    common::DatabasePair pair(common::Program::hublo);
+    ASSERT_TRUE(common::open_database(pair, common::mode_read_write));
+    auto& rs = pair.recordset;
+    ASSERT_TRUE(rs.open_recordset("t_regist", "t_id='x'"));
+    ASSERT_TRUE(rs.add_record());
+    for (auto [f, v] : std::vector<std::pair<const char*, const char*>>{
+             {"t_id", "zcdw"}, {"t_dw", "编辑部"}, {"t_gly", "admin"}, {"t_dlkl", "hash"}, {"t_qq", "99"}})
+      rs.write_field(f, v);
+    ASSERT_TRUE(rs.update_record());
+    ASSERT_TRUE(rs.add_record());
+    for (auto [f, v] : std::vector<std::pair<const char*, const char*>>{
+             {"t_id", "qkcs"}, {"t_dw", "旬刊"}, {"t_dh", "1;2;3;4;5;6"}})
+      rs.write_field(f, v);
+    ASSERT_TRUE(rs.update_record());
+    common::close_database(pair);
+  }
+  ASSERT_TRUE(common::open_database(program.database, common::mode_read_write));
+  auto* s = new console::settings_window(program);
+  platform::show_window(s, false);
+  platform::Grid* g = s->高级表格1;
+  EXPECT_EQ(g->get_cell(0, 1), "编辑部");
+  EXPECT_EQ(g->get_cell(6, 1), "admin");
+  EXPECT_EQ(g->get_cell(7, 1), "");  // the password is never shown back
+  EXPECT_EQ(g->get_cell(8, 1), "99");
+  g->user_edit(0, 1, "typed");
+
+  s->高级选择夹1->user_pick(4);
+  platform::Grid* p = s->期刊参数表;
+  EXPECT_EQ(p->get_cell(0, 1), "旬刊");
+  EXPECT_EQ(p->get_cell(8, 1), "6");
+  EXPECT_EQ(p->get_cell(9, 1), "1");
+  EXPECT_EQ(p->cell_text_colour(9, 0), 0xFF0000);
+  p->user_move(1, 1);
+  EXPECT_EQ(p->column_input(1), platform::InputKind::DropDown);
+  EXPECT_EQ(p->cell_choices().size(), 9);
+  EXPECT_EQ(p->cell_choices().front(), "每月1日11日和21日");
+  p->user_move(0, 1);
+  EXPECT_EQ(p->cell_choices().size(), 6);
+  p->user_move(2, 1);
+  EXPECT_EQ(p->column_input(1), platform::InputKind::Text);
+  p->user_edit(2, 1, "45");
+
+  s->高级选择夹1->user_pick(0);
+  EXPECT_EQ(g->get_cell(0, 1), "typed");
+  s->高级选择夹1->user_pick(4);
+  EXPECT_EQ(p->get_cell(2, 1), "45");
+
+  // Saving the identity again with an empty password keeps the stored one; the window then closes.
+  ScriptedMessages messages;
+  messages.expect("数据已保存！", MB_INFORMATION, "提示：").expect("已保存！", MB_INFORMATION, "提示：");
+  s->高级选择夹1->user_pick(0);
+  s->超级按钮1->click();
+  s->高级选择夹1->user_pick(4);
+  s->超级按钮7->click();  // the login is not on screen: only stored
+  EXPECT_TRUE(platform::window_exists(s));
+  const auto admins = rows("t_caozuozhe", "t_bianhao");
+  ASSERT_EQ(admins.size(), 1u);
+  EXPECT_TRUE(platform::verify_password(admins[0][4], "pw"));
+  const auto regist = rows("t_regist", "t_id");
+  EXPECT_EQ(regist[0][3], "45");
+  EXPECT_EQ(regist[0][4], "1;2;3;4;5;6;1");
+  EXPECT_EQ(regist[1][1], "typed");
+  EXPECT_EQ(regist[1][8], admins[0][4]);
+  s->图形按钮1->click();
+  EXPECT_FALSE(platform::window_exists(s));
+  EXPECT_TRUE(end_codes.empty());
+}
+
+TEST_F(Console, SavingWithoutConnectionKeepsTheBusyLabel) {
+  ScriptedMessages messages;
+  messages.expect("数据库没有连接！数据保存失败！", MB_ERROR, "提示：");
+  program.person_mode = "";
+  auto* s = new console::settings_window(program);
+  platform::show_window(s, false);
+  common::close_database(program.database);
+  s->超级按钮1->click();
+  EXPECT_FALSE(s->标签2->isHidden());
+}
+
+// Pictures of the windows for a look by eye, when OFFICE_SCREENSHOTS names a folder.
+TEST_F(Console, Screenshots) {
+  const char* dir = std::getenv("OFFICE_SCREENSHOTS");
+  if (!dir) GTEST_SKIP() << "OFFICE_SCREENSHOTS not set";
+  add_operator("张三", "管理员", "pw");
+  auto* login = new console::login_window(program);
+  platform::show_window(login, false);
+  ASSERT_TRUE(login->load_operators());
+  login->grab().save(QString("%1/login.png").arg(dir));
+  auto* w = open_console("张三", "管理员");
+  w->grab().save(QString("%1/console.png").arg(dir));
+  auto* s = new console::settings_window(program);
+  platform::show_window(s, false);
+  for (int i = 0; i < 6; ++i) {
+    s->高级选择夹1->user_pick(i);
+    s->grab().save(QString("%1/settings_%2.png").arg(dir).arg(i));
+  }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  ::testing::InitGoogleTest(&argc, argv);
+  QApplication app(argc, argv);
+  app.setQuitOnLastWindowClosed(false);
+  return RUN_ALL_TESTS();
+}

@@ -1,0 +1,517 @@
+// The pending-letters window driven through its controls: listing, the editor, ticking, deleting,
+// replies through a real SMTP server, printing and confirming posted letters.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+
+#include <cstdlib>
+
+#include "common/pending_letters.h"
+#include "correspondence/pending_letters_window.h"
+#include "platform/files.h"
+#include "platform/program.h"
+#include "tests/correspondence/letter_files.h"
+#include "tests/support/program_folder.h"
+#include "tests/support/scripted_messages.h"
+#include "tests/support/smtp_server.h"
+
+namespace {
+
+using correspondence::pending_letters_window;
+using letters_test::put_letter;
+using letters_test::sent_rows;
+using test_support::ScriptedMessages;
+using test_support::SmtpOptions;
+using test_support::SmtpServer;
+
+constexpr int info = platform::MB_INFORMATION;
+const QString tip = "提示：";
+
+struct ProgramEnded {
+  int code;
+};
+
+class PendingLetters : public test_support::ProgramFolderTest {
+ protected:
+  PendingLetters() {
+    platform::set_end_program_handler([](int code) { throw ProgramEnded{code}; });
+  }
+  ~PendingLetters() override {
+    if (window) platform::destroy_window(window);
+    platform::reset_end_program_handler();
+  }
+
+  void put(const std::string& name, const std::string& text) { put_letter(folder.path(), name, text); }
+  bool exists(const std::string& number) const { return platform::file_exists(folder.file("tmp/" + number + ".txt")); }
+
+  // Creates and shows the window as lettrin does (its created event lists the letters).
+  void open() {
+    window = new pending_letters_window("李编辑");
+    platform::show_window(window, false);
+  }
+
+  QStringList column(int c) const {
+    QStringList out;
+    for (int r = 1; r < window->高级表格1->grid_row_count(); ++r) out << window->高级表格1->get_cell(r, c);
+    return out;
+  }
+  std::vector<bool> ticks() const {
+    std::vector<bool> out;
+    for (int r = 1; r < window->高级表格1->grid_row_count(); ++r) out.push_back(window->高级表格1->is_checked(r, 0));
+    return out;
+  }
+  void tick(std::initializer_list<int> rows) {
+    for (int r : rows) window->高级表格1->user_toggle(r, 0);
+  }
+
+  pending_letters_window* window = nullptr;
+};
+
+TEST_F(PendingLetters, ListsEveryKindInOrderAndDropsTheEmptyRows) {
+  put("tgtz_2.txt", "\r\n甲先生：\r\n");
+  put("sghz20240003.txt", "c@x.org\r\n丙先生/女士：\r\n");
+  put("tgtz_1.txt", "\r\n乙先生：\r\n");
+  put("sghz20240001.txt", "a@x.org\r\n张三先生/女士：\r\n");
+  put("sghz20240002.txt", "b@x.org\r\n李四先生/女士：\r\n");
+  open();
+  auto* g = window->高级表格1;
+  EXPECT_EQ(g->grid_row_count(), 6);
+  EXPECT_EQ(g->get_cell(0, 0), "选择");
+  EXPECT_EQ(g->get_cell(0, 3), "收信人");
+  EXPECT_EQ(g->cell_text_colour(0, 2), 0xFF0000);
+  EXPECT_EQ(g->column_width_of(0), 42);
+  EXPECT_EQ(g->column_width_of(1), 110);
+  QStringList first_three = column(1).mid(0, 3), last_two = column(1).mid(3);
+  first_three.sort();
+  last_two.sort();
+  EXPECT_EQ(first_three, QStringList({"sghz20240001", "sghz20240002", "sghz20240003"}));
+  EXPECT_EQ(last_two, QStringList({"tgtz_1", "tgtz_2"}));
+  EXPECT_EQ(column(2), QStringList({"收稿回执", "收稿回执", "收稿回执", "退稿通知", "退稿通知"}));
+  EXPECT_EQ(window->超级按钮3->toolTip(), "打印没有邮件地址的信件");
+  EXPECT_EQ(window->超级按钮1->text(), "回    复");
+  EXPECT_FALSE(window->标签2->isVisible());
+  EXPECT_EQ(letters_test::usage_actions(), std::vector<std::string>{"李编辑||处理待发信件"});
+
+  // Seven letters fill seven rows; one letter leaves exactly two rows.
+  platform::destroy_window(window);
+  for (int i = 4; i <= 7; ++i) put("sghz2024000" + std::to_string(i) + ".txt", "x\r\n");
+  open();
+  EXPECT_EQ(window->高级表格1->grid_row_count(), 10);
+  EXPECT_FALSE(column(1).contains(""));
+}
+
+TEST_F(PendingLetters, ShowsAllItsControls) {
+  put("sghz20240001.txt", "a@x.org\r\n张三先生/女士：\r\n  您的稿件已收到。\r\n");
+  put("tgtz_1.txt", "\r\n李四先生：\r\n  退稿。\r\n");
+  open();
+  window->高级表格1->user_move(1, 1);
+  const QImage image = window->grab().toImage();
+  EXPECT_EQ(image.size(), QSize(707, 502));
+  // OFFICE_RENDER_DIR keeps a picture of the window for a look.
+  if (const char* dir = std::getenv("OFFICE_RENDER_DIR"))
+    image.save(QString(dir) + "/pending_letters_window.png");
+  for (QWidget* w : {static_cast<QWidget*>(window->高级表格1), static_cast<QWidget*>(window->编辑框1),
+                     static_cast<QWidget*>(window->选择框1), static_cast<QWidget*>(window->超级按钮5)})
+    EXPECT_TRUE(w->isVisible() && window->rect().contains(w->mapTo(window, w->rect().bottomRight())))
+        << w->objectName().toStdString();
+}
+
+TEST_F(PendingLetters, NoLetterSaysSoAndEndsWithBothUsageRows) {
+  ScriptedMessages boxes;
+  boxes.expect("没有待处理信件！", info, tip);
+  window = new pending_letters_window("李编辑");
+  try {
+    platform::show_window(window, false);
+    FAIL() << "the program should have ended";
+  } catch (const ProgramEnded& e) {
+    EXPECT_EQ(e.code, 0);
+  }
+  EXPECT_FALSE(window->isVisible());
+  EXPECT_EQ(letters_test::usage_actions(),
+            (std::vector<std::string>{"李编辑||处理待发信件", "李编辑||结束信件处理"}));
+}
+
+TEST_F(PendingLetters, EditorShowsAndSavesKeepingEveryUnchangedByte) {
+  // A mixed file: CR LF lines, a lone LF, no final line end.
+  put("sghz20240001.txt", "a@x.org\r\n张三先生/女士：\r\n  第一段。\n第二段\r\n\r\n编辑部");
+  put("sghz20240002.txt", "b@x.org\r\n李四先生/女士：\r\n");
+  open();
+  const std::string path_a = folder.file("tmp/sghz20240001.txt");
+  const std::string before_a = letters_test::file_bytes(path_a);
+  window->高级表格1->user_move(1, 2);
+  // The editor shows one kind of line end.
+  EXPECT_EQ(window->编辑框1->text().toStdString(),
+            "a@x.org\r\n张三先生/女士：\r\n  第一段。\r\n第二段\r\n\r\n编辑部");
+  EXPECT_FALSE(window->高级表格1->grid_editable());  // only the tick column is editable
+  window->高级表格1->user_move(1, 0);
+  EXPECT_TRUE(window->高级表格1->grid_editable());
+
+  // Saved unchanged: the same bytes.
+  {
+    ScriptedMessages boxes;
+    boxes.expect("修改内容已保存", info, tip);
+    window->超级按钮5->click();
+  }
+  EXPECT_EQ(letters_test::file_bytes(path_a), before_a);
+
+  // Letter A shown, then B; an edit then goes into B's file.
+  window->高级表格1->user_move(2, 1);
+  window->编辑框1->set_text(window->编辑框1->text().replace("李四", "王五"));
+  {
+    ScriptedMessages boxes;
+    boxes.expect("修改内容已保存", info, tip);
+    window->超级按钮5->click();
+  }
+  EXPECT_EQ(letters_test::file_bytes(folder.file("tmp/sghz20240002.txt")),
+            *platform::to_gbk("b@x.org\r\n王五先生/女士：\r\n"));
+  EXPECT_EQ(letters_test::file_bytes(path_a), before_a);
+  EXPECT_EQ(window->高级表格1->get_cell(2, 3), "李四");  // the row is not refreshed
+
+  // An edit of one line of A changes only that line: the lone LF elsewhere stays.
+  window->高级表格1->user_move(1, 1);
+  window->编辑框1->set_text(window->编辑框1->text().replace("第二段", "第二段（改）"));
+  {
+    ScriptedMessages boxes;
+    boxes.expect("修改内容已保存", info, tip);
+    window->超级按钮5->click();
+  }
+  EXPECT_EQ(letters_test::file_bytes(path_a),
+            *platform::to_gbk("a@x.org\r\n张三先生/女士：\r\n  第一段。\n第二段（改）\r\n\r\n编辑部"));
+
+  // The letter has left meanwhile (sent from another machine): not written back.
+  window->高级表格1->user_move(2, 1);
+  platform::delete_file(folder.file("tmp/sghz20240002.txt"));
+  {
+    ScriptedMessages boxes;
+    boxes.expect("信件sghz20240002已不存在，修改内容未保存！", info, tip);
+    window->超级按钮5->click();
+  }
+  EXPECT_FALSE(exists("sghz20240002"));
+}
+
+TEST_F(PendingLetters, TickAllAndUntickOne) {
+  for (int i = 1; i <= 3; ++i) put("qstz_" + std::to_string(i) + ".txt", "x\r\n");
+  open();
+  window->选择框1->click();
+  EXPECT_EQ(ticks(), (std::vector<bool>{true, true, true}));
+  window->高级表格1->user_toggle(2, 0);
+  EXPECT_FALSE(window->选择框1->is_checked());
+  EXPECT_EQ(ticks(), (std::vector<bool>{true, false, true}));
+  window->选择框1->click();  // ticked again: all ticked
+  window->选择框1->click();  // unticked: the ticks stay
+  EXPECT_EQ(ticks(), (std::vector<bool>{true, true, true}));
+}
+
+TEST_F(PendingLetters, DeleteAsksAndRemovesOnlyTheTicked) {
+  put("sghz1.txt", "a\r\n");
+  put("sghz2.txt", "b\r\n");
+  put("sghz3.txt", "c\r\n");
+  open();
+  {
+    ScriptedMessages boxes;
+    boxes.expect("没有选择要删除的信件！", info, tip);
+    window->超级按钮4->click();
+  }
+  tick({1, 2});
+  {
+    ScriptedMessages boxes;
+    boxes.expect("真的要删除选中的信件？", platform::MB_QUESTION, "询问？", platform::ANSWER_NO);
+    window->超级按钮4->click();
+  }
+  EXPECT_FALSE(window->标签2->isVisible());
+  EXPECT_TRUE(exists("sghz1") && exists("sghz2") && exists("sghz3"));
+  EXPECT_EQ(ticks(), (std::vector<bool>{true, true, false}));
+  {
+    ScriptedMessages boxes;
+    boxes.expect("真的要删除选中的信件？", platform::MB_QUESTION, "询问？", platform::ANSWER_YES)
+        .expect("信件已删除！", info, tip);
+    window->超级按钮4->click();
+  }
+  EXPECT_EQ(column(1), QStringList{"sghz3"});
+  EXPECT_FALSE(exists("sghz1") || exists("sghz2"));
+  EXPECT_TRUE(exists("sghz3"));
+  EXPECT_EQ(window->进度条1->position(), 100);
+  EXPECT_TRUE(sent_rows().empty());
+}
+
+class Replies : public PendingLetters {
+ protected:
+  void use_server(const SmtpServer& server) {
+    letters_test::put_mail_settings("127.0.0.1", std::to_string(server.port()), "office", "pw",
+                                    "office@example.org");
+  }
+};
+
+TEST_F(Replies, MixedBatchSendsTheMailableAndListsTheRest) {
+  SmtpServer server(test_support::smtp_options([&](SmtpOptions& o) {
+    o.user = "office"; o.password = "pw"; o.starttls = true; }));
+  ASSERT_TRUE(server.started());
+  use_server(server);
+  const std::string doc_bytes("\xd0\xcf\x11\xe0 doc \x00\x01", 12);
+  std::ofstream(folder.file("tmp/意见.doc"), std::ios::binary) << doc_bytes;
+  put("sghz20240001.txt", "zhang@example.org\r\n张三先生/女士：\r\n  稿件已收到。附件$tmp\\意见.doc$请查收，5$。\r\n");
+  put("sghz20240002.txt", "\r\n李四先生/女士：\r\n  请邮寄。\r\n");
+  put("qstz_7.txt", "expert@example.org\r\n尊敬的王五先生：\r\n  请审稿。\r\n");
+  put("tgtz_1.txt", "bad@example.org\r\n赵六先生：\r\n$tmp\\gone.doc$\r\n");
+  open();
+  window->选择框1->click();
+  {
+    ScriptedMessages boxes;
+    boxes.expect("以下编号的邮件发送不成功：\r\nsghz20240002\r\ntgtz_1", info, tip);
+    window->超级按钮1->click();
+  }
+  EXPECT_FALSE(window->标签2->isVisible());
+  EXPECT_FALSE(window->进度条1->isVisible());
+  EXPECT_EQ(window->进度条1->position(), 100);
+  // Only the unsent stay, ticked, with their files.
+  EXPECT_EQ(column(1), QStringList({"sghz20240002", "tgtz_1"}));
+  EXPECT_EQ(ticks(), (std::vector<bool>{true, true}));
+  EXPECT_FALSE(exists("sghz20240001") || exists("qstz_7"));
+  EXPECT_TRUE(exists("sghz20240002") && exists("tgtz_1"));
+
+  const auto mails = server.received();
+  ASSERT_EQ(mails.size(), 2u);
+  EXPECT_TRUE(mails[0].tls);
+  EXPECT_EQ(mails[0].login, "office");
+  EXPECT_EQ(mails[0].rcpt_tos, std::vector<std::string>{"zhang@example.org"});
+  EXPECT_EQ(mails[0].mail_from, "office@example.org");
+  EXPECT_EQ(mails[0].subject, "您的投稿已收到");
+  EXPECT_EQ(mails[0].body_charset, "utf-8");
+  const std::string body0 = "\r\n张三先生/女士：\r\n  稿件已收到。附件请查收，5$。\r\n";
+  EXPECT_EQ(mails[0].body_bytes, body0);
+  ASSERT_EQ(mails[0].attachments.size(), 1u);
+  EXPECT_EQ(mails[0].attachments[0].filename, "意见.doc");
+  EXPECT_EQ(mails[0].attachments[0].bytes, doc_bytes);
+  EXPECT_EQ(mails[1].subject, "请您审理稿件");
+  EXPECT_TRUE(mails[1].attachments.empty());
+
+  const auto rows = sent_rows();
+  ASSERT_EQ(rows.size(), 2u);
+  EXPECT_EQ(rows[0].recipient, "张三");
+  EXPECT_EQ(rows[0].kind, "收稿回执");
+  EXPECT_EQ(rows[0].text, body0);  // the body as sent, beginning with CR LF
+  EXPECT_EQ(rows[0].replier, "李编辑");
+  EXPECT_EQ(rows[0].method, "电子邮件");
+  EXPECT_EQ(rows[0].mrq.size(), 19u);
+  EXPECT_EQ(rows[1].recipient, "尊敬的王五");
+  EXPECT_EQ(rows[1].kind, "请审通知");
+}
+
+TEST_F(Replies, NothingTickedOrTheServerRefusesTheLogin) {
+  SmtpServer server(test_support::smtp_options([&](SmtpOptions& o) {
+    o.user = "office"; o.password = "other"; }));
+  ASSERT_TRUE(server.started());
+  use_server(server);
+  put("sghz1.txt", "a@example.org\r\n张先生\r\n");
+  open();
+  {
+    ScriptedMessages boxes;
+    boxes.expect("没有选择需要回复的邮件！", info, tip);
+    window->超级按钮1->click();
+  }
+  tick({1});
+  {
+    ScriptedMessages boxes;
+    boxes.expect("邮件服务器链接失败！", info, tip);
+    window->超级按钮1->click();
+  }
+  EXPECT_FALSE(window->标签2->isVisible());
+  EXPECT_TRUE(exists("sghz1"));
+  EXPECT_EQ(column(1), QStringList{"sghz1"});
+  EXPECT_TRUE(sent_rows().empty());
+  EXPECT_TRUE(server.received().empty());
+}
+
+TEST_F(Replies, ServerGoesAwayMidBatch) {
+  SmtpServer server(test_support::smtp_options([&](SmtpOptions& o) {
+    o.vanish_after = 1; }));
+  ASSERT_TRUE(server.started());
+  letters_test::put_mail_settings("127.0.0.1", std::to_string(server.port()), "", "", "o@example.org");
+  put("sghz1.txt", "a@example.org\r\n甲先生\r\n正文1");
+  put("sghz2.txt", "b@example.org\r\n乙先生\r\n正文2");
+  put("sghz3.txt", "c@example.org\r\n丙先生\r\n正文3");
+  open();
+  // Listing order within a kind is the search's: send in that order, whatever it is.
+  const QStringList order = column(1);
+  window->选择框1->click();
+  {
+    ScriptedMessages boxes;
+    boxes.expect("以下编号的邮件发送不成功：\r\n" + order[1] + "\r\n" + order[2], info, tip);
+    window->超级按钮1->click();
+  }
+  EXPECT_EQ(column(1), order.mid(1));
+  EXPECT_EQ(server.received().size(), 1u);
+  const auto rows = sent_rows();
+  ASSERT_EQ(rows.size(), 1u);
+  EXPECT_FALSE(exists(order[0].toStdString()));
+  EXPECT_TRUE(exists(order[1].toStdString()) && exists(order[2].toStdString()));
+}
+
+TEST_F(Replies, AutoReplyTicksTheAddressedAndTriesTheTickedToo) {
+  SmtpServer server;
+  ASSERT_TRUE(server.started());
+  letters_test::put_mail_settings("127.0.0.1", std::to_string(server.port()), "", "", "o@example.org");
+  put("sghz1.txt", "a@example.org\r\n甲先生\r\n");
+  put("sghz2.txt", "邮寄\r\n乙先生\r\n");
+  put("sghz3.txt", "\r\n丙先生\r\n");
+  put("tgtz1.txt", "d@example.org\r\n丁先生\r\n");
+  open();
+  const int post_row = column(1).indexOf("sghz2") + 1;
+  tick({post_row});
+  {
+    ScriptedMessages boxes;
+    boxes.expect("以下编号的邮件发送不成功：\r\nsghz2", info, tip);
+    window->超级按钮2->click();
+  }
+  QStringList left = column(1);
+  left.sort();
+  EXPECT_EQ(left, QStringList({"sghz2", "sghz3"}));
+  EXPECT_EQ(server.received().size(), 2u);
+
+  // Nothing left with an address.
+  {
+    ScriptedMessages boxes;
+    boxes.expect("没有可以发出的邮件！", info, tip);
+    window->超级按钮2->click();
+  }
+  EXPECT_FALSE(window->标签2->isVisible());
+}
+
+TEST_F(Replies, AllSentSaysDoneAndALetterGoneMeanwhileIsSkipped) {
+  SmtpServer server;
+  ASSERT_TRUE(server.started());
+  letters_test::put_mail_settings("127.0.0.1", std::to_string(server.port()), "", "", "o@example.org");
+  put("sghz1.txt", "a@example.org\r\n甲先生\r\n");
+  put("sghz2.txt", "b@example.org\r\n乙先生\r\n");
+  open();
+  window->选择框1->click();
+  platform::delete_file(folder.file("tmp/sghz2.txt"));  // sent from another machine
+  {
+    ScriptedMessages boxes;
+    boxes.expect("以下编号的信件已不存在，未作处理：\r\nsghz2", info, tip);
+    window->超级按钮1->click();
+  }
+  EXPECT_EQ(window->高级表格1->grid_row_count(), 1);
+  EXPECT_EQ(sent_rows().size(), 1u);
+
+  put("sghz3.txt", "c@example.org\r\n丙先生\r\n");
+  platform::destroy_window(window);
+  open();
+  tick({1});
+  {
+    ScriptedMessages boxes;
+    boxes.expect("邮件处理完毕！", info, tip);
+    window->超级按钮1->click();
+  }
+  EXPECT_EQ(sent_rows().size(), 2u);
+}
+
+class PostedLetters : public PendingLetters {
+ protected:
+  PostedLetters() {
+    ::unsetenv("OFFICE_PRINT_TO_PDF");
+    platform::set_print_sink(&sink);
+  }
+  ~PostedLetters() override { platform::set_print_sink(nullptr); }
+  platform::PrintSink sink;
+};
+
+TEST_F(PostedLetters, PrintTicksTheAddressLessThenConfirmLogsAndRemoves) {
+  put("sghz1.txt", "\r\n甲先生/女士：\r\n正文甲");
+  put("sghz2.txt", "b@example.org\r\n乙先生\r\n正文乙");
+  put("qstz1.txt", "邮寄地址\r\n丙先生\r\n正文丙");
+  put("tgtz1.txt", "d@example.org\r\n丁先生\r\n正文丁");
+  open();
+  tick({4});  // a ticked letter with an address is printed too
+  {
+    ScriptedMessages boxes;
+    boxes.expect("打印完成！", info, tip);
+    window->超级按钮3->click();
+  }
+  EXPECT_EQ(ticks(), (std::vector<bool>{true, false, true, true}));
+  ASSERT_EQ(sink.jobs.size(), 1u);
+  ASSERT_EQ(sink.jobs[0].pages.size(), 1u);
+  QStringList printed;
+  for (const auto& t : sink.jobs[0].pages[0].texts)
+    if (t.text.startsWith("正文") || t.text == QString(60, '-')) printed << t.text;
+  EXPECT_EQ(printed, QStringList({"正文甲", QString(60, '-'), "正文丙", QString(60, '-'), "正文丁"}));
+  // Printing changes nothing else.
+  EXPECT_EQ(column(1).size(), 4);
+  EXPECT_TRUE(sent_rows().empty());
+
+  const std::string whole_first = platform::from_gbk(letters_test::file_bytes(folder.file("tmp/sghz1.txt")));
+  {
+    ScriptedMessages boxes;
+    boxes.expect("邮寄发出的信件已登记！", info, tip);
+    window->超级按钮6->click();
+  }
+  EXPECT_EQ(column(1), QStringList{"sghz2"});
+  const auto rows = sent_rows();
+  ASSERT_EQ(rows.size(), 3u);
+  EXPECT_EQ(rows[0].text, whole_first);  // the whole file, line 1 included
+  EXPECT_EQ(rows[0].recipient, "甲");
+  EXPECT_EQ(rows[0].method, "邮递信件");
+  EXPECT_EQ(rows[2].kind, "退稿通知");
+  EXPECT_FALSE(exists("sghz1") || exists("qstz1") || exists("tgtz1"));
+}
+
+TEST_F(PostedLetters, RefusalsCancelAndGoneLetters) {
+  put("sghz1.txt", "a@example.org\r\n甲先生\r\n");
+  put("sghz2.txt", "\r\n乙先生\r\n");
+  open();
+  {
+    ScriptedMessages boxes;
+    boxes.expect("没有选择信件！", info, tip);
+    window->超级按钮6->click();
+  }
+  sink.refuse_start = true;
+  {
+    ScriptedMessages boxes;
+    boxes.expect("打印任务被取消！", info, tip);
+    window->超级按钮3->click();
+  }
+  EXPECT_EQ(ticks(), (std::vector<bool>{false, true}));  // the tick set before the start stays
+  EXPECT_TRUE(sink.jobs.empty());
+
+  // Confirmed from another machine meanwhile: skipped with a word, never logged empty.
+  tick({1});
+  platform::delete_file(folder.file("tmp/sghz2.txt"));
+  {
+    ScriptedMessages boxes;
+    boxes.expect("邮寄发出的信件已登记！", info, tip).expect("以下编号的信件已不存在，未作处理：\r\nsghz2", info, tip);
+    window->超级按钮6->click();
+  }
+  EXPECT_EQ(window->高级表格1->grid_row_count(), 1);
+  const auto rows = sent_rows();
+  ASSERT_EQ(rows.size(), 1u);
+  EXPECT_EQ(rows[0].recipient, "甲");
+}
+
+TEST_F(PostedLetters, ALetterThatCannotBeLoggedStaysPending) {
+  put("sghz1.txt", "\r\n甲先生\r\n");
+  open();
+  tick({1});
+  // Another machine holds the write lock for longer than lettrin waits.
+  common::DatabasePair other(common::Program::hublo);
+  ASSERT_TRUE(common::open_database(other, common::mode_read_write));
+  ASSERT_TRUE(other.connection.begin_write());
+  {
+    ScriptedMessages boxes;
+    boxes.expect("以下编号的信件登记失败，信件仍保留：\r\nsghz1", info, tip);
+    window->超级按钮6->click();
+  }
+  other.connection.rollback();
+  EXPECT_TRUE(exists("sghz1"));
+  EXPECT_EQ(column(1), QStringList{"sghz1"});
+  EXPECT_EQ(ticks(), std::vector<bool>{true});
+  EXPECT_TRUE(sent_rows().empty());
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  ::testing::InitGoogleTest(&argc, argv);
+  QApplication app(argc, argv);
+  app.setQuitOnLastWindowClosed(false);
+  return RUN_ALL_TESTS();
+}

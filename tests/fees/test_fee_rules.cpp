@@ -1,0 +1,207 @@
+// The fee program's rules without a window: exact money, the proposed amounts, the fee defaults,
+// the year-list rule, the work lists and the statistics sums.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <set>
+
+#include "fees/fee_rules.h"
+#include "fees/fee_statistics.h"
+#include "fees/money.h"
+
+namespace fees {
+namespace {
+
+TEST(Money, ReadsDecimalTextExactlyToTheCent) {
+  const std::vector<std::pair<const char*, std::int64_t>> cases = {
+      {"300", 30000},  {"150.5", 15050},  {"0.1", 10},      {" \t12.34abc", 1234},
+      {"-3.10", -310}, {"+7", 700},       {"", 0},          {"abc", 0},
+      {".5", 50},      {"5.", 500},       {"0.005", 1},     {"0.0049", 0},
+      {"-0.005", -1},  {"1.5e3", 150000}, {"25E-2", 25},    {"12e", 1200},
+      {"007.70", 770}, {"1,000", 100},    {"-", 0},         {"99999999999999999999", 9223372036854775807 / 100},
+  };
+  for (const auto& [text, cents] : cases) EXPECT_EQ(Money::parse(text).cents(), cents) << text;
+}
+
+TEST(Money, WritesWholeSumsWithoutDecimalsAndTotalsWithTwo) {
+  const std::vector<std::tuple<std::int64_t, const char*, const char*>> cases = {
+      {30000, "300", "300.00"}, {15050, "150.5", "150.50"}, {5, "0.05", "0.05"},
+      {0, "0", "0.00"},         {-310, "-3.1", "-3.10"},    {-5, "-0.05", "-0.05"},
+  };
+  for (const auto& [cents, plain, two] : cases) {
+    EXPECT_EQ(Money::from_cents(cents).text(), plain);
+    EXPECT_EQ(Money::from_cents(cents).text_two_decimals(), two);
+  }
+}
+
+TEST(Money, AddsWithoutBinaryDrift) {
+  Money sum;
+  for (int i = 0; i < 1000; ++i) sum += Money::parse("0.10");
+  EXPECT_EQ(sum.text_two_decimals(), "100.00");
+  // 2^24 + 1 is not a 32-bit float; here it stays what it is.
+  EXPECT_EQ((Money::parse("16777216") + Money::parse("1")).text_two_decimals(), "16777217.00");
+}
+
+TEST(ProposedAmount, PerFeeKind) {
+  const FeeDefaults d{"100", "", "50"};
+  struct Case {
+    const char* kind;
+    const char* pages;
+    std::optional<std::string> amount;
+  };
+  const std::vector<Case> cases = {
+      {"注册费", "12", "100"}, {"审理费", "12", ""},     {"版面费", "12", "600"},
+      {"版面费", "", "0"},     {"版面费", "x", "0"},     {"版面费", "2.5", "125"},
+      {"审稿费", "12", {}},    {"稿费", "12", {}},       {" 注册费", "12", {}},  // untrimmed
+      {"", "12", {}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(proposed_amount(c.kind, d, c.pages), c.amount) << c.kind;
+  // The page charge is rounded half away from zero to whole units, exactly.
+  EXPECT_EQ(proposed_amount("版面费", FeeDefaults{"", "", "0.5"}, "3"), "2");
+  EXPECT_EQ(proposed_amount("版面费", FeeDefaults{"", "", "33.3"}, "3"), "100");
+  EXPECT_EQ(proposed_amount("版面费", FeeDefaults{"", "", "1.15"}, "10"), "12");
+}
+
+TEST(FeeDefaults, ElementsOneTwoAndFourWithMissingOnesZero) {
+  struct Case {
+    const char* parameters;
+    FeeDefaults expected;
+  };
+  const std::vector<Case> cases = {
+      {"100;200;30;50;80;0001;1", {"100", "200", "50"}},
+      {"100;200;30;50;80", {"100", "200", "50"}},
+      {"100;200;30", {"100", "200", "0"}},
+      {"", {"0", "0", "0"}},
+      {";;;", {"", "", ""}},
+      {" 100 ;200;30;50", {" 100 ", "200", "50"}},
+  };
+  for (const auto& c : cases) {
+    const auto d = fee_defaults_from(c.parameters);
+    EXPECT_EQ(d.registration_fee, c.expected.registration_fee) << c.parameters;
+    EXPECT_EQ(d.review_fee, c.expected.review_fee) << c.parameters;
+    EXPECT_EQ(d.page_fee_rate, c.expected.page_fee_rate) << c.parameters;
+  }
+}
+
+TEST(EntryMode, ShouzhiAndFeeKinds) {
+  EXPECT_EQ(shouzhi_of(income_caption), "收入");
+  EXPECT_EQ(shouzhi_of(expense_caption), "支出");
+  EXPECT_EQ(fee_kinds_of(income_caption), (std::vector<std::string>{"注册费", "审理费", "版面费"}));
+  EXPECT_EQ(fee_kinds_of(expense_caption), (std::vector<std::string>{"审稿费", "稿费"}));
+}
+
+TEST(YearList, StopsAtTheFirstEarlierYearWithoutManuscripts) {
+  const int y = 2024;
+  struct Case {
+    std::set<int> years_with_manuscripts;
+    std::vector<int> expected;
+  };
+  const std::vector<Case> cases = {
+      {{y, y - 1, y - 3}, {y, y - 1}},
+      {{y - 1, y - 2}, {y - 1, y - 2}},  // this year empty: the list begins with last year
+      {{y - 2, y - 3}, {}},              // neither this year nor last year
+      {{y}, {y}},
+      {{}, {}},
+  };
+  for (const auto& c : cases) {
+    std::vector<int> asked;
+    const auto years = year_list(y, [&](int year) {
+      asked.push_back(year);
+      return c.years_with_manuscripts.count(year) ? 3 : 0;
+    });
+    EXPECT_EQ(years, c.expected);
+    // One counting query per year, back to the first year that ends the list.
+    EXPECT_LE(asked.size(), c.expected.size() + 2);
+  }
+}
+
+TEST(WorkItems, FirstItemBeginningWithTheText) {
+  WorkItems list;
+  for (const char* t : {"王小明", "王", "王", "李", "李"}) list.add_unless_first_match_is(t);
+  // "王" finds "王小明" first, so it is added; the next "王" finds "王小明" again and is added again.
+  EXPECT_EQ(list.items(), (std::vector<std::string>{"王小明", "王", "王", "李"}));
+  EXPECT_EQ(list.find_first_beginning_with("王"), 0);
+  EXPECT_EQ(list.find_first_beginning_with(""), 0);
+  EXPECT_EQ(list.find_first_beginning_with("张"), -1);
+
+  WorkItems years;
+  for (const char* t : {"2024", "2023", "2024", "202", "20231", "2022"}) years.add_unless_any_begins_with(t);
+  EXPECT_EQ(years.items(), (std::vector<std::string>{"2024", "2023", "20231", "2022"}));
+}
+
+TEST(Query, AuthorsAndIssuesOfAYear) {
+  const std::vector<ManuscriptNames> rows = {
+      {"李", "已刊登于202401"}, {"王", "待审"},          {"王", "已刊登于202402"},
+      {"张", "已刊登于202401"}, {"赵", "已刊登于202312"}, {"", "已刊登于2024"},
+  };
+  const auto lists = authors_and_issues(rows, "2024");
+  EXPECT_EQ(lists.authors, (std::vector<std::string>{"李", "王", "张", "赵", ""}));
+  // "2024" is added although "202401" begins with it: the first such item is not "2024" itself.
+  EXPECT_EQ(lists.issues, (std::vector<std::string>{"202401", "202402", "2024"}));
+  // No status begins with "已刊登于不限".
+  EXPECT_TRUE(authors_and_issues(rows, "不限").issues.empty());
+}
+
+TEST(Query, ConditionBindsEveryValue) {
+  const auto c = fee_query_condition("收入", "2024", "O'Neil");
+  EXPECT_EQ(c.text, "shouzhi=? and Left(riqi,4)=? and zz=?");
+  ASSERT_EQ(c.values.size(), 3u);
+  EXPECT_EQ(std::get<std::string>(c.values[2].v), "O'Neil");
+  EXPECT_EQ(fee_query_condition("支出", "不限", "不限").text, "shouzhi=?");
+}
+
+TEST(Statistics, AllYearsBySubmission) {
+  // Ordered by number descending, as the query gives them.
+  const std::vector<FeeAmount> records = {
+      {"20240002", "收入", "100"}, {"20240001", "收入", "50.5"}, {"20240001", "支出", "20"},
+      {"20230007", "收入", "0.1"}, {"20230007", "收入", "0.2"},  {"20230007", "其他", "x"},
+      {"   ", "收入", "999"},      {"", "收入", "999"},
+  };
+  const auto s = statistics_all_years_by_submission(records);
+  ASSERT_TRUE(s.found);
+  const std::vector<std::array<std::string, 3>> expected = {
+      {"2024", "150.5", "20"}, {"2023", "0.3", "0"}, {"累计", "150.80", "20.00"}};
+  EXPECT_EQ(s.grid_rows(), expected);
+
+  // Only blank numbers: no year row, a totals row of zeros.
+  const auto blank = statistics_all_years_by_submission({{" ", "收入", "5"}});
+  EXPECT_EQ(blank.grid_rows(), (std::vector<std::array<std::string, 3>>{{"累计", "0.00", "0.00"}}));
+  EXPECT_FALSE(statistics_all_years_by_submission({}).found);
+}
+
+TEST(Statistics, OneYearBySubmissionHasNoTotalsRow) {
+  const auto s = statistics_one_year_by_submission(
+      "2024", {{"20240001", "收入", "100"}, {"20240002", "收入", "50.5"}});
+  EXPECT_EQ(s.grid_rows(), (std::vector<std::array<std::string, 3>>{{"2024", "150.5", ""}}));
+  const auto none = statistics_one_year_by_submission("2024", {});
+  EXPECT_FALSE(none.found);
+  EXPECT_EQ(none.grid_rows(), (std::vector<std::array<std::string, 3>>{{"2024", "", ""}}));
+}
+
+TEST(Statistics, ByPublicationCountsEveryRecordOfEachManuscript) {
+  // All years: ordered by status descending.
+  const std::vector<PublishedManuscript> all = {
+      {"20230005", "已刊登于202402"}, {"20230001", "已刊登于202401"},
+      {"20230002", "已刊登于202401"}, {"20220009", "已刊登于202312"}};
+  const std::vector<FeeAmount> records = {
+      {"20230001", "收入", "100"}, {"20230001", "收入", "300"}, {"20230001", "支出", "40"},
+      {"20230002", "收入", "0.01"}, {"20239999", "收入", "7"}};
+  const auto s = statistics_by_publication(all, records, true);
+  const std::vector<std::array<std::string, 3>> expected = {
+      {"202402", "0", "0"},  // no fee record at all
+      {"202401", "400.01", "40"},
+      {"202312", "0", "0"},
+      {"累计", "400.01", "40.00"}};
+  EXPECT_EQ(s.grid_rows(), expected);
+
+  // One year: an issue without fee records keeps empty cells.
+  const std::vector<PublishedManuscript> year = {{"20230001", "已刊登于202401"},
+                                                 {"20230005", "已刊登于202402"}};
+  const auto one = statistics_by_publication(year, records, false);
+  EXPECT_EQ(one.grid_rows(), (std::vector<std::array<std::string, 3>>{
+                                 {"202401", "400", "40"}, {"202402", "", ""}, {"累计", "400.00", "40.00"}}));
+  EXPECT_FALSE(statistics_by_publication({}, records, true).found);
+}
+
+}  // namespace
+}  // namespace fees

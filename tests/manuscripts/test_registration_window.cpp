@@ -1,0 +1,473 @@
+// The registration window driven through its controls: the sheet it builds, the proposed number,
+// saving from the toolbar (number, row, queue, sheet file, receipt), and the entry aids.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QComboBox>
+
+#include <memory>
+
+#include "common/database.h"
+#include "manuscripts/manuscript_window.h"
+#include "manuscripts/registration_sheet.h"
+#include "manuscripts/registration_window.h"
+#include "platform/dates.h"
+#include "platform/files.h"
+#include "platform/program.h"
+#include "platform/text.h"
+#include "tests/support/program_folder.h"
+#include "tests/support/scripted_messages.h"
+
+namespace {
+
+using platform::InputKind;
+
+struct ProgramEnded {
+  int code;
+};
+
+// One manuscript already on file, as the save stores it (text columns with their trailing blank).
+struct Earlier {
+  std::string number, author, title, industry, organisation, contact, email;
+};
+
+class Registration : public test_support::ProgramFolderTest {
+ protected:
+  void SetUp() override {
+    platform::set_end_program_handler([](int code) { throw ProgramEnded{code}; });
+    platform::set_clock([] { return platform::DateTime{2026, 3, 8, 10, 30, 0}; });
+  }
+  void TearDown() override {
+    main.reset();
+    platform::reset_end_program_handler();
+    platform::set_clock({});
+  }
+
+  void seed(const std::function<void(platform::Recordset&)>& f) {
+    common::DatabasePair pair(common::Program::hublo);
+    ASSERT_TRUE(common::open_database(pair, common::mode_read_write));
+    f(pair.recordset);
+    common::close_database(pair);
+  }
+  void journal_parameters(const std::string& text) {
+    seed([&](platform::Recordset& rs) {
+      rs.open_recordset("t_regist", "t_id='qkcs'");
+      rs.add_record();
+      rs.write_field("t_id", "qkcs");
+      rs.write_field(4, text);
+      rs.update_record();
+    });
+  }
+  void earlier(const Earlier& e) {
+    seed([&](platform::Recordset& rs) {
+      rs.open_recordset("t_gjxx", "a_id=0");
+      rs.add_record();
+      rs.write_field("a_bianhao", e.number);
+      rs.write_field("a_diyizuozhe", e.author);
+      rs.write_field("a_biaoti", e.title);
+      rs.write_field("a_hangye", e.industry + " ");
+      rs.write_field("a_danwei", e.organisation + " ");
+      rs.write_field("a_lianxiren", e.contact + " ");
+      rs.write_field("a_youbian", "100081 ");
+      rs.write_field("a_dizhi", "北京市" + e.organisation + " ");
+      rs.write_field("a_danwei2", e.organisation + " ");
+      rs.write_field("a_dianhua", "010-1234 ");
+      rs.write_field("a_qq", "12345 ");
+      rs.write_field("a_youxiang", e.email + " ");
+      ASSERT_TRUE(rs.update_record());
+    });
+  }
+  void names(const char* table, const char* id, const char* column, std::vector<std::string> list) {
+    seed([&](platform::Recordset& rs) {
+      for (const auto& n : list) {
+        rs.open_recordset(table, std::string(id) + "=0");
+        rs.add_record();
+        rs.write_field(column, n);
+        rs.update_record();
+      }
+    });
+  }
+  std::vector<std::vector<std::string>> rows(const char* table, std::vector<const char*> columns,
+                                             const char* order) {
+    std::vector<std::vector<std::string>> out;
+    seed([&](platform::Recordset& rs) {
+      rs.open_table_ordered(table, order);
+      for (int i = rs.record_count(); i > 0; --i) {
+        std::vector<std::string> row;
+        for (const char* c : columns) row.push_back(rs.read_field(c));
+        out.push_back(row);
+        rs.next_record();
+      }
+    });
+    return out;
+  }
+
+  manuscripts::registration_window& open(int experts = 1) {
+    if (experts)
+      seed([](platform::Recordset& rs) {
+        rs.open_recordset("t_zhuanjia", "p_bianhao=0");
+        rs.add_record();
+        rs.write_field("p_xingming", "专家");
+        rs.update_record();
+      });
+    main = std::make_unique<manuscripts::manuscript_window>("clerk", "建档员");
+    platform::show_window(main.get(), false);
+    main->open_registration();
+    return *main->registration();
+  }
+
+  platform::Grid& sheet() { return *main->registration()->高级表格1; }
+  QString cell(int r, int c) { return sheet().get_cell(r, c); }
+  // The clerk types a whole manuscript (the window's own aids run on the way).
+  void type_manuscript(const QString& author, const QString& title) {
+    auto& g = sheet();
+    g.user_edit(0, 7, "综述");
+    g.user_edit(1, 1, title);
+    g.user_edit(2, 1, author);
+    g.user_edit(5, 5, "author@example.cn");
+  }
+  void save() { main->registration()->工具条1->click(3); }
+
+  std::unique_ptr<manuscripts::manuscript_window> main;
+};
+
+TEST_F(Registration, SheetLayout) {
+  journal_parameters("100;200;50;300;80;0100;1");
+  auto& reg = open();
+  auto& g = sheet();
+  EXPECT_EQ(g.grid_row_count(), 18);
+  EXPECT_EQ(g.grid_column_count(), 8);
+  EXPECT_EQ(cell(0, 1), "20260100");
+  EXPECT_EQ(cell(0, 3), "2026-03-08");
+  EXPECT_EQ(reg.registration_mode(), "新建");
+
+  struct Label {
+    int r, c;
+    const char* text;
+  };
+  const Label labels[] = {
+      {0, 0, "编　　号"}, {0, 2, "收到日期"}, {0, 4, "页　　数"}, {0, 6, "类　　别"}, {1, 0, "文　　题"},
+      {1, 5, "基金项目"}, {2, 0, "作　　者"}, {2, 2, "行　　业"}, {2, 4, "单　　位"}, {3, 0, "联 系 人"},
+      {3, 2, "邮政编码"}, {3, 4, "通讯地址"}, {4, 0, "工作单位"}, {4, 4, "联系电话"}, {5, 0, "QQ 号 码"},
+      {5, 4, "电子邮箱"}, {6, 0, "合 作 者"}, {6, 6, "图片数量"}, {8, 0, "审 稿 人"}, {8, 1, "付审日期"},
+      {8, 2, "审回日期"}, {8, 3, "审稿意见"}, {10, 0, "责任编辑"}, {11, 0, "主    编"}, {12, 0, "编委主任"},
+      {13, 0, "结    论"}, {14, 0, "处置结果"},
+  };
+  for (const auto& l : labels) {
+    SCOPED_TRACE(l.text);
+    EXPECT_EQ(cell(l.r, l.c), QString::fromUtf8(l.text));
+    EXPECT_EQ(platform::byte_length(l.text), 8);
+    EXPECT_EQ(g.cell_text_colour(l.r, l.c), manuscripts::navy);
+    EXPECT_EQ(g.cell_alignment(l.r, l.c), 2);
+  }
+  EXPECT_EQ(cell(14, 1).toStdString(), "□ 刊登于　　   年第　　期　　 刊登日期：　　　　　年　　月　　日");
+  EXPECT_EQ(cell(15, 1).toStdString(), "□ 作者修改　　    　　  　　　修回日期：　　　　　年　　月　　日");
+  EXPECT_EQ(cell(16, 1).toStdString(), "□ 退稿  　　　    　　  　　　退回日期：　　　　　年　　月　　日");
+  EXPECT_EQ(cell(17, 1).toStdString(), "□ 归档  　　　    　　  　　　归档日期：　　　　　年　　月　　日");
+  for (int r = 14; r <= 17; ++r) EXPECT_EQ(platform::byte_length(cell(r, 1).toStdString()), 65);
+
+  const QRect merges[] = {{1, 1, 4, 1}, {6, 1, 2, 1}, {5, 2, 3, 1}, {5, 3, 3, 1}, {1, 4, 3, 1},
+                          {5, 4, 3, 1}, {1, 5, 3, 1}, {5, 5, 3, 1}, {1, 6, 5, 1}, {0, 7, 8, 1},
+                          {3, 8, 5, 1}, {3, 9, 5, 1}, {0, 14, 1, 4}, {1, 17, 7, 1}};
+  for (const QRect& m : merges) EXPECT_EQ(g.merged_region_at(m.top(), m.left()), m) << m.top() << "," << m.left();
+  for (int r = 10; r <= 17; ++r) EXPECT_EQ(g.merged_region_at(r, 1), QRect(1, r, 7, 1));
+  EXPECT_EQ(g.row_height_of(9), 380);
+  for (int r = 0; r < 18; ++r)
+    for (int c = 0; c < 8; ++c) EXPECT_EQ(g.cell_borders(r, c), 15);
+  // Value cells stay colour 0; (1,6) is set back after column 6 turned navy.
+  for (auto [r, c] : {std::pair{0, 1}, {0, 3}, {0, 5}, {0, 7}, {1, 6}, {2, 5}, {6, 7}})
+    EXPECT_EQ(g.cell_text_colour(r, c), 0) << r << "," << c;
+}
+
+TEST_F(Registration, FirstSerialTooLongIsReplacedWithANotice) {
+  journal_parameters("100;200;50;300;80;000001;1");
+  test_support::ScriptedMessages boxes;
+  boxes.expect("年度初始编号过大，系统自动设为0001", 64, "提示：");
+  auto& reg = open();
+  EXPECT_EQ(reg.numbering().first_number_of_year, "0001");
+  EXPECT_EQ(cell(0, 1), "20260001");
+}
+
+TEST_F(Registration, ProposalCountsOnlyTheCurrentYear) {
+  journal_parameters("100;200;50;300;80;0001;2");
+  earlier({"20250900", "甲", "t", "", "", "", ""});
+  earlier({"20260057", "乙", "t", "", "", "", ""});
+  earlier({"20270003", "丙", "t", "", "", "", ""});
+  open();
+  EXPECT_EQ(cell(0, 1), "20260059");
+}
+
+TEST_F(Registration, SavingFromTheToolbar) {
+  names("t_lanmu", "lmid", "lmmc", {"综述文章"});
+  auto& reg = open();
+  test_support::ScriptedMessages boxes;
+
+  // Without a category the sheet is refused.
+  sheet().user_edit(1, 1, "题目");
+  sheet().user_edit(2, 1, "张三");
+  boxes.expect("没有选择稿件类别或稿件关键信息没有填写！\r\n拒绝保存！", 48, "警告！");
+  save();
+  boxes.verify();
+  EXPECT_TRUE(rows("t_gjxx", {"a_bianhao"}, "a_id").empty());
+
+  sheet().user_edit(0, 1, "999");  // typed over the proposal: the save fixes its own number
+  type_manuscript("  张三  ", "题目");
+  sheet().user_edit(2, 3, "教育");
+  boxes.expect("记录已保存！", 64, "提示：");
+  save();
+  boxes.verify();
+  EXPECT_EQ(cell(0, 1), "20260001");
+  EXPECT_EQ(reg.registration_mode(), "修改");
+  EXPECT_EQ(reg.fixed_number(), 20260001);
+  EXPECT_EQ(reg.打印任务列表->items(), QStringList{"20260001"});
+  EXPECT_TRUE(reg.标签3->isHidden());
+  EXPECT_TRUE(platform::file_exists(folder.file("tmp/20260001.etb")));
+  EXPECT_TRUE(platform::file_exists(folder.file("tmp/sghz20260001.txt")));
+  // "综述" begins an existing name: not added. "教育" is new.
+  EXPECT_EQ(rows("t_lanmu", {"lmmc"}, "lmid"), (std::vector<std::vector<std::string>>{{"综述文章"}}));
+  EXPECT_EQ(rows("t_hangye", {"hymc"}, "hyid"), (std::vector<std::vector<std::string>>{{"教育"}}));
+  EXPECT_EQ(reg.行业列表->items(), QStringList{"教育"});
+
+  // A later save rewrites the same row, even with another number typed into (0,1), and writes no
+  // second receipt.
+  platform::delete_file(folder.file("tmp/sghz20260001.txt"));
+  sheet().user_edit(1, 1, "新题目");
+  sheet().user_edit(0, 1, "20269999");
+  boxes.expect("记录已保存！", 64, "提示：");
+  save();
+  boxes.verify();
+  EXPECT_EQ(cell(0, 1), "20260001");
+  EXPECT_EQ(rows("t_gjxx", {"a_bianhao", "a_biaoti", "a_diyizuozhe"}, "a_id"),
+            (std::vector<std::vector<std::string>>{{"20260001", "新题目", "张三"}}));
+  EXPECT_FALSE(platform::file_exists(folder.file("tmp/sghz20260001.txt")));
+  EXPECT_EQ(reg.打印任务列表->items(), QStringList{"20260001"});
+
+  // 新建 starts a new sheet: the next save adds the next number.
+  reg.工具条1->click(1);
+  EXPECT_EQ(reg.registration_mode(), "新建");
+  EXPECT_EQ(cell(0, 1), "20260002");
+  EXPECT_EQ(cell(1, 1), "");
+  type_manuscript("李四", "另一篇");
+  boxes.expect("记录已保存！", 64, "提示：");
+  save();
+  EXPECT_EQ(reg.打印任务列表->items(), (QStringList{"20260001", "20260002"}));
+  EXPECT_EQ(rows("t_gjxx", {"a_bianhao"}, "a_id").size(), 2u);
+}
+
+TEST_F(Registration, ARowThatHasGoneIsReported) {
+  open();
+  test_support::ScriptedMessages boxes;
+  type_manuscript("张三", "题目");
+  boxes.expect("记录已保存！", 64, "提示：");
+  save();
+  seed([](platform::Recordset& rs) {
+    rs.open_table("t_gjxx");
+    rs.delete_records(3);
+  });
+  boxes.expect("编号为20260001的稿件记录已不存在，不能保存修改！", 16, "提示：");
+  save();
+  EXPECT_TRUE(rows("t_gjxx", {"a_bianhao"}, "a_id").empty());
+}
+
+TEST_F(Registration, SheetFileReloadsTheSheetExactly) {
+  open();
+  test_support::ScriptedMessages boxes;
+  type_manuscript("张三", "题目　带空格  ");
+  boxes.expect("记录已保存！", 64, "提示：");
+  save();
+  platform::Grid copy(1, 1);
+  ASSERT_TRUE(copy.load_grid(QString::fromStdString(folder.file("tmp/20260001.etb"))));
+  auto& g = sheet();
+  ASSERT_EQ(copy.grid_row_count(), 18);
+  ASSERT_EQ(copy.grid_column_count(), 8);
+  for (int r = 0; r < 18; ++r)
+    for (int c = 0; c < 8; ++c) {
+      SCOPED_TRACE(std::to_string(r) + "," + std::to_string(c));
+      EXPECT_EQ(copy.get_cell(r, c), g.get_cell(r, c));
+      EXPECT_EQ(copy.cell_text_colour(r, c), g.cell_text_colour(r, c));
+      EXPECT_EQ(copy.cell_alignment(r, c), g.cell_alignment(r, c));
+      EXPECT_EQ(copy.cell_borders(r, c), g.cell_borders(r, c));
+      EXPECT_EQ(copy.merged_region_at(r, c), g.merged_region_at(r, c));
+    }
+  for (int c = 0; c < 8; ++c) EXPECT_EQ(copy.column_width_of(c), g.column_width_of(c));
+  EXPECT_EQ(copy.row_height_of(9), 380);
+  EXPECT_EQ(copy.get_cell(1, 1), "题目　带空格");  // trimmed of ASCII blanks only
+  // Nothing is left behind under a temporary name.
+  for (const auto& name : platform::find_files(folder.file("tmp/*")))
+    EXPECT_TRUE(name == "20260001.etb" || name == "sghz20260001.txt") << name;
+}
+
+TEST_F(Registration, TheSheetCanBeTypedOnlyInValueCells) {
+  open();
+  auto& g = sheet();
+  struct Case {
+    int r, c;
+    bool editable;
+  };
+  const Case cases[] = {{0, 1, true},  {0, 3, true},  {1, 1, true},  {6, 7, true},  {1, 6, true},
+                        {0, 0, false}, {0, 2, false}, {1, 5, false}, {6, 6, false}, {7, 0, false},
+                        {9, 0, false}, {9, 3, false}, {14, 1, false}};
+  for (const auto& c : cases) {
+    g.user_move(c.r, c.c);
+    EXPECT_EQ(g.grid_editable(), c.editable) << c.r << "," << c.c;
+    EXPECT_EQ(g.user_start_edit(c.r, c.c), c.editable) << c.r << "," << c.c;
+    g.commit_open_editor();
+  }
+}
+
+TEST_F(Registration, EditorsChosenBeforeTheCellOpens) {
+  names("t_lanmu", "lmid", "lmmc", {"论著", "综述"});
+  open();
+  auto& g = sheet();
+  auto choices_in_editor = [&] {
+    auto* combo = qobject_cast<QComboBox*>(g.open_editor());
+    QStringList items;
+    for (int i = 0; combo && i < combo->count(); ++i) items << combo->itemText(i);
+    return items;
+  };
+  ASSERT_TRUE(g.user_start_edit(0, 7));
+  EXPECT_EQ(choices_in_editor(), (QStringList{"综述", "论著"}));  // "lmmc asc": the database's text order
+  g.commit_open_editor();
+  ASSERT_TRUE(g.user_start_edit(1, 6));
+  EXPECT_EQ(choices_in_editor(),
+            (QStringList{"国家自然科学基金", "部委专项研究基金", "院校专题研究基金", "国家863计划项目",
+                         "国家科技攻关计划"}));
+  g.commit_open_editor();
+  ASSERT_TRUE(g.user_start_edit(0, 3));
+  EXPECT_EQ(g.column_input(3), InputKind::Date);
+  g.commit_open_editor();
+  EXPECT_EQ(cell(0, 3), "2026-03-08");
+  // No industries on file: a plain text editor.
+  ASSERT_TRUE(g.user_start_edit(2, 3));
+  EXPECT_EQ(g.column_input(3), InputKind::Text);
+  g.commit_open_editor();
+  // A category typed that is not in the list is kept as typed.
+  g.user_edit(0, 7, "新栏目");
+  EXPECT_EQ(cell(0, 7), "新栏目");
+}
+
+TEST_F(Registration, PageCountAndTrimming) {
+  open();
+  test_support::ScriptedMessages boxes;
+  auto& g = sheet();
+  for (const char* bad : {"0", "十二", "abc"}) {
+    boxes.expect("格式错误！", 16, "错误！");
+    g.user_edit(0, 5, bad);
+    EXPECT_EQ(cell(0, 5), "") << bad;
+  }
+  boxes.verify();
+  for (const char* good : {"12", "-3"}) {
+    g.user_edit(0, 5, good);
+    EXPECT_EQ(cell(0, 5), good);
+  }
+  g.user_edit(3, 3, "  100081  ");
+  EXPECT_EQ(cell(3, 3), "100081");
+  g.user_edit(3, 3, "   ");  // emptied: nothing else happens
+  EXPECT_EQ(cell(3, 3), "");
+}
+
+TEST_F(Registration, AnAuthorsEarlierManuscriptFillsTheAddress) {
+  earlier({"20250001", "王五", "旧题目", "教育", "北京大学", "", "wang@example.cn"});
+  open();
+  test_support::ScriptedMessages boxes;
+  auto& g = sheet();
+  g.user_edit(1, 1, "新题目");
+  g.user_edit(2, 1, "  王五 ");
+  EXPECT_EQ(cell(2, 1), "王五");
+  // Copied trimmed; the empty contact gets the author's name.
+  EXPECT_EQ(cell(2, 3), "教育");
+  EXPECT_EQ(cell(2, 5), "北京大学");
+  EXPECT_EQ(cell(3, 1), "王五");
+  EXPECT_EQ(cell(3, 3), "100081");
+  EXPECT_EQ(cell(3, 5), "北京市北京大学");
+  EXPECT_EQ(cell(4, 1), "北京大学");
+  EXPECT_EQ(cell(4, 5), "010-1234");
+  EXPECT_EQ(cell(5, 1), "12345");
+  EXPECT_EQ(cell(5, 5), "wang@example.cn");
+
+  // The same author and title on file: a notice, nothing filled.
+  main->registration()->工具条1->click(1);
+  g.user_edit(1, 1, "旧题目");
+  boxes.expect("该稿件已登记，请核实！", 64, "提示：");
+  g.user_edit(2, 1, "王五");
+  boxes.verify();
+  EXPECT_EQ(cell(2, 3), "");
+  EXPECT_EQ(cell(3, 1), "");
+}
+
+TEST_F(Registration, SeveralEarlierManuscriptsLeaveTheChoiceToTheClerk) {
+  earlier({"20250001", "赵六", "一", "教育", "北京大学", "联系人甲", "a@x.cn"});
+  earlier({"20250002", "赵六", "二", "教育", "清华大学", "联系人乙", "b@x.cn"});
+  earlier({"20250003", "赵六", "三", "医疗", "协和医院", "联系人丙", "c@x.cn"});
+  earlier({"20250004", "赵六", "四", "医疗", "协和医院", "联系人丁", "d@x.cn"});
+  names("t_hangye", "hyid", "hymc", {"教育", "医疗"});
+  open();
+  auto& g = sheet();
+  g.user_edit(2, 1, "赵六");
+  EXPECT_EQ(cell(2, 3), "");     // two or more: nothing filled
+  EXPECT_EQ(cell(3, 1), "赵六");  // but the contact defaults to the author
+
+  // Two organisations in this industry: offered at (2,5).
+  g.user_edit(2, 3, "教育");
+  EXPECT_EQ(cell(2, 5), "");
+  EXPECT_EQ(g.column_input(5), InputKind::DropDown);
+  EXPECT_EQ(g.cell_choices(), (QStringList{"北京大学", "清华大学"}));
+  g.user_edit(2, 5, "清华大学");
+  EXPECT_EQ(cell(3, 1), "联系人乙");
+  EXPECT_EQ(cell(5, 5), "b@x.cn");
+
+  // One organisation (on two manuscripts): written at (2,5), the address from the first of them.
+  g.user_edit(3, 1, "");
+  g.user_edit(2, 3, "医疗");
+  EXPECT_EQ(cell(2, 5), "协和医院");
+  EXPECT_EQ(cell(5, 5), "c@x.cn");
+  EXPECT_EQ(cell(3, 1), "");  // the contact is not copied on this path
+
+  // An organisation with no earlier manuscript: the work unit becomes the organisation.
+  g.user_edit(2, 5, "新单位");
+  EXPECT_EQ(cell(4, 1), "新单位");
+}
+
+TEST_F(Registration, StartingTheContactCellDefaultsItToTheAuthor) {
+  open();
+  auto& g = sheet();
+  g.user_edit(2, 5, "某研究所");  // no earlier manuscript: (4,1) := organisation
+  g.set_cell(2, 1, "钱七");
+  g.set_cell(4, 1, "别的单位");
+  ASSERT_TRUE(g.user_start_edit(3, 1));
+  g.commit_open_editor();
+  EXPECT_EQ(cell(3, 1), "钱七");
+  EXPECT_EQ(cell(4, 1), "某研究所");
+}
+
+// Renders the windows for a look by eye when MAVREL_SCREENSHOTS names a folder.
+TEST_F(Registration, Screenshots) {
+  const char* out = std::getenv("MAVREL_SCREENSHOTS");
+  if (!out) GTEST_SKIP() << "set MAVREL_SCREENSHOTS to a folder to render the windows";
+  earlier({"20250001", "王五", "旧题目", "教育", "北京大学", "", "wang@example.cn"});
+  names("t_lanmu", "lmid", "lmmc", {"论著", "综述"});
+  open();
+  main->grab().save(QString(out) + "/mavrel_main_empty.png");
+  auto& g = sheet();
+  g.user_edit(0, 7, "综述");
+  g.user_edit(1, 1, "基于深度学习的图像识别方法研究");
+  g.user_edit(2, 1, "王五");
+  g.user_edit(0, 5, "12");
+  main->resize(900, 700);
+  QCoreApplication::processEvents();
+  main->grab().save(QString(out) + "/mavrel_registration.png");
+  main->registration()->grab().save(QString(out) + "/mavrel_registration_window.png");
+  manuscripts::manuscript_about_window about;
+  about.show();
+  QCoreApplication::processEvents();
+  about.grab().save(QString(out) + "/mavrel_about.png");
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  ::testing::InitGoogleTest(&argc, argv);
+  QApplication app(argc, argv);
+  app.setQuitOnLastWindowClosed(false);
+  return RUN_ALL_TESTS();
+}

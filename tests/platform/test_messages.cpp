@@ -1,0 +1,142 @@
+// Message boxes: the real box (icon, buttons, answers, line breaks, modality) and the scripted
+// handler tests use in its place.
+#include <gtest/gtest-spi.h>
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QKeyEvent>
+#include <QMessageBox>
+#include <QTimer>
+#include <functional>
+
+#include "platform/messages.h"
+#include "tests/support/scripted_messages.h"
+
+using namespace platform;
+
+namespace {
+
+QApplication& app() {
+  static int argc = 1;
+  static char name[] = "test_messages";
+  static char* argv[] = {name, nullptr};
+  // Never destroyed: Qt's own statics must outlive it at exit.
+  static QApplication* a = new QApplication(argc, argv);
+  return *a;
+}
+
+class MessagesTest : public ::testing::Test {
+ protected:
+  void SetUp() override { app(); }
+};
+
+// Runs `act` on the box once it is up, then returns the answer of show_message.
+int answer_box(const QString& text, int flags, const QString& title,
+               const std::function<void(QMessageBox*)>& act) {
+  QTimer poll;
+  poll.setInterval(5);
+  QObject::connect(&poll, &QTimer::timeout, [&] {
+    if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+      poll.stop();
+      act(box);
+    }
+  });
+  poll.start();
+  return show_message(text, flags, title);
+}
+
+void key(QWidget* w, int k) {
+  QKeyEvent press(QEvent::KeyPress, k, Qt::NoModifier);
+  QApplication::sendEvent(w, &press);
+}
+
+TEST_F(MessagesTest, RealBoxShowsAndAnswers) {
+  struct Case {
+    int flags;
+    QMessageBox::Icon icon;
+    int buttons;  // how many
+    std::function<void(QMessageBox*)> act;
+    int answer;
+  };
+  auto press = [](QMessageBox::StandardButton b) {
+    return [b](QMessageBox* box) { box->button(b)->click(); };
+  };
+  const std::vector<Case> cases = {
+      {16, QMessageBox::Critical, 1, press(QMessageBox::Ok), ANSWER_OK},
+      {48, QMessageBox::Warning, 1, [](QMessageBox* b) { key(b, Qt::Key_Return); }, ANSWER_OK},
+      {64, QMessageBox::Information, 1, [](QMessageBox* b) { key(b, Qt::Key_Escape); }, ANSWER_OK},
+      {36, QMessageBox::Question, 2, press(QMessageBox::Yes), ANSWER_YES},
+      {36, QMessageBox::Question, 2, press(QMessageBox::No), ANSWER_NO},
+      {36, QMessageBox::Question, 2, [](QMessageBox* b) { key(b, Qt::Key_Return); }, ANSWER_YES},
+      {36, QMessageBox::Question, 2, [](QMessageBox* b) { key(b, Qt::Key_Escape); }, ANSWER_NO},
+      {36, QMessageBox::Question, 2, [](QMessageBox* b) { b->close(); }, ANSWER_NO},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "flags " << c.flags << " answer " << c.answer);
+    QString seen_text, seen_title;
+    QMessageBox::Icon seen_icon = QMessageBox::NoIcon;
+    int seen_buttons = 0;
+    bool modal = false;
+    int answer = answer_box("编号尚未确定！\r\n保存后才能正确打印！", c.flags, "询问？", [&](QMessageBox* box) {
+      seen_text = box->text();
+      seen_title = box->windowTitle();
+      seen_icon = box->icon();
+      seen_buttons = int(box->buttons().size());
+      modal = box->windowModality() == Qt::ApplicationModal;
+      c.act(box);
+    });
+    EXPECT_EQ(answer, c.answer);
+    EXPECT_EQ(seen_text, "编号尚未确定！\n保存后才能正确打印！");
+    EXPECT_EQ(seen_title, "询问？");
+    EXPECT_EQ(seen_icon, c.icon);
+    EXPECT_EQ(seen_buttons, c.buttons);
+    EXPECT_TRUE(modal);
+  }
+}
+
+TEST_F(MessagesTest, ScriptAnswersAndRecords) {
+  test_support::ScriptedMessages script;
+  script.expect("真的要删除选中的信件？", 36, "询问？", ANSWER_YES)
+      .expect("信件已删除！", 64, "提示：")
+      .answer_next(ANSWER_NO);
+  EXPECT_EQ(show_message("真的要删除选中的信件？", 36, "询问？"), ANSWER_YES);
+  EXPECT_EQ(show_message("信件已删除！", 64, "提示："), ANSWER_OK);
+  EXPECT_EQ(show_message("是否打印封签？", 36, "询问？"), ANSWER_NO);
+  ASSERT_EQ(script.shown().size(), 3u);
+  EXPECT_EQ(script.shown()[2], (test_support::ShownMessage{"是否打印封签？", 36, "询问？"}));
+  EXPECT_EQ(script.unused(), 0);
+}
+
+TEST_F(MessagesTest, ScriptFailsOnSurprises) {
+  // A box nobody scripted; a question answered No so that nothing irreversible follows.
+  EXPECT_NONFATAL_FAILURE(
+      {
+        test_support::ScriptedMessages script;
+        EXPECT_EQ(show_message("没有待处理信件！", 36, "提示："), ANSWER_NO);
+      },
+      "unexpected message box");
+  // A box other than the one expected.
+  EXPECT_NONFATAL_FAILURE(
+      {
+        test_support::ScriptedMessages script;
+        script.expect("数据已保存！", 64, "提示：");
+        show_message("数据已保存！", 16, "提示：");
+      },
+      "expected");
+  // An answer never used.
+  EXPECT_NONFATAL_FAILURE(
+      {
+        test_support::ScriptedMessages script;
+        script.expect("打印完成！", 64, "提示：");
+      },
+      "never shown");
+  // The default handler is back afterwards.
+  int calls = 0;
+  set_message_handler([&](const QString&, int, const QString&) { return ++calls, 7; });
+  EXPECT_EQ(show_message("x", 64, "y"), 7);
+  reset_message_handler();
+  EXPECT_EQ(calls, 1);
+}
+
+}  // namespace

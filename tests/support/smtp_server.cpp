@@ -1,0 +1,128 @@
+#include "tests/support/smtp_server.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFileInfo>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include <algorithm>
+#include <cstdlib>
+
+#include "test_paths.h"
+
+namespace test_support {
+namespace {
+
+std::string text_of(const QJsonValue& v) { return v.toString().toStdString(); }
+
+}  // namespace
+
+SmtpServer::SmtpServer(SmtpOptions options) {
+  if (!dir_.isValid()) {
+    ADD_FAILURE() << "no temporary folder for the SMTP server";
+    return;
+  }
+  const QString folder = dir_.path();
+  QDir().mkpath(folder + "/mail");
+  QStringList args{QString(OFFICE_SOURCE_DIR) + "/tests/support/smtp_server.py", "--folder",
+                   folder + "/mail"};
+  if (!options.user.empty())
+    args << "--user" << QString::fromStdString(options.user) << "--password"
+         << QString::fromStdString(options.password);
+  if (options.starttls || options.implicit_tls) {
+    // A certificate of its own for 127.0.0.1, made fresh for each server.
+    QProcess openssl;
+    openssl.start("openssl", {"req", "-x509", "-newkey", "rsa:2048", "-nodes", "-days", "2",
+                              "-subj", "/CN=127.0.0.1", "-addext",
+                              "subjectAltName=IP:127.0.0.1,DNS:localhost", "-keyout",
+                              folder + "/key.pem", "-out", folder + "/cert.pem"});
+    if (!openssl.waitForFinished(60000) || openssl.exitCode() != 0) {
+      ADD_FAILURE() << "openssl could not make a certificate: "
+                    << openssl.readAllStandardError().toStdString();
+      return;
+    }
+    cert_ = (folder + "/cert.pem").toStdString();
+    args << "--cert" << folder + "/cert.pem" << "--key" << folder + "/key.pem";
+    if (options.implicit_tls) args << "--implicit-tls";
+    if (const char* old = std::getenv("OFFICE_MAIL_CA_FILE")) previous_ca_ = old;
+    ::setenv("OFFICE_MAIL_CA_FILE", cert_.c_str(), 1);
+  }
+  if (!options.refuse_rcpt.empty()) args << "--refuse-rcpt" << QString::fromStdString(options.refuse_rcpt);
+  if (options.vanish_after >= 0) args << "--vanish-after" << QString::number(options.vanish_after);
+
+  process_ = std::make_unique<QProcess>();
+  process_->setProcessChannelMode(QProcess::SeparateChannels);
+  process_->start("/usr/bin/python3", args);
+  if (!process_->waitForStarted(10000)) {
+    ADD_FAILURE() << "cannot start /usr/bin/python3";
+    return;
+  }
+  // The script says its port once it listens.
+  QByteArray out;
+  for (int i = 0; i < 200 && !out.contains('\n'); ++i) {
+    if (!process_->waitForReadyRead(100) && process_->state() != QProcess::Running) break;
+    out += process_->readAllStandardOutput();
+  }
+  if (out.startsWith("PORT ")) port_ = out.mid(5).trimmed().toInt();
+  if (port_ <= 0)
+    ADD_FAILURE() << "the SMTP server did not start: " << process_->readAllStandardError().toStdString();
+}
+
+SmtpServer::~SmtpServer() {
+  stop();
+  if (!cert_.empty()) {
+    if (previous_ca_)
+      ::setenv("OFFICE_MAIL_CA_FILE", previous_ca_->c_str(), 1);
+    else
+      ::unsetenv("OFFICE_MAIL_CA_FILE");
+  }
+}
+
+void SmtpServer::stop() {
+  if (!process_) return;
+  if (process_->state() != QProcess::NotRunning) {
+    process_->kill();
+    process_->waitForFinished(10000);
+  }
+}
+
+bool SmtpServer::running() const { return process_ && process_->state() == QProcess::Running; }
+
+std::vector<ReceivedMail> SmtpServer::received() const {
+  std::vector<std::pair<int, ReceivedMail>> mails;
+  QDir dir(dir_.path() + "/mail");
+  for (const QString& name : dir.entryList({"*.json"}, QDir::Files)) {
+    QFile f(dir.filePath(name));
+    if (!f.open(QIODevice::ReadOnly)) continue;
+    const QJsonObject o = QJsonDocument::fromJson(f.readAll()).object();
+    ReceivedMail m;
+    m.mail_from = text_of(o["mail_from"]);
+    for (const auto& r : o["rcpt_tos"].toArray()) m.rcpt_tos.push_back(text_of(r));
+    m.subject = text_of(o["subject"]);
+    m.to = text_of(o["to"]);
+    m.from = text_of(o["from"]);
+    m.body = text_of(o["body"]);
+    m.body_bytes = QByteArray::fromBase64(o["body_base64"].toString().toLatin1()).toStdString();
+    m.body_charset = text_of(o["body_charset"]);
+    m.tls = o["tls"].toBool();
+    m.login = text_of(o["login"]);
+    for (const auto& a : o["attachments"].toArray()) {
+      const QJsonObject ao = a.toObject();
+      m.attachments.push_back(
+          {text_of(ao["filename"]), QByteArray::fromBase64(ao["data"].toString().toLatin1()).toStdString()});
+    }
+    QFile raw(dir.filePath(QFileInfo(name).completeBaseName() + ".eml"));
+    if (raw.open(QIODevice::ReadOnly)) m.raw = raw.readAll().toStdString();
+    mails.emplace_back(QFileInfo(name).completeBaseName().toInt(), std::move(m));
+  }
+  std::sort(mails.begin(), mails.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  std::vector<ReceivedMail> out;
+  for (auto& [n, m] : mails) out.push_back(std::move(m));
+  return out;
+}
+
+}  // namespace test_support
