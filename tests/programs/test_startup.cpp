@@ -72,6 +72,20 @@ std::vector<UsageRow> usage_rows() {
   return rows;
 }
 
+// An operator row, as the console's set-up or settings would store it.
+void add_operator(const char* name, const char* position, const char* rights) {
+  common::DatabasePair pair(common::Program::hublo);
+  ASSERT_TRUE(common::open_database(pair, common::mode_read_write));
+  auto& rs = pair.recordset;
+  ASSERT_TRUE(rs.open_recordset("t_caozuozhe", "t_bianhao=0"));
+  ASSERT_TRUE(rs.add_record());
+  rs.write_field("t_xingming", name);
+  rs.write_field("t_zhiwei", position);
+  rs.write_field("t_quanxian", rights);
+  ASSERT_TRUE(rs.update_record());
+  common::close_database(pair);
+}
+
 int visible_windows() {
   int n = 0;
   for (QWidget* w : QApplication::topLevelWidgets())
@@ -201,18 +215,7 @@ TEST_F(Startup, EachProgramShowsItsFirstWindow) {
       {{}, update::run_update_program, "Merovane更新", {439, 321}},
   };
   // A set-up office: on an empty operator table hublo would first run its set-up over the login.
-  {
-    common::DatabasePair pair(common::Program::hublo);
-    ASSERT_TRUE(common::open_database(pair, common::mode_read_write));
-    auto& rs = pair.recordset;
-    ASSERT_TRUE(rs.open_recordset("t_caozuozhe", "t_bianhao=0"));
-    ASSERT_TRUE(rs.add_record());
-    rs.write_field("t_xingming", "zhang");
-    rs.write_field("t_zhiwei", "管理员");
-    rs.write_field("t_quanxian", "管理员");
-    ASSERT_TRUE(rs.update_record());
-    common::close_database(pair);
-  }
+  add_operator("zhang", "管理员", "管理员");
   for (const auto& c : cases) {
     SCOPED_TRACE(c.caption.toStdString());
     InProcess::set_words(c.words);
@@ -251,18 +254,7 @@ TEST_F(Startup, CheckedProgramsLogTheirStartAndEnd) {
 // Once operators are on file, a valid launch word with an unknown operator (or, for mavrel, other
 // rights than the operator's) ends the program as silently as a wrong word.
 TEST_F(Startup, UnknownOperatorIsRefusedOnceOperatorsExist) {
-  {
-    common::DatabasePair pair(common::Program::hublo);
-    ASSERT_TRUE(common::open_database(pair, common::mode_read_write));
-    auto& rs = pair.recordset;
-    ASSERT_TRUE(rs.open_recordset("t_caozuozhe", "t_bianhao=0"));
-    ASSERT_TRUE(rs.add_record());
-    rs.write_field("t_xingming", "li");
-    rs.write_field("t_zhiwei", "编辑");
-    rs.write_field("t_quanxian", "建档员");
-    ASSERT_TRUE(rs.update_record());
-    common::close_database(pair);
-  }
+  add_operator("li", "编辑", "建档员");
   InProcess::set_words({"zhang", "建档员", token});
   EXPECT_FALSE(run_start(manuscripts::start_manuscript_program).showed);
   InProcess::set_words({"li", "管理员", token});
