@@ -87,7 +87,9 @@ TEST_F(MainWindow, LaidOutAsDesigned) {
   for (int i = 0; i < 25; ++i) {
     SCOPED_TRACE(i);
     EXPECT_EQ(w.工具条1->entry(i)->isSeparator(), i % 2 == 0);
-    if (i % 2) EXPECT_EQ(w.工具条1->entry(i)->text(), QString::fromUtf8(captions[i / 2]));
+    if (i % 2) {
+      EXPECT_EQ(w.工具条1->entry(i)->text(), QString::fromUtf8(captions[i / 2]));
+    }
   }
   const QStringList tops = {" 建  档 ", " 查  询 ", " 组  版 ", " 工  具 ", " 帮  助 "};
   for (const QString& top : tops) EXPECT_NE(w.menu_item(top), nullptr) << top.toStdString();
