@@ -375,21 +375,17 @@ void TabControl::set_current_page(int i) {
   setCurrentIndex(i);
 }
 
-void TabControl::disable_tab(int i) {
+void TabControl::disable_tab(int i) { set_tab_enabled_silently(i, false); }
+
+void TabControl::enable_tab(int i) { set_tab_enabled_silently(i, true); }
+
+void TabControl::set_tab_enabled_silently(int i, bool on) {
   // Qt moves the current tab away from a tab it disables and reports that as a change; the page
   // stays where it was and nothing is reported.
   int current = currentIndex();
   QSignalBlocker block(this);
   QSignalBlocker block_bar(tabBar());
-  setTabEnabled(i, false);
-  if (tabBar()->currentIndex() != current) tabBar()->setCurrentIndex(current);
-}
-
-void TabControl::enable_tab(int i) {
-  int current = currentIndex();
-  QSignalBlocker block(this);
-  QSignalBlocker block_bar(tabBar());
-  setTabEnabled(i, true);
+  setTabEnabled(i, on);
   if (tabBar()->currentIndex() != current) tabBar()->setCurrentIndex(current);
 }
 

@@ -191,6 +191,9 @@ class TabControl : public QTabWidget {
   bool is_tab_enabled(int i) const { return isTabEnabled(i); }
   void user_pick(int i);  // the operator clicks tab i (test seam)
   std::function<void()> on_page_changed;  // the operator picked another page
+
+ private:
+  void set_tab_enabled_silently(int i, bool on);
 };
 
 // ---- progress, busy label, repaint ---------------------------------------------------------------
