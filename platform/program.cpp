@@ -3,7 +3,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
+#include <cstring>
 #include <mutex>
+
+#include <unistd.h>
 
 namespace platform {
 namespace {
@@ -32,5 +35,11 @@ void set_end_program_handler(std::function<void(int)> h) {
 }
 
 void reset_end_program_handler() { set_end_program_handler(nullptr); }
+
+void crash_point(const char* name) {
+  // Read each time: a test sets the variable for the one program it starts.
+  const char* wanted = std::getenv("OFFICE_CRASH_POINT");
+  if (wanted && std::strcmp(wanted, name) == 0) _exit(crash_point_exit_code);
+}
 
 }  // namespace platform
