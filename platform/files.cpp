@@ -11,6 +11,7 @@
 #include <atomic>
 #include <cerrno>
 #include <climits>
+#include <ctime>
 #include <cstdlib>
 #include <mutex>
 #include <random>
@@ -234,6 +235,14 @@ std::optional<std::int64_t> file_size(const std::string& path) {
   struct stat st;
   if (::stat(native_path(path).c_str(), &st) != 0 || S_ISDIR(st.st_mode)) return std::nullopt;
   return static_cast<std::int64_t>(st.st_size);
+}
+
+std::optional<DateTime> file_time(const std::string& path) {
+  struct stat st;
+  if (::stat(native_path(path).c_str(), &st) != 0 || S_ISDIR(st.st_mode)) return std::nullopt;
+  struct tm tm;
+  if (!localtime_r(&st.st_mtim.tv_sec, &tm)) return std::nullopt;
+  return DateTime{tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec};
 }
 
 bool wildcard_match(std::string_view pattern, std::string_view name) {
