@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QFile>
 #include <QRegularExpression>
 
 #include <chrono>
@@ -649,6 +650,9 @@ TEST_F(PostedLetters, AReceiptPrintsWholeOnPaper) {
     window->超级按钮3->click();
   }
   ::unsetenv("OFFICE_PRINT_TO_PDF");
+  // OFFICE_RENDER_DIR keeps the printed pages for a look.
+  if (const char* dir = std::getenv("OFFICE_RENDER_DIR"))
+    QFile::copy(QString::fromStdString(pdf), QString(dir) + "/posted_letters.pdf");
   const std::string txt = folder.file("tmp/letters.txt");
   ASSERT_EQ(std::system(("pdftotext -enc UTF-8 '" + pdf + "' '" + txt + "'").c_str()), 0);
   QString printed = QString::fromStdString(letters_test::file_bytes(txt));
