@@ -168,6 +168,7 @@ void update_window::run_update() {
   多功能条1->set_maximum(n);
   多功能条1->set_position(0);
   多功能条1->show();
+  platform::refresh_display(多功能条1);
   set_status("准备下载……");
   // Every file is downloaded whole before any program is ended or any file replaced; one that
   // fails leaves the folder as it was.

@@ -43,6 +43,9 @@ HttpServer::~HttpServer() {
     process_->kill();
     process_->waitForFinished(10000);
   }
+  // Served names may be GBK bytes, which QTemporaryDir cannot remove.
+  std::error_code ec;
+  std::filesystem::remove_all((dir_.path() + "/root").toStdString(), ec);
 }
 
 std::string HttpServer::address() const {

@@ -6,6 +6,7 @@
 #include <QElapsedTimer>
 #include <QEvent>
 #include <QProcess>
+#include <QScreen>
 #include <QTemporaryDir>
 
 #include <filesystem>
@@ -118,6 +119,11 @@ class UpdateRun : public test_support::ProgramFolderTest {
       out.code = e.code;
     }
     out.ms = clock.elapsed();
+    // The screen shows what the window holds when the program ends: everything it changed, it
+    // repainted itself.
+    const auto image = [](const QPixmap& p) { return p.toImage().convertToFormat(QImage::Format_RGB32); };
+    EXPECT_TRUE(image(w.screen()->grabWindow(w.winId())) == image(w.grab()))
+        << "the screen does not show the window's last state";
     out.captions = log.captions;
     out.positions = log.positions;
     out.listed = w.列表框1->items();
@@ -188,7 +194,7 @@ TEST_F(UpdateRun, NewerFilesReplaceTheInstalledOnesOverHttpAndHttps) {
                                     "正在下载 ver.txt", "正在下载 hublo", "正在下载 说明.txt",
                                     "准备更新……", "准备更新 mavrel", "准备更新 hublo",
                                     "准备更新 说明.txt", "准备更新 ver.txt", "更新完毕！"}));
-    EXPECT_EQ(out.positions, (std::vector<int>{1, 2, 3, 4, 1, 2, 3, 4}));
+    EXPECT_EQ(out.positions, (std::vector<int>{0, 1, 2, 3, 4, 1, 2, 3, 4}));
     EXPECT_EQ(out.listed, (QStringList{"mavrel", "ver.txt", "hublo", "说明.txt"}));
     EXPECT_FALSE(out.bar_visible);
     EXPECT_FALSE(out.list_visible);
