@@ -19,7 +19,7 @@ namespace platform {
 
 struct DownloadServer {
   std::string scheme;    // "https" or "http"
-  std::string host;      // as written; an IPv6 address without its brackets
+  std::string host;      // as in a URL: an IPv6 address between brackets
   int port = 0;          // the scheme's standard port when none was written
   std::string base_url;  // "https://host:port", the start of every URL
 };
