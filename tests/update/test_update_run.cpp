@@ -327,7 +327,7 @@ TEST_F(UpdateRun, NamesThatAreNoPlainFileAreSkipped) {
   EXPECT_EQ(read_bytes(at("ok")), "ok");
   EXPECT_FALSE(fs::exists(fs::path(folder.path()).parent_path() / "escape"));
   EXPECT_FALSE(fs::exists(outside));
-  EXPECT_EQ(names_in(folder.path()), (Strings{"data", "ok", "tmp"}));
+  EXPECT_EQ(names_in(folder.path()), (Strings{"backup", "data", "ok", "tmp"}));
   EXPECT_EQ(names_in(folder.tmp()), Strings{"gxlb.txt"});
 }
 
