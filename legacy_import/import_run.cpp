@@ -1,6 +1,7 @@
 #include "legacy_import/import_run.h"
 
 #include <chrono>
+#include <deque>
 #include <optional>
 
 #include "common/schema.h"
@@ -22,8 +23,8 @@ namespace kq = common::schema::t_kqlmlb;
 
 // A write transaction is committed after this many rows or this long, whichever comes first: no
 // flush to disk per row, and no lock held long enough to make another program give up waiting.
-constexpr int kBatchRows = 2000;
-constexpr auto kBatchTime = std::chrono::milliseconds(500);
+constexpr int kBatchRows = 5000;
+constexpr auto kBatchTime = std::chrono::milliseconds(1000);
 
 const char* pattern_of(DataKind kind) {
   switch (kind) {
@@ -264,7 +265,7 @@ bool Importer::import_manuscript_files(const std::vector<std::string>& files) {
   for (std::size_t i = 0; i < files.size(); ++i) {
     display_.select_file(int(i));
     // The whole file is laid out before its first row is written.
-    std::vector<ManuscriptRow> rows;
+    std::deque<ManuscriptRow> rows;
     display_.set_bar_maximum(platform::file_size(files[i]).value_or(0));
     display_.set_bar_position(0);
     platform::RawLineReader reader(files[i]);

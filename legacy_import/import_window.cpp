@@ -35,7 +35,9 @@ old_folder_window::old_folder_window(QWidget* parent) : platform::Window(parent)
   分组框1 = place<QGroupBox>("分组框1", c, {18, 16, 334, 160}, QStringLiteral("旧版安装位置"));
   驱动器框1 = place<platform::DriveBox>("驱动器框1", 分组框1, {20, 28, 128, 20});
   驱动器框1->setAccessibleName("驱动器");
-  目录框1 = place<platform::DirectoryBox>("目录框1", 分组框1, {21, 48, 289, 88});
+  // Taller than the drawn box of old, down to the frame's lower edge: the tree sits under a path
+  // line that takes the first 24 pixels.
+  目录框1 = place<platform::DirectoryBox>("目录框1", 分组框1, {21, 48, 289, 104});
   目录框1->setAccessibleName("文件夹");
   驱动器框1->select_drive_of(目录框1->path());
   按钮1 = place<platform::Button>("按钮1", c, {147, 188, 80, 32}, QStringLiteral("确  定"));
@@ -75,6 +77,7 @@ import_window::import_window(QWidget* parent) : platform::Window(parent) {
   标签2 = place<platform::BusyLabel>("标签2", 分组框2, {92, 64, 192, 32}, QString());
   标签2->setAccessibleName("状态");
   标签2->setAutoFillBackground(true);
+  标签2->setFrameShape(QFrame::StyledPanel);
   进度条1 = place<platform::ProgressBar>("进度条1", 分组框2, {60, 112, 256, 24});
   进度条1->setAccessibleName("进度");
   进度条1->hide();
@@ -156,6 +159,8 @@ void import_window::list_files(const std::vector<std::string>& paths) {
 
 void import_window::select_file(int index) {
   列表框1->select_index(index);
+  // At the top, where the status line never covers it.
+  if (QListWidgetItem* item = 列表框1->item(index)) 列表框1->scrollToItem(item, QAbstractItemView::PositionAtTop);
   platform::refresh_display(列表框1);
 }
 

@@ -119,6 +119,8 @@ void DirectoryBox::show_path() {
   line_->setText(path_);
   const QModelIndex index = model_->index(path_);
   if (index.isValid()) {
+    // Only the way to the chosen folder stays open.
+    tree_->collapseAll();
     tree_->setCurrentIndex(index);
     tree_->expand(index);
     tree_->scrollTo(index, QAbstractItemView::PositionAtTop);
