@@ -143,9 +143,9 @@ TEST_F(ImportRun, SettingsOperatorsAndNameLists) {
   }
   old.lines("SY/FY.SY", {"100", " 30 ", "50", "80", "999"});
   old.encrypted("SY/fwq.sy", kMachine, {"smtp.bjb.cn;465;编辑部;pass;bjb@bjb.cn", "ignored;1;2;3;4"});
-  const std::string high = "密码\xA1\xA1";  // GBK bytes above 0x80, shifted past 0xFF
   old.bytes("SY/User.sy", gbk("王五;建档员;") + shifted(gbk("a;b")) + "\r\n" +
-                              gbk("赵六;查阅员;") + shifted(gbk("密码　")) + "\r\n" +
+                              // GBK bytes above 0x80; 0xFE at place 2 wraps round to 0x00
+                              gbk("赵六;查阅员;") + shifted(gbk("a㑇密码　")) + "\r\n" +
                               gbk("zhang;查阅员;") + shifted("new") + "\r\n" +  // known name
                               gbk("li;查阅员") + "\r\n\r\n" +                   // two parts
                               gbk("钱七;管理员;"));                              // no line end
@@ -172,7 +172,7 @@ TEST_F(ImportRun, SettingsOperatorsAndNameLists) {
     const char* rights;
     std::string password;
   };
-  const std::vector<Expected> added = {{"王五", "建档员", "a;b"}, {"赵六", "查阅员", "密码　"},
+  const std::vector<Expected> added = {{"王五", "建档员", "a;b"}, {"赵六", "查阅员", "a㑇密码　"},
                                        {"钱七", "管理员", ""}};
   for (std::size_t i = 0; i < added.size(); ++i) {
     const Row& op = ops[i + 1];
