@@ -8,6 +8,7 @@
 #include <cstring>
 #include <limits>
 #include <mutex>
+#include <unordered_map>
 
 namespace platform {
 
@@ -96,10 +97,18 @@ std::optional<std::string> like_pattern(std::string_view p, std::string& error) 
 
 struct Stmt {
   sqlite3_stmt* s = nullptr;
+  bool kept = false;  // belongs to the connection's cache: reset, not finalized, when done with
   Stmt() = default;
   Stmt(const Stmt&) = delete;
   Stmt& operator=(const Stmt&) = delete;
-  ~Stmt() { sqlite3_finalize(s); }
+  ~Stmt() {
+    if (!kept) {
+      sqlite3_finalize(s);
+    } else if (s) {
+      sqlite3_reset(s);
+      sqlite3_clear_bindings(s);
+    }
+  }
 };
 
 // Prepares exactly one statement; a second statement in the text is refused.
@@ -118,6 +127,49 @@ bool prepare(sqlite3* db, const std::string& sql, Stmt& st, std::string& error) 
       error = "more than one statement";
       return false;
     }
+  return true;
+}
+
+// A table's columns as the database declares them: name and declared type, and which column is the
+// integer key.
+struct TableLayout {
+  std::vector<std::pair<std::string, std::string>> decl;
+  int key_columns = 0;
+  int integer_key = -1;
+};
+
+}  // namespace
+
+// Preparing a statement costs more than running it on one row: a connection keeps the statements
+// the recordset has prepared (a bounded number) and the layouts of the tables it has opened.
+struct Connection::Cache {
+  static constexpr std::size_t kMaxStatements = 200;
+  std::unordered_map<std::string, sqlite3_stmt*> statements;
+  std::unordered_map<std::string, TableLayout> layouts;
+  void clear() {
+    for (auto& entry : statements) sqlite3_finalize(entry.second);
+    statements.clear();
+    layouts.clear();
+  }
+  ~Cache() { clear(); }
+};
+
+namespace {
+
+// prepare(), through the connection's cache. A cached statement that is still running (a caller
+// higher up uses it) is not shared: a fresh one is prepared for this use.
+bool prepare_kept(Connection& conn, const std::string& sql, Stmt& st, std::string& error) {
+  Connection::Cache& cache = conn.cache();
+  if (auto it = cache.statements.find(sql); it != cache.statements.end() && !sqlite3_stmt_busy(it->second)) {
+    st.s = it->second;
+    st.kept = true;
+    return true;
+  }
+  if (!prepare(conn.handle(), sql, st, error)) return false;
+  if (cache.statements.size() < Connection::Cache::kMaxStatements && !cache.statements.count(sql)) {
+    cache.statements.emplace(sql, st.s);
+    st.kept = true;
+  }
   return true;
 }
 
@@ -360,7 +412,7 @@ Translated translate_condition(std::string_view in, Values& values) {
 
 // ---- connection -------------------------------------------------------------------------------------
 
-Connection::Connection() = default;
+Connection::Connection() : cache_(std::make_unique<Cache>()) {}
 
 Connection::~Connection() { close_connection(); }
 
@@ -422,6 +474,7 @@ bool Connection::read_only() const { return read_only_; }
 void Connection::close_connection() {
   if (!db_) return;
   if (!sqlite3_get_autocommit(db_)) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+  cache_->clear();
   sqlite3_close_v2(db_);
   db_ = nullptr;
   read_only_ = false;
@@ -698,7 +751,7 @@ struct Recordset::Impl {
     changes.clear();
   }
 
-  bool load(sqlite3* db, const std::string& table, const std::string& tail, bool has_order,
+  bool load(Connection& conn, const std::string& table, const std::string& tail, bool has_order,
             const Values& values, std::string& error);
   bool open_with(Connection* conn, const std::string& table, const std::string& tail,
                  bool has_order, const Values& values, std::string& error);
@@ -740,14 +793,19 @@ bool connected(Connection* c, std::string& error) {
 }  // namespace
 
 // Opens `table` with the translated tail (" WHERE ..." / " ORDER BY ..."), materialising every row.
-bool Recordset::Impl::load(sqlite3* db, const std::string& table, const std::string& tail,
+bool Recordset::Impl::load(Connection& conn, const std::string& table, const std::string& tail,
                            bool has_order, const Values& values, std::string& error) {
   auto& d = *this;
-  {
+  sqlite3* db = conn.handle();
+  auto& layouts = conn.cache().layouts;
+  auto known = layouts.find(table);
+  if (known == layouts.end()) {
     Stmt info;
     if (!prepare(db, "PRAGMA table_info(\"" + table + "\")", info, error)) return false;
-    std::vector<std::pair<std::string, std::string>> decl;
-    int key_columns = 0, integer_key = -1;
+    TableLayout layout;
+    auto& decl = layout.decl;
+    int& key_columns = layout.key_columns;
+    int& integer_key = layout.integer_key;
     int rc;
     while ((rc = sqlite3_step(info.s)) == SQLITE_ROW) {
       auto text = [&](int i) {
@@ -768,17 +826,22 @@ bool Recordset::Impl::load(sqlite3* db, const std::string& table, const std::str
       error = "no such table: " + table;
       return false;
     }
+    known = layouts.emplace(table, std::move(layout)).first;
+  }
+  {
+    const TableLayout& layout = known->second;
+    const auto& decl = layout.decl;
     d.cells.reset(decl.size());
     for (std::size_t i = 0; i < decl.size(); ++i)
-      d.cols.push_back(
-          {decl[i].first, kind_of(decl[i].second, key_columns == 1 && integer_key == static_cast<int>(i))});
+      d.cols.push_back({decl[i].first, kind_of(decl[i].second, layout.key_columns == 1 &&
+                                                                   layout.integer_key == static_cast<int>(i))});
   }
 
   std::string sql = "SELECT rowid, * FROM \"" + table + "\"" + tail;
   // Rows come in stored order unless an ordering is given; rows that tie keep stored order.
   sql += has_order ? ", rowid" : " ORDER BY rowid";
   Stmt st;
-  if (!prepare(db, sql, st, error)) return false;
+  if (!prepare_kept(conn, sql, st, error)) return false;
   for (std::size_t i = 0; i < values.size(); ++i)
     if (!bind_value(st.s, static_cast<int>(i) + 1, values[i])) {
       error = sqlite3_errmsg(db);
@@ -818,7 +881,7 @@ bool Recordset::Impl::open_with(Connection* conn, const std::string& table,
     error = "not a table name: " + table;
     return false;
   }
-  if (!d.load(conn->handle(), table, tail, has_order, values, error)) {
+  if (!d.load(*conn, table, tail, has_order, values, error)) {
     d.clear();
     return false;
   }
@@ -937,7 +1000,7 @@ bool Recordset::Impl::store(Connection* conn, std::string& error) {
   }
 
   Stmt st;
-  if (!prepare(db, sql, st, error)) return give_up(error);
+  if (!prepare_kept(*conn, sql, st, error)) return give_up(error);
   int index = 1;
   for (const auto& [col, value] : d.changes) {
     int rc;
@@ -964,7 +1027,7 @@ bool Recordset::Impl::store(Connection* conn, std::string& error) {
   // Read the stored row back.
   Stmt back;
   std::string ignored;
-  if (prepare(db, "SELECT * FROM " + table + " WHERE rowid=?", back, ignored)) {
+  if (prepare_kept(*conn, "SELECT * FROM " + table + " WHERE rowid=?", back, ignored)) {
     sqlite3_bind_int64(back.s, 1, d.rowids[d.cur]);
     if (sqlite3_step(back.s) == SQLITE_ROW &&
         static_cast<std::size_t>(sqlite3_column_count(back.s)) == d.cols.size())

@@ -79,8 +79,12 @@ class Connection {
   const std::string& last_error() const { return error_; }
   sqlite3* handle() const { return db_; }  // for the recordset only
   void set_error(std::string e) { error_ = std::move(e); }
+  // Prepared statements and table layouts kept while the connection is open (for the recordset).
+  struct Cache;
+  Cache& cache() { return *cache_; }
 
  private:
+  std::unique_ptr<Cache> cache_;
   sqlite3* db_ = nullptr;
   int timeout_ms_ = 5000;
   int mode_ = 3;

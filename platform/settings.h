@@ -29,6 +29,9 @@ inline constexpr SettingKey share_command{"share_command", "OFFICE_SHARE_COMMAND
                                           "net usershare add %1 %2"};
 inline constexpr SettingKey unshare_command{"unshare_command", "OFFICE_UNSHARE_COMMAND",
                                             "net usershare delete %1"};
+// The machine's number as the previous version's protected files were bound to it (a decimal
+// number); empty: taken from the machine id.
+inline constexpr SettingKey machine_number{"machine_number", "OFFICE_MACHINE_NUMBER", ""};
 }  // namespace settings
 
 // The environment variable when it is set (even to ""), else the [office] key of settings.ini, else
