@@ -147,10 +147,10 @@ void settings_window::save_office_identity() {
   auto& rs = program_.database.recordset;
   if (std::string why = check_office_identity(rs, cells); !why.empty()) {
     标签2->hide_busy();
-    platform::show_message(q(why), platform::MB_INFORMATION, "提示：");
+    platform::show_message(q(why), platform::MB_ERROR, "提示：");
     return;
   }
-  const bool saved = store_office_identity(rs, cells);
+  const bool saved = store_office_identity(program_.database, cells);
   标签2->hide_busy();
   if (!saved) {
     platform::show_message("数据保存失败！", platform::MB_ERROR, "提示：");
@@ -166,6 +166,12 @@ void settings_window::close_settings_window() {
   if (count == 1) {
     program_.open_child = 0;
     platform::destroy_window(this);
+    return;
+  }
+  if (count < 0) {
+    // Not read (another machine holds the file, or it cannot be opened): that says nothing about
+    // the set-up, so the program stays as it is.
+    platform::show_message("数据库没有连接！", platform::MB_ERROR, "提示：");
     return;
   }
   // The set-up is unfinished: the program cannot go on without an office identity.
@@ -215,7 +221,7 @@ void settings_window::save_journal_parameters() {
   if (row_with_separator(cells) >= 0) {
     // A ";" inside a value would shift every later element of the stored list.
     标签19->hide_busy();
-    platform::show_message("参数中不能含有分号“;”！", platform::MB_INFORMATION, "提示：");
+    platform::show_message("参数中不能含有分号“;”！", platform::MB_ERROR, "提示：");
     return;
   }
   const bool saved = common::open_database(program_.database, common::mode_read_write) &&

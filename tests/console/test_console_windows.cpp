@@ -20,12 +20,14 @@
 #include "console/console_window.h"
 #include "console/hublo.h"
 #include "console/login_window.h"
+#include "console/office_data.h"
 #include "console/settings_window.h"
 #include "platform/dates.h"
 #include "platform/files.h"
 #include "platform/passwords.h"
 #include "platform/processes.h"
 #include "platform/share.h"
+#include "tests/support/failing_table.h"
 #include "tests/support/program_folder.h"
 #include "tests/support/scripted_messages.h"
 
@@ -235,25 +237,57 @@ TEST_F(Console, UnreadableDatabaseIsReportedNotSetUp) {
 
 TEST_F(Console, SetUpRefusesAnAdministratorWithoutNameOrPassword) {
   ScriptedMessages messages;
-  messages.expect("管理员姓名不能为空，也不能含有空格！", MB_INFORMATION, "提示：")
-      .expect("请输入管理员的登陆口令！", MB_INFORMATION, "提示：")
-      .expect("参数中不能含有分号“;”！", MB_INFORMATION, "提示：");
+  messages.expect("管理员姓名不能为空，也不能含有空格！", MB_ERROR, "提示：")
+      .expect("请输入管理员的登陆口令！", MB_ERROR, "提示：")
+      .expect("参数中不能含有分号“;”！", MB_ERROR, "提示：")
+      .expect("数据保存失败！", MB_ERROR, "提示：");
   ASSERT_TRUE(common::open_database(program.database, common::mode_read_write));
   auto* s = new console::settings_window(program);
   platform::show_window(s, false);
+  s->高级表格1->user_edit(0, 1, q("编辑部"));
   s->高级表格1->user_edit(6, 1, "zhang san");
   s->高级表格1->user_edit(7, 1, "pw");
   s->超级按钮1->click();
   s->高级表格1->user_edit(6, 1, "zhang");
-  s->高级表格1->user_edit(7, 1, "");
+  s->高级表格1->user_edit(7, 1, "   ");  // the login would refuse it as empty
   s->超级按钮1->click();
   EXPECT_TRUE(s->标签2->isHidden());
   s->高级选择夹1->user_pick(4);
   s->期刊参数表->user_edit(5, 1, "1;2");
   s->超级按钮7->click();
   EXPECT_TRUE(s->标签19->isHidden());
+  // The operator row cannot be stored: the office identity is not stored either.
+  s->高级选择夹1->user_pick(0);
+  s->高级表格1->user_edit(7, 1, "pw");
+  {
+    test_support::FailingTable refused(program.database.connection, "t_caozuozhe",
+                                       test_support::FailingTable::writes);
+    s->超级按钮1->click();
+  }
   EXPECT_TRUE(rows("t_regist", "t_id").empty());
   EXPECT_TRUE(rows("t_caozuozhe", "t_bianhao").empty());
+}
+
+TEST_F(Console, ClosingAfterAFailedReadKeepsTheProgram) {
+  add_operator("admin", "管理员", "pw");
+  ASSERT_TRUE(common::open_database(program.database, common::mode_read_write));
+  ASSERT_TRUE(console::store_office_identity(
+      program.database, {"编辑部", "", "", "", "", "", "admin", "pw", ""}));
+  auto* s = new console::settings_window(program);
+  platform::show_window(s, false);
+  {
+    // Another machine holds the file: the count of "zcdw" rows cannot be read.
+    test_support::FailingTable locked(program.database.connection, "t_regist",
+                                      test_support::FailingTable::reads);
+    ScriptedMessages messages;
+    messages.expect("数据库没有连接！", MB_ERROR, "提示：");
+    s->图形按钮1->click();
+  }
+  EXPECT_TRUE(platform::window_exists(s));
+  EXPECT_TRUE(end_codes.empty());
+  s->图形按钮1->click();  // read again, successfully: the window closes
+  EXPECT_FALSE(platform::window_exists(s));
+  EXPECT_TRUE(end_codes.empty());
 }
 
 // ---- login ---------------------------------------------------------------------------------------

@@ -12,6 +12,7 @@
 #include "platform/database.h"
 #include "platform/files.h"
 #include "platform/passwords.h"
+#include "tests/support/failing_table.h"
 #include "tests/support/program_folder.h"
 
 namespace {
@@ -121,6 +122,22 @@ TEST_F(OfficeData, PruningKeepsTheBoundsDayAndLater) {
   EXPECT_EQ(rows("t_syjl", "r_sj")[0][1], "2026-03-31 09:00:00");
 }
 
+TEST_F(OfficeData, NoPruningWithoutTheRetention) {
+  add_row("t_regist", {{"t_id", "qkcs"}, {"t_sn", "30"}});
+  add_row("t_syjl", {{"r_sj", "2026-03-20 10:00:00"}, {"r_czz", "张三"}, {"r_cz", "登陆系统"}});
+  {
+    // The "qkcs" row cannot be read (another machine holds the file past the time-out).
+    test_support::FailingTable locked(pair.connection, "t_regist", test_support::FailingTable::reads);
+    EXPECT_FALSE(console::prune_usage_log(pair.recordset, {2026, 3, 31, 10, 0, 0}));
+  }
+  EXPECT_EQ(rows("t_syjl", "r_sj").size(), 1u);
+  // A database without the row has no retention: only today's rows stay.
+  ASSERT_TRUE(pair.recordset.open_recordset("t_regist", "t_id='qkcs'"));
+  ASSERT_TRUE(pair.recordset.delete_records(3));
+  EXPECT_TRUE(console::prune_usage_log(pair.recordset, {2026, 3, 31, 10, 0, 0}));
+  EXPECT_TRUE(rows("t_syjl", "r_sj").empty());
+}
+
 console::IdentityCells identity(const std::string& admin, const std::string& password) {
   return {"编辑部", "100000", "北京", "010-1", "a@b.cn", "www.b.cn", admin, password, "123"};
 }
@@ -131,7 +148,7 @@ TEST_F(OfficeData, OfficeIdentityKeepsPasswordsAsHashesInStep) {
   EXPECT_EQ(console::office_identity_count(rs), 0);
 
   ASSERT_EQ(console::check_office_identity(rs, identity("张三", "pw1")), "");
-  ASSERT_TRUE(console::store_office_identity(rs, identity("张三", "pw1")));
+  ASSERT_TRUE(console::store_office_identity(pair, identity("张三", "pw1")));
   auto regist = rows("t_regist", "t_id");
   auto admins = rows("t_caozuozhe", "t_bianhao");
   ASSERT_EQ(regist.size(), 1u);
@@ -153,7 +170,7 @@ TEST_F(OfficeData, OfficeIdentityKeepsPasswordsAsHashesInStep) {
 
   // Saving again renames in place; an empty password cell keeps the stored password in both rows.
   ASSERT_EQ(console::check_office_identity(rs, identity("李四", "")), "");
-  ASSERT_TRUE(console::store_office_identity(rs, identity("李四", "")));
+  ASSERT_TRUE(console::store_office_identity(pair, identity("李四", "")));
   regist = rows("t_regist", "t_id");
   admins = rows("t_caozuozhe", "t_bianhao");
   ASSERT_EQ(regist.size(), 1u);
@@ -162,7 +179,7 @@ TEST_F(OfficeData, OfficeIdentityKeepsPasswordsAsHashesInStep) {
   EXPECT_TRUE(platform::verify_password(admins[0][4], "pw1"));
   EXPECT_EQ(regist[0][8], admins[0][4]);
 
-  ASSERT_TRUE(console::store_office_identity(rs, identity("李四", "pw2")));
+  ASSERT_TRUE(console::store_office_identity(pair, identity("李四", "pw2")));
   admins = rows("t_caozuozhe", "t_bianhao");
   EXPECT_TRUE(platform::verify_password(admins[0][4], "pw2"));
   EXPECT_EQ(rows("t_regist", "t_id")[0][8], admins[0][4]);
@@ -174,8 +191,26 @@ TEST_F(OfficeData, AdministratorNeedsANameWithoutBlanksAndAFirstPassword) {
   EXPECT_EQ(console::check_office_identity(rs, identity("", "pw")), name_msg);
   EXPECT_EQ(console::check_office_identity(rs, identity("张 三", "pw")), name_msg);
   EXPECT_EQ(console::check_office_identity(rs, identity("张三 ", "pw")), name_msg);
-  EXPECT_EQ(console::check_office_identity(rs, identity("张三", "")), "请输入管理员的登陆口令！");
-  EXPECT_EQ(console::check_office_identity(rs, identity("张三", " ")), "");  // a blank is a password
+  const std::string password_msg = "请输入管理员的登陆口令！";
+  EXPECT_EQ(console::check_office_identity(rs, identity("张三", "")), password_msg);
+  // Blanks alone could never be typed at the login, which trims before it tests for emptiness.
+  EXPECT_EQ(console::check_office_identity(rs, identity("张三", "   ")), password_msg);
+  EXPECT_EQ(console::check_office_identity(rs, identity("张三", " pw ")), "");
+  ASSERT_TRUE(console::store_office_identity(pair, identity("张三", "pw")));
+  EXPECT_EQ(console::check_office_identity(rs, identity("张三", "")), "");  // keeps the stored one
+  EXPECT_EQ(console::check_office_identity(rs, identity("张三", " ")), password_msg);
+}
+
+TEST_F(OfficeData, AFailedStoreChangesNeitherRow) {
+  ASSERT_TRUE(console::store_office_identity(pair, identity("张三", "pw1")));
+  const auto regist = rows("t_regist", "t_id");
+  const auto admins = rows("t_caozuozhe", "t_bianhao");
+  {
+    test_support::FailingTable refused(pair.connection, "t_caozuozhe", test_support::FailingTable::writes);
+    EXPECT_FALSE(console::store_office_identity(pair, identity("李四", "pw2")));
+  }
+  EXPECT_EQ(rows("t_regist", "t_id"), regist);
+  EXPECT_EQ(rows("t_caozuozhe", "t_bianhao"), admins);
 }
 
 TEST(JournalParameters, PublicationDateChoicesFollowTheJournalType) {
