@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "common/schema.h"
+#include "console/settings_data.h"
 #include "platform/database.h"
 #include "platform/files.h"
 #include "platform/passwords.h"
@@ -128,9 +129,7 @@ std::optional<std::string> stored_admin_password(platform::Recordset& rs) {
 }  // namespace
 
 std::string check_office_identity(platform::Recordset& rs, const IdentityCells& cells) {
-  const std::string& name = cells[identity_admin_row];
-  if (name.empty() || name.find_first_of(" \t") != std::string::npos)
-    return "管理员姓名不能为空，也不能含有空格！";
+  if (!valid_operator_name(cells[identity_admin_row])) return "管理员姓名不能为空，也不能含有空格！";
   const std::string& password = cells[identity_password_row];
   // Blanks alone are refused as no password: the login trims before it tests for an empty one, so
   // the administrator could never log in again.

@@ -21,12 +21,14 @@
 #include "console/hublo.h"
 #include "console/login_window.h"
 #include "console/office_data.h"
+#include "console/personnel_window.h"
 #include "console/settings_window.h"
 #include "platform/dates.h"
 #include "platform/files.h"
 #include "platform/passwords.h"
 #include "platform/processes.h"
 #include "platform/share.h"
+#include "tests/console/console_fixture.h"
 #include "tests/support/failing_table.h"
 #include "tests/support/program_folder.h"
 #include "tests/support/scripted_messages.h"
@@ -38,6 +40,8 @@ using platform::ANSWER_YES;
 using platform::MB_ERROR;
 using platform::MB_INFORMATION;
 using platform::MB_QUESTION;
+using console_test::add_operator;
+using console_test::rows;
 using test_support::ScriptedMessages;
 
 // A stub program that writes its arguments, one a line, to tmp/<its name>.args.
@@ -46,10 +50,9 @@ constexpr char recorder[] =
     "out=\"$(dirname \"$0\")/tmp/$(basename \"$0\").args\"\n"
     "printf '%s\\n' \"$@\" > \"$out.part\" && mv \"$out.part\" \"$out\"\n";
 
-class Console : public test_support::ProgramFolderTest {
+class Console : public console_test::ConsoleTest {
  protected:
   void SetUp() override {
-    program.end_handler = [this](int code) { end_codes.push_back(code); };
     write_stub("sharecheck", "#!/bin/sh\nexit 1\n");  // the share is missing
     write_stub("shareadd", recorder);
     write_stub("sharedel", recorder);
@@ -61,7 +64,6 @@ class Console : public test_support::ProgramFolderTest {
     ::unsetenv("OFFICE_SHARE_CHECK_COMMAND");
     ::unsetenv("OFFICE_SHARE_COMMAND");
     ::unsetenv("OFFICE_UNSHARE_COMMAND");
-    platform::set_clock({});
   }
 
   void write_stub(const std::string& name, const std::string& body) {
@@ -87,37 +89,6 @@ class Console : public test_support::ProgramFolderTest {
     return words;
   }
 
-  void add_operator(const std::string& name, const std::string& rights, const std::string& password) {
-    common::DatabasePair pair(common::Program::hublo);
-    ASSERT_TRUE(common::open_database(pair, common::mode_read_write));
-    auto& rs = pair.recordset;
-    ASSERT_TRUE(rs.open_recordset("t_caozuozhe", "t_bianhao=0"));
-    ASSERT_TRUE(rs.add_record());
-    rs.write_field("t_xingming", name);
-    rs.write_field("t_zhiwei", rights == "管理员" ? "管理员" : "编辑");
-    rs.write_field("t_quanxian", rights);
-    rs.write_field("t_kouling", platform::hash_password(password));
-    rs.write_field("t_zhuangtai", "正常");
-    ASSERT_TRUE(rs.update_record());
-    common::close_database(pair);
-  }
-
-  // Rows of a table (every field), in id order.
-  std::vector<std::vector<std::string>> rows(const std::string& table, const std::string& order) {
-    common::DatabasePair pair(common::Program::hublo);
-    EXPECT_TRUE(common::open_database(pair, common::mode_read_only));
-    auto& rs = pair.recordset;
-    std::vector<std::vector<std::string>> out;
-    EXPECT_TRUE(rs.open_table_ordered(table, order));
-    for (int n = rs.record_count(); n > 0; --n) {
-      std::vector<std::string> row;
-      for (int i = 0; i < rs.field_count(); ++i) row.push_back(rs.read_field(i));
-      out.push_back(row);
-      rs.next_record();
-    }
-    common::close_database(pair);
-    return out;
-  }
   // (operator, rights, action) of every usage row.
   std::vector<std::vector<std::string>> usage() {
     std::vector<std::vector<std::string>> out;
@@ -127,19 +98,14 @@ class Console : public test_support::ProgramFolderTest {
 
   // A logged-in console, as log_in leaves it.
   console::console_window* open_console(const std::string& name, const std::string& rights) {
-    program.current_operator = name;
-    program.current_rights = rights;
-    EXPECT_TRUE(common::open_database(program.database, common::mode_read_write));
+    log_in_as(name, rights);
     auto* w = new console::console_window(program);
     platform::show_window(w, false);
     return w;
   }
-
-  console::Hublo program;
-  std::vector<int> end_codes;
 };
 
-QString q(const char* s) { return QString::fromUtf8(s); }
+using console_test::q;
 
 // ---- first run -----------------------------------------------------------------------------------
 
@@ -420,11 +386,27 @@ TEST_F(Console, SettingsEntriesCheckRightsAndLogTheirUse) {
   for (int i = 0; i < 5; ++i) EXPECT_FALSE(s->高级选择夹1->is_tab_enabled(i)) << i;
   EXPECT_TRUE(s->高级表格1->get_cell(0, 0).isEmpty());  // never loaded
 
+  // Entries 3 and 4 show the personnel window modally, in the mode they set.
+  std::vector<std::string> shown;
+  auto close_personnel_window = [&] {
+    QTimer::singleShot(0, [&] {
+      for (QWidget* top : QApplication::topLevelWidgets())
+        if (auto* p = qobject_cast<console::personnel_window*>(top); p && p->isVisible()) {
+          shown.push_back(p->增加->isEnabled() ? "experts" : "authors");
+          EXPECT_EQ(program.open_child, 2);
+          p->关闭->click();
+        }
+    });
+  };
+  close_personnel_window();
   w->超级列表框1->user_activate(3);
   EXPECT_FALSE(platform::window_exists(s));  // any entry closes an open settings window first
   EXPECT_EQ(program.person_mode, "专家");
+  close_personnel_window();
   w->超级列表框1->user_activate(4);
   EXPECT_EQ(program.person_mode, "作者");
+  EXPECT_EQ(shown, (std::vector<std::string>{"experts", "authors"}));
+  EXPECT_EQ(program.open_child, 0);
 
   program.current_rights = "管理员";
   w->超级列表框1->user_activate(1);
@@ -575,11 +557,30 @@ TEST_F(Console, Screenshots) {
   login->grab().save(QString("%1/login.png").arg(dir));
   auto* w = open_console("张三", "管理员");
   w->grab().save(QString("%1/console.png").arg(dir));
+  for (int i = 1; i <= 12; ++i)
+    console_test::add_row("t_caozuozhe", {{"t_xingming", "编辑" + std::to_string(i)}, {"t_zhiwei", "编务"},
+                                          {"t_quanxian", "查阅员"}, {"t_kouling", "x"}});
+  console_test::add_row("t_regist", {{"t_id", "fwqsz"}, {"t_dw", "smtp.example.org"}, {"t_yb", "587"},
+                                     {"t_txdz", "office"}, {"t_dh", "secret"}, {"t_dzyj", "office@example.org"}});
+  console_test::add_row("t_zhuanjia", {{"p_xingming", "王五"}, {"p_xingbie", "男"}, {"p_danwei", "北京大学"},
+                                       {"p_dizhi", "北京市海淀区颐和园路5号"}, {"p_youxiang", "wang@pku.edu.cn"}});
   auto* s = new console::settings_window(program);
   platform::show_window(s, false);
   for (int i = 0; i < 6; ++i) {
     s->高级选择夹1->user_pick(i);
+    if (i == 1) s->高级表格2->user_move(3, 1);
+    if (i == 3) s->选择列表框1->set_item_checked(1, true);
+    QApplication::processEvents();  // the layout as the event loop leaves it on screen
     s->grab().save(QString("%1/settings_%2.png").arg(dir).arg(i));
+  }
+  for (const char* mode : {"专家", "作者"}) {
+    program.person_mode = mode;
+    auto* p = new console::personnel_window(program);
+    platform::show_window(p, false);
+    p->对象列表->setCurrentRow(0);
+    QApplication::processEvents();
+    p->grab().save(QString("%1/personnel_%2.png").arg(dir).arg(p->增加->isEnabled() ? "experts" : "authors"));
+    platform::destroy_window(p);
   }
 }
 

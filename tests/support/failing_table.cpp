@@ -11,9 +11,13 @@ int FailingTable::authorize(void* rule, int action, const char* table, const cha
                             const char*) {
   const Rule& r = *static_cast<const Rule*>(rule);
   if (!table || r.table != table) return SQLITE_OK;
-  const bool write = action == SQLITE_INSERT || action == SQLITE_UPDATE || action == SQLITE_DELETE;
-  const bool read = action == SQLITE_READ;
-  return (r.access == writes ? write : read) ? SQLITE_DENY : SQLITE_OK;
+  bool refused = false;
+  switch (r.access) {
+    case reads: refused = action == SQLITE_READ; break;
+    case writes: refused = action == SQLITE_INSERT || action == SQLITE_UPDATE || action == SQLITE_DELETE; break;
+    case inserts: refused = action == SQLITE_INSERT; break;
+  }
+  return refused ? SQLITE_DENY : SQLITE_OK;
 }
 
 FailingTable::FailingTable(platform::Connection& connection, std::string table, Access access)

@@ -13,7 +13,7 @@ namespace test_support {
 
 class FailingTable {
  public:
-  enum Access { reads, writes };  // writes: inserts, updates and deletes
+  enum Access { reads, writes, inserts };  // writes: inserts, updates and deletes
   FailingTable(platform::Connection& connection, std::string table, Access access);
   ~FailingTable();
   FailingTable(const FailingTable&) = delete;
