@@ -86,4 +86,9 @@ bool write_letter(std::string_view letter_number, std::string_view text) {
   return platform::write_whole_file(letter_path(letter_number), *gbk);
 }
 
+bool remove_letter(std::string_view letter_number) {
+  const std::string path = letter_path(letter_number);
+  return platform::delete_file(path) || !platform::file_exists(path);
+}
+
 }  // namespace common

@@ -1,6 +1,8 @@
 #include "correspondence/letters.h"
 
 #include <QString>
+#include <algorithm>
+#include <map>
 
 #include "common/pending_letters.h"
 #include "common/schema.h"
@@ -113,9 +115,7 @@ bool record_sent_letter(platform::Recordset& rs, SentBy method, const std::strin
                         const std::string& kind_label, const std::string& text,
                         const std::string& replier) {
   namespace f = common::schema::t_fxjl;
-  const bool opened = method == SentBy::email ? rs.open_recordset(f::table, "mid=0")
-                                              : rs.open_table(f::table);
-  bool ok = opened && rs.add_record() &&
+  bool ok = rs.open_recordset(f::table, "mid=0") && rs.add_record() &&
             rs.write_date_field(f::mrq, platform::current_time(), false) &&
             rs.write_field(f::recipient, recipient) && rs.write_field(f::letter_kind_text, kind_label) &&
             rs.write_field(f::letter_text, text) && rs.write_field(f::replier, replier) &&
@@ -124,6 +124,57 @@ bool record_sent_letter(platform::Recordset& rs, SentBy method, const std::strin
             rs.update_record();
   rs.close_recordset();
   return ok;
+}
+
+std::optional<LoggedLetters> complete_logged_letters(platform::Recordset& rs,
+                                                     const std::vector<ListedLetter>& letters) {
+  namespace f = common::schema::t_fxjl;
+  struct Pending {
+    const ListedLetter* letter;
+    std::string text;
+    platform::DateTime written;
+  };
+  std::vector<Pending> pending;
+  std::optional<platform::DateTime> earliest;
+  for (const ListedLetter& letter : letters) {
+    auto text = read_letter(letter.number);
+    auto written = platform::file_time(common::letter_path(letter.number));
+    if (!text || !written) continue;  // gone meanwhile: nothing to complete
+    if (!earliest || *written < *earliest) earliest = written;
+    pending.push_back({&letter, std::move(*text), *written});
+  }
+  LoggedLetters out;
+  if (pending.empty()) return out;
+
+  // Only the rows logged since the oldest letter was written can belong to one of them.
+  struct Logged {
+    platform::DateTime when;
+    std::string text, method;
+  };
+  std::map<std::pair<std::string, std::string>, std::vector<Logged>> log;  // by recipient, kind
+  if (!rs.open_recordset(f::table, "mrq>=?", {platform::Value::date(*earliest, false)})) return std::nullopt;
+  for (int i = rs.record_count(); i > 0; --i) {
+    if (auto when = rs.read_date_field(f::mrq))
+      log[{rs.read_field(f::recipient), rs.read_field(f::letter_kind_text)}].push_back(
+          {*when, rs.read_field(f::letter_text), rs.read_field(f::reply_method)});
+    rs.next_record();
+  }
+  rs.close_recordset();
+
+  for (const Pending& p : pending) {
+    const auto rows = log.find({p.letter->recipient, p.letter->kind_label});
+    if (rows == log.end()) continue;
+    const MailLetter mail = mail_letter(p.letter->number, p.text);
+    const bool logged = std::any_of(rows->second.begin(), rows->second.end(), [&](const Logged& row) {
+      if (row.when < p.written) return false;
+      if (row.method == common::schema::method_post) return row.text == p.text;
+      return row.method == common::schema::method_email && common::is_mailable(mail.address) &&
+             row.text == mail.body;
+    });
+    if (!logged) continue;
+    (common::remove_letter(p.letter->number) ? out.removed : out.kept).push_back(p.letter->number);
+  }
+  return out;
 }
 
 int MailSettings::port() const { return static_cast<int>(platform::to_number(port_text)); }

@@ -47,12 +47,24 @@ struct MailLetter {
 MailLetter mail_letter(std::string_view number, std::string_view text);
 
 // A sent_letter row of t_fxjl through `recordset` (its open set is replaced and closed): mrq now,
-// the recipient, kind label, text, replier and method. E-mailed rows are added to the empty set
-// "mid=0", posted ones to the whole table, as the two handlers do. False when the row was not stored.
+// the recipient, kind label, text, replier and method. The row is added to the empty set "mid=0",
+// so that storing it reads none of the log. False when the row was not stored.
 enum class SentBy { email, post };
 bool record_sent_letter(platform::Recordset& recordset, SentBy method, const std::string& recipient,
                         const std::string& kind_label, const std::string& text,
                         const std::string& replier);
+
+// The letters that a run which died had logged in t_fxjl but not yet removed: a listed letter is
+// one of them when the log holds a row with its recipient, its kind label and the text that was
+// logged for it (the mail body for "电子邮件", the whole file for "邮递信件"), logged no earlier
+// than the second its file was last written (a letter written again after it was logged is a new
+// letter). Each is removed, as the run would have done. Nothing when the log cannot be read.
+struct LoggedLetters {
+  std::vector<std::string> removed;  // completed now
+  std::vector<std::string> kept;     // logged, but the file could not be removed
+};
+std::optional<LoggedLetters> complete_logged_letters(platform::Recordset& recordset,
+                                                     const std::vector<ListedLetter>& letters);
 
 // The mail server row "fwqsz" of t_regist: five empty texts when there is none.
 struct MailSettings {

@@ -1,5 +1,7 @@
 #include "correspondence/pending_letters_window.h"
 
+#include <algorithm>
+
 #include "common/pending_letters.h"
 #include "common/usage_log.h"
 #include "correspondence/letters.h"
@@ -103,10 +105,28 @@ int pending_letters_window::message(const QString& text, int flags, const QStrin
 
 bool pending_letters_window::is_ticked(int row) const { return 高级表格1->is_checked(row, 0); }
 
-void pending_letters_window::gather_ticked_letters() {
+bool pending_letters_window::is_left_out(int row) const {
+  return left_out_.contains(高级表格1->get_cell(row, 1));
+}
+
+void pending_letters_window::gather_ticked_letters(bool for_sending) {
   回复邮件列表->list_clear();
   for (int r = 1; r < 高级表格1->grid_row_count(); ++r)
-    if (is_ticked(r)) 回复邮件列表->list_add_item(高级表格1->get_cell(r, 1));
+    if (is_ticked(r) && !(for_sending && is_left_out(r)))
+      回复邮件列表->list_add_item(高级表格1->get_cell(r, 1));
+}
+
+void pending_letters_window::remove_letter_row(int row) {
+  if (s(高级表格1->get_cell(row, 1)) + ".txt" == current_letter_file_) {
+    current_letter_file_.clear();
+    编辑框1->set_text(QString());
+  }
+  高级表格1->delete_grid_row(row);
+}
+
+void pending_letters_window::leave_out(const QString& number) {
+  left_out_.insert(number);
+  if (const int row = find_letter_row(number); row > 0) 高级表格1->set_check(row, 0, false);
 }
 
 int pending_letters_window::find_letter_row(const QString& number) const {
@@ -147,8 +167,23 @@ void pending_letters_window::load_pending_letters() {
   const char* titles[] = {"选择", "编号", "类别", "收信人"};
   for (int c = 0; c < 4; ++c) g->set_cell(0, c, titles[c]);
 
+  // A run that died between logging a letter and removing its file left it pending: it is
+  // completed now, before anything is listed or sent, so that it is never sent twice.
+  std::vector<ListedLetter> letters = list_pending_letters();
+  const auto logged = complete_logged_letters(database_.recordset, letters);
+  if (!logged) {
+    标签2->hide_busy();
+    platform::show_message("数据库没有连接！", platform::MB_ERROR, "提示：");
+    close_pending_letters();
+    return;
+  }
+  std::erase_if(letters, [&](const ListedLetter& l) {
+    return std::find(logged->removed.begin(), logged->removed.end(), l.number) != logged->removed.end();
+  });
+  for (const std::string& number : logged->kept) left_out_.insert(q(number));
+
   int r = 1;
-  for (const ListedLetter& letter : list_pending_letters()) {
+  for (const ListedLetter& letter : letters) {
     g->set_cell(r, 1, q(letter.number));
     g->set_cell(r, 2, q(letter.kind_label));
     g->set_cell(r, 3, q(letter.recipient));
@@ -163,6 +198,18 @@ void pending_letters_window::load_pending_letters() {
       ++row;
   }
   标签2->hide_busy();
+  auto numbers = [](const std::vector<std::string>& list) {
+    QStringList out;
+    for (const std::string& n : list) out << q(n);
+    return out;
+  };
+  if (!logged->removed.empty())
+    platform::show_message(numbered("以下编号的信件已发出并登记，现已移出待处理信件：", numbers(logged->removed)),
+                           platform::MB_INFORMATION, "提示：");
+  if (!logged->kept.empty())
+    platform::show_message(numbered("以下编号的信件已发出并登记，但信件文件无法删除，本次不再处理：",
+                                    numbers(logged->kept)),
+                           platform::MB_INFORMATION, "提示：");
   if (g->grid_row_count() < 2) {
     platform::show_message("没有待处理信件！", platform::MB_INFORMATION, "提示：");
     close_pending_letters();
@@ -227,7 +274,7 @@ void pending_letters_window::save_letter_edits() {
 
 void pending_letters_window::delete_ticked_letters() {
   标签2->show_busy("正在查找选中的信件……");
-  gather_ticked_letters();
+  gather_ticked_letters(false);
   const int n = 回复邮件列表->list_item_count();
   if (n == 0) {
     标签2->hide_busy();
@@ -241,25 +288,34 @@ void pending_letters_window::delete_ticked_letters() {
   标签2->show_busy("正在删除信件……");
   进度条1->set_position(0);
   进度条1->show();
+  QSet<QString> failed;
   for (int i = 1; i <= n; ++i) {
     const QString number = 回复邮件列表->list_item_text(i - 1);
-    platform::delete_file(common::letter_path(s(number)));
+    const bool deleted = common::remove_letter(s(number));
+    if (deleted) platform::crash_point("lettrin-letter-deleted");
+    else failed.insert(number);
     进度条1->set_position(i * 100 / n);
     platform::refresh_display(进度条1);
-    标签2->show_busy("信件" + number + "已删除！");
+    标签2->show_busy("信件" + number + (deleted ? "已删除！" : "删除失败！"));
   }
-  回复邮件列表->list_clear();
+  // A letter whose file stayed keeps its row: it would be listed again at the next start.
+  QStringList not_deleted;
   for (int r = 1; r < 高级表格1->grid_row_count();) {
-    if (is_ticked(r)) {
-      高级表格1->delete_grid_row(r);
+    if (is_ticked(r) && !failed.contains(高级表格1->get_cell(r, 1))) {
+      remove_letter_row(r);
       platform::refresh_display(高级表格1);
     } else {
+      if (is_ticked(r)) not_deleted << 高级表格1->get_cell(r, 1);
       ++r;
     }
   }
+  回复邮件列表->list_clear();
   标签2->hide_busy();
   进度条1->hide();
-  message("信件已删除！");
+  if (not_deleted.isEmpty())
+    message("信件已删除！");
+  else
+    message(numbered("以下编号的信件无法删除，仍保留：", not_deleted));
 }
 
 // ---- e-mail ----------------------------------------------------------------------------------------
@@ -286,42 +342,55 @@ void pending_letters_window::reply_by_mail() {
   进度条1->show();
   platform::refresh_display(进度条1);
 
-  QStringList gone, unrecorded;
+  QStringList gone, unrecorded, undeleted;
   int i = 0;
   for (int k = 1; k <= n; ++k) {
     const QString number = 回复邮件列表->list_item_text(i);
     标签2->show_busy("邮件" + number + "回复中……");
     const auto text = read_letter(s(number));
+    const int row = find_letter_row(number);
     if (!text) {
       // Sent or confirmed from another machine meanwhile: no longer pending here either.
       gone << number;
-      if (int row = find_letter_row(number); row > 0) 高级表格1->delete_grid_row(row);
+      if (row > 0) remove_letter_row(row);
       回复邮件列表->list_delete_item(i);
     } else if (const MailLetter letter = mail_letter(s(number), *text);
                !common::is_mailable(letter.address)) {
       ++i;
     } else {
+      // Everything the log row needs is at hand before the mail goes, so that the row is stored
+      // the moment the server has accepted it.
+      const std::string kind = s(高级表格1->get_cell(row, 2));
+      const std::string recipient = s(高级表格1->get_cell(row, 3));
       mail.clear_attachments();
       // A named attachment that cannot be read fails the letter rather than sending it without.
       std::string result = "attachment";
       if (mail.add_attachment(letter.attachment))
         result = mail.send_mail(letter.subject, letter.body, letter.address, "", "", settings.sender, "");
       if (result.empty()) {
-        const int row = find_letter_row(number);
-        const std::string kind = s(高级表格1->get_cell(row, 2));
-        const std::string recipient = s(高级表格1->get_cell(row, 3));
-        // The file goes only once its log row is stored.
-        if (record_sent_letter(database_.recordset, SentBy::email, recipient, kind, letter.body,
-                               current_operator_)) {
-          if (row > 0) 高级表格1->delete_grid_row(row);
-          platform::delete_file(common::letter_path(s(number)));
-          回复邮件列表->list_delete_item(i);
-          标签2->show_busy("邮件" + number + "成功发送！");
+        platform::crash_point("lettrin-mail-accepted");
+        auto log = [&] {
+          return record_sent_letter(database_.recordset, SentBy::email, recipient, kind, letter.body,
+                                    current_operator_);
+        };
+        // Once more when the first try found the database locked: the wait starts again.
+        if (log() || log()) {
+          platform::crash_point("lettrin-mail-logged");
+          // The file goes only once its log row is stored.
+          if (common::remove_letter(s(number))) {
+            if (row > 0) remove_letter_row(row);
+          } else {
+            undeleted << number;
+            leave_out(number);
+          }
         } else {
+          // Mailed but not logged: the file stays (nothing is lost), but this run never mails it
+          // again.
           unrecorded << number;
-          回复邮件列表->list_delete_item(i);
-          标签2->show_busy("邮件" + number + "成功发送！");
+          leave_out(number);
         }
+        回复邮件列表->list_delete_item(i);
+        标签2->show_busy("邮件" + number + "成功发送！");
       } else {
         ++i;
         标签2->show_busy("邮件" + number + "发送失败！");
@@ -332,12 +401,15 @@ void pending_letters_window::reply_by_mail() {
   }
   标签2->hide_busy();
   进度条1->hide();
-  if (回复邮件列表->list_item_count() == 0 && unrecorded.isEmpty() && gone.isEmpty())
+  if (回复邮件列表->list_item_count() == 0 && unrecorded.isEmpty() && undeleted.isEmpty() &&
+      gone.isEmpty())
     message("邮件处理完毕！");
   else if (回复邮件列表->list_item_count() > 0)
     message(numbered("以下编号的邮件发送不成功：", 回复邮件列表->items()));
   if (!unrecorded.isEmpty())
     message(numbered("以下编号的邮件已发出，但发信记录保存失败，信件仍保留：", unrecorded));
+  if (!undeleted.isEmpty())
+    message(numbered("以下编号的邮件已发出并登记，但信件文件无法删除：", undeleted));
   tell_gone(gone);
   mail.disconnect_mail_server();
 }
@@ -346,6 +418,7 @@ void pending_letters_window::auto_reply() {
   标签2->show_busy("正在查找可以回复的信件……");
   int count = 0;
   for (int r = 1; r < 高级表格1->grid_row_count(); ++r) {
+    if (is_left_out(r)) continue;
     const auto text = read_letter(s(高级表格1->get_cell(r, 1)));
     if (text && common::is_mailable(first_line(*text))) {
       高级表格1->set_check(r, 0, true);
@@ -370,9 +443,9 @@ void pending_letters_window::confirm_posted_letters() {
     message("没有选择信件！");
     return;
   }
-  QStringList gone, unrecorded;
+  QStringList gone, unrecorded, undeleted;
   for (int r = 1; r < 高级表格1->grid_row_count();) {
-    if (!is_ticked(r)) {
+    if (!is_ticked(r) || is_left_out(r)) {
       ++r;
       continue;
     }
@@ -381,7 +454,7 @@ void pending_letters_window::confirm_posted_letters() {
     if (!text) {
       // Confirmed or sent from another machine: never logged here with an empty text.
       gone << number;
-      高级表格1->delete_grid_row(r);
+      remove_letter_row(r);
       continue;
     }
     if (!record_sent_letter(database_.recordset, SentBy::post, s(高级表格1->get_cell(r, 3)),
@@ -390,14 +463,22 @@ void pending_letters_window::confirm_posted_letters() {
       ++r;
       continue;
     }
-    高级表格1->delete_grid_row(r);
-    platform::delete_file(common::letter_path(s(number)));
+    platform::crash_point("lettrin-post-logged");
+    if (common::remove_letter(s(number))) {
+      remove_letter_row(r);
+    } else {
+      undeleted << number;
+      leave_out(number);
+      ++r;
+    }
   }
   标签2->hide_busy();
-  if (unrecorded.isEmpty())
+  if (unrecorded.isEmpty() && undeleted.isEmpty())
     message("邮寄发出的信件已登记！");
-  else
+  if (!unrecorded.isEmpty())
     message(numbered("以下编号的信件登记失败，信件仍保留：", unrecorded));
+  if (!undeleted.isEmpty())
+    message(numbered("以下编号的信件已登记，但信件文件无法删除：", undeleted));
   tell_gone(gone);
 }
 

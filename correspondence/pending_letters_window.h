@@ -1,6 +1,7 @@
 #pragma once
 #include <QGroupBox>
 #include <QLabel>
+#include <QSet>
 #include <string>
 
 #include "common/database.h"
@@ -52,13 +53,22 @@ class pending_letters_window : public platform::Window {
  private:
   int message(const QString& text, int flags = platform::MB_INFORMATION,
               const QString& title = QStringLiteral("提示："));
-  void gather_ticked_letters();
+  // The ticked letters into the work list; those left out of sending are passed over unless the
+  // work is deleting.
+  void gather_ticked_letters(bool for_sending = true);
   bool is_ticked(int row) const;
+  bool is_left_out(int row) const;
   int find_letter_row(const QString& number) const;
+  // Removes a letter's grid row, and its text from the editor when it is the letter shown.
+  void remove_letter_row(int row);
+  // Keeps a letter that was mailed or logged but is still in tmp\ from being sent or confirmed
+  // again in this run: unticked, never ticked by 自动回复, passed over by 回复 and 确认回复.
+  void leave_out(const QString& number);
   void tell_gone(const QStringList& numbers);
 
   std::string current_operator_;
   std::string current_letter_file_;
+  QSet<QString> left_out_;
   common::DatabasePair database_{common::Program::lettrin};
   bool closed_ = false;
 };

@@ -13,6 +13,7 @@
 #include "platform/dates.h"
 #include "platform/grid.h"
 #include "platform/messages.h"
+#include "platform/program.h"
 #include "platform/text.h"
 
 namespace fees {
@@ -244,6 +245,9 @@ void fee_window::on_fee_window_created() {
       }
       rs.close_recordset();
     }
+  } else {
+    // An unreachable database is not an empty office.
+    refuse(kNoConnection);
   }
   common::close_database(database_);
   show_income_entry();
@@ -367,8 +371,11 @@ void fee_window::on_entry_cell_edited() {
       common::close_database(database_);
       refuse(kNoConnection);
     } else if (rs.record_count() < 1) {
-      inform("没有该稿记录！");
       common::close_database(database_);
+      // Not another manuscript's organisation and author under this number.
+      高级表格1->set_cell(r, 2, QString());
+      高级表格1->set_cell(r, 3, QString());
+      inform("没有该稿记录！");
     } else {
       page_count = rs.read_field(gj::a_yeshu);
       高级表格1->set_cell(r, 2, q(rs.read_field(gj::a_danwei)));
@@ -398,12 +405,17 @@ void fee_window::save_fee_rows() {
     return;
   }
   auto& rs = database_.recordset;
-  QStringList failed_rows;
+  // Every row and every new handler name in one write transaction: the lock is waited for once,
+  // and either all of them are stored or none is.
+  QStringList rows_to_save;
+  bool ok = database_.connection.begin_write();
   for (int row = 1; row < rows; ++row) {
     const std::string number = number_of(row);
     if (number.empty()) continue;  // an empty row is passed over; the rows below still count
+    rows_to_save << QString::number(row);
+    if (!ok) continue;
     const std::string kind = platform::trim_text(s(高级表格1->get_cell(row, 4)));
-    bool ok = rs.open_recordset(fy::table, "gjbh=? and fylb=?", {number, kind});
+    ok = rs.open_recordset(fy::table, "gjbh=? and fylb=?", {number, kind});
     if (ok && rs.record_count() < 1) ok = rs.add_record();
     ok = ok && rs.write_field(fy::shouzhi, shouzhi);
     const auto date = platform::to_date_time(s(高级表格1->get_cell(row, 0)));
@@ -412,28 +424,30 @@ void fee_window::save_fee_rows() {
       ok = rs.write_field(fy::gjbh + c - 1, platform::trim_text(s(高级表格1->get_cell(row, c))));
     ok = ok && rs.update_record();
     rs.close_recordset();
-    if (!ok) failed_rows << QString::number(row);
+    platform::crash_point("tollux-fee-row-written");
   }
 
   namespace jb = common::schema::t_jbr;
-  bool handlers_ok = true;
   for (const auto& name : 经办人列表->items()) {
-    bool ok = rs.open_recordset(jb::table, "pnm=?", {s(name)});
+    if (!ok) break;
+    ok = rs.open_recordset(jb::table, "pnm=?", {s(name)});
     if (ok && rs.record_count() < 1)
       ok = rs.add_record() && rs.write_field(jb::pnm, s(name)) && rs.update_record();
     rs.close_recordset();
-    handlers_ok = handlers_ok && ok;
   }
+  ok = ok && database_.connection.commit();
+  if (ok)
+    platform::crash_point("tollux-fees-committed");
+  else
+    database_.connection.rollback();
   common::close_database(database_);
 
-  if (failed_rows.isEmpty() && handlers_ok) {
+  if (ok) {
     inform("保存完毕！");
     return;
   }
-  QStringList lines;
-  if (!failed_rows.isEmpty()) lines << "第 " + failed_rows.join("、") + " 行数据保存失败！";
-  if (!handlers_ok) lines << "经办人名单保存失败！";
-  refuse(lines.join("\r\n"));
+  // Nothing of this save is stored (the handler names neither): every row it held is named.
+  refuse("第 " + rows_to_save.join("、") + " 行数据保存失败！");
 }
 
 void fee_window::print_current_grid() {
@@ -448,7 +462,17 @@ void fee_window::print_current_grid() {
   const int page = 选择夹1->current_page();
   if (page < 0 || page > 2) return;
   const PagePrint& p = pages[page];
-  if (p.grid->get_cell(1, 1).isEmpty()) return;
+  // Any row below the header with something in it; in the entry grid the date that every new row
+  // gets by itself does not count.
+  const int first_column = page == 0 ? 1 : 0;
+  bool any = false;
+  for (int r = 1; r < p.grid->grid_row_count() && !any; ++r)
+    for (int c = first_column; c < p.grid->grid_column_count() && !any; ++c)
+      any = !p.grid->get_cell(r, c).isEmpty();
+  if (!any) {
+    inform("没有可以打印的数据！");
+    return;
+  }
   打印机1.set_document_name(p.document);
   p.grid->set_print_title(p.title, "黑体", 13);
   if (打印机1.start_printing() == 1) {

@@ -51,60 +51,82 @@ Decimal read_decimal(std::string_view s) {
   return d;
 }
 
-constexpr std::int64_t kBound = std::numeric_limits<std::int64_t>::max() / 100;
+__int128 power_of_ten(int n) {
+  __int128 p = 1;
+  while (n-- > 0) p *= 10;
+  return p;
+}
 
-// The number in units of 10^-decimals, rounded half away from zero, held within ±kBound.
-std::int64_t scaled(const Decimal& d, int decimals) {
+// The number in units of 10^-decimals, rounded half away from zero, held within ±bound.
+__int128 scaled(const Decimal& d, int decimals, __int128 bound) {
   const long keep = d.point + decimals;  // digits that stand before the rounding place
-  if (keep > 17) return d.negative ? -kBound : kBound;
-  std::int64_t v = 0;
-  for (long k = 0; k < keep; ++k)
+  __int128 v = 0;
+  for (long k = 0; k < keep; ++k) {
     v = v * 10 + (k < static_cast<long>(d.digits.size()) ? d.digits[static_cast<std::size_t>(k)] - '0' : 0);
+    if (v > bound) return d.negative ? -bound : bound;
+  }
   if (keep >= 0 && keep < static_cast<long>(d.digits.size()) &&
       d.digits[static_cast<std::size_t>(keep)] >= '5')
     ++v;
-  if (v > kBound) v = kBound;
+  if (v > bound) v = bound;
   return d.negative ? -v : v;
 }
 
-std::string whole_and_fraction(std::int64_t cents, bool always_two) {
-  std::string out = cents < 0 ? "-" : "";
-  const std::uint64_t a = cents < 0 ? 0 - static_cast<std::uint64_t>(cents) : static_cast<std::uint64_t>(cents);
-  out += std::to_string(a / 100);
-  const unsigned f = static_cast<unsigned>(a % 100);
-  if (always_two || f != 0) {
-    out += '.';
-    out += static_cast<char>('0' + f / 10);
-    if (always_two || f % 10 != 0) out += static_cast<char>('0' + f % 10);
-  }
+std::string digits_of(unsigned __int128 v) {
+  std::string out;
+  do {
+    out.insert(out.begin(), static_cast<char>('0' + static_cast<int>(v % 10)));
+    v /= 10;
+  } while (v > 0);
+  return out;
+}
+
+// `v` in units of 10^-decimals as text: the whole part, then the decimals; with `fixed` exactly
+// that many, otherwise only those up to the last one that is not 0.
+std::string decimal_text(__int128 v, int decimals, bool fixed) {
+  const bool negative = v < 0;
+  const unsigned __int128 a = negative ? -static_cast<unsigned __int128>(v) : static_cast<unsigned __int128>(v);
+  const auto unit = static_cast<unsigned __int128>(power_of_ten(decimals));
+  std::string out = negative ? "-" : "";
+  out += digits_of(a / unit);
+  if (decimals == 0) return out;
+  std::string fraction = digits_of(a % unit);
+  fraction.insert(0, static_cast<std::size_t>(decimals) - fraction.size(), '0');
+  if (!fixed)
+    while (!fraction.empty() && fraction.back() == '0') fraction.pop_back();
+  if (!fraction.empty()) out += '.' + fraction;
   return out;
 }
 
 }  // namespace
 
-Money Money::parse(std::string_view text) { return from_cents(scaled(read_decimal(text), 2)); }
+Money Money::parse(std::string_view text) {
+  Money m;
+  m.units_ = scaled(read_decimal(text), decimals, power_of_ten(20 + decimals));
+  return m;
+}
 
-std::string Money::text() const { return whole_and_fraction(cents_, false); }
+std::string Money::text() const { return decimal_text(units_, decimals, false); }
 
-std::string Money::text_two_decimals() const { return whole_and_fraction(cents_, true); }
+std::string Money::text_two_decimals() const {
+  const __int128 step = power_of_ten(decimals - 2);
+  const __int128 half = step / 2;
+  const __int128 cents = units_ < 0 ? -((-units_ + half) / step) : (units_ + half) / step;
+  return decimal_text(cents, 2, true);
+}
 
 std::string multiply_to_whole(std::string_view rate, std::string_view count) {
   // Both factors in millionths; the product in 10^-12, rounded to whole units.
-  const __int128 a = scaled(read_decimal(rate), 6);
-  const __int128 b = scaled(read_decimal(count), 6);
+  constexpr __int128 bound = std::numeric_limits<std::int64_t>::max() / 100;
+  const __int128 a = scaled(read_decimal(rate), 6, bound);
+  const __int128 b = scaled(read_decimal(count), 6, bound);
   const __int128 product = a * b;
   constexpr __int128 unit = static_cast<__int128>(1000000) * 1000000;
   const bool negative = product < 0;
   __int128 magnitude = negative ? -product : product;
   __int128 whole = magnitude / unit;
   if ((magnitude % unit) * 2 >= unit) ++whole;
-  if (whole == 0) return "0";
-  std::string digits;
-  while (whole > 0) {
-    digits.insert(digits.begin(), static_cast<char>('0' + static_cast<int>(whole % 10)));
-    whole /= 10;
-  }
-  return negative ? "-" + digits : digits;
+  return decimal_text(negative ? -whole : whole, 0, false);
 }
 
 }  // namespace fees

@@ -151,3 +151,25 @@ class Recordset {
 };
 
 }  // namespace platform
+
+namespace platform {
+
+// Whole-database copies through SQLite's online backup, so that a copy is one consistent state of
+// the file even while other programs and machines work on it (a plain file copy of an open
+// database can catch a half-written transaction). `timeout_ms` is how long a lock held by another
+// connection is waited for. On failure `error` says why.
+
+// Opens the file with the key and runs SQLite's quick check.
+bool check_database_file(const std::string& path, const std::string& key, std::string* error = nullptr);
+// Copies the database at `source_path` into a temporary file beside `target_path`, checks the copy
+// (opens with the key, quick check) and only then renames it over `target_path`. A failure leaves
+// an earlier copy at `target_path` as it was.
+bool backup_database_file(const std::string& source_path, const std::string& target_path,
+                          const std::string& key, int timeout_ms, std::string* error = nullptr);
+// Checks the copy at `source_path` first, then replaces the content of the live database at
+// `live_path` with it in one write transaction of the live file: every connection, open ones
+// included, sees either the old content or the copy's. A failure leaves the live database as it was.
+bool restore_database_file(const std::string& source_path, const std::string& live_path,
+                           const std::string& key, int timeout_ms, std::string* error = nullptr);
+
+}  // namespace platform

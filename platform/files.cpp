@@ -11,6 +11,7 @@
 #include <atomic>
 #include <cerrno>
 #include <climits>
+#include <ctime>
 #include <cstdlib>
 #include <mutex>
 #include <random>
@@ -234,6 +235,24 @@ std::optional<std::int64_t> file_size(const std::string& path) {
   struct stat st;
   if (::stat(native_path(path).c_str(), &st) != 0 || S_ISDIR(st.st_mode)) return std::nullopt;
   return static_cast<std::int64_t>(st.st_size);
+}
+
+std::optional<DateTime> file_time(const std::string& path) {
+  struct stat st;
+  if (::stat(native_path(path).c_str(), &st) != 0 || S_ISDIR(st.st_mode)) return std::nullopt;
+  std::tm local{};
+  const time_t t = st.st_mtime;
+  if (!::localtime_r(&t, &local)) return std::nullopt;
+  return DateTime{local.tm_year + 1900, local.tm_mon + 1, local.tm_mday,
+                  local.tm_hour,        local.tm_min,     local.tm_sec};
+}
+
+std::optional<std::string> create_temporary_beside(const std::string& target) {
+  std::string temp;
+  const int fd = open_temporary(native_path(target), temp);
+  if (fd < 0) return std::nullopt;
+  ::close(fd);
+  return temp;
 }
 
 bool wildcard_match(std::string_view pattern, std::string_view name) {

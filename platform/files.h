@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/dates.h"
+
 namespace platform {
 
 // Every function below takes a path of the system as it stands ("tmp\x.txt", "/abs/path"): it goes
@@ -28,6 +30,8 @@ bool copy_into_folder(const std::string& folder, const std::string& source);
 bool delete_file(const std::string& path);
 bool rename_file(const std::string& from, const std::string& to);
 std::optional<std::int64_t> file_size(const std::string& path);
+// When the file was last written, local time to the second (the part of a second dropped).
+std::optional<DateTime> file_time(const std::string& path);
 
 // Names (no folder) of the files (not folders) in the folder of `pattern` that match its last
 // component with the Windows wildcard rules, letter case (ASCII) ignored; sorted by name.
@@ -37,6 +41,10 @@ std::optional<std::int64_t> file_size(const std::string& path);
 // "*." finds the names without a dot.
 std::vector<std::string> find_files(const std::string& pattern);
 bool wildcard_match(std::string_view pattern, std::string_view name);
+
+// Creates a new empty file beside `target`, under a hidden name that no search of the system
+// matches, and gives its path; for writers that fill a file whole and rename it into place.
+std::optional<std::string> create_temporary_beside(const std::string& target);
 
 // Whole files. Bytes as they are on disk.
 std::optional<std::string> read_whole_file(const std::string& path);

@@ -8,6 +8,7 @@
 #include <QPrinter>
 #include <QPrinterInfo>
 #include <QRegularExpression>
+#include <QTextBoundaryFinder>
 #include <algorithm>
 #include <map>
 
@@ -39,6 +40,53 @@ QString pdf_path() {
 QStringList split_lines(const QString& text) {
   static const QRegularExpression breaks(QStringLiteral("\r\n|\n|\r"));
   return text.split(breaks);
+}
+
+// The pieces of one line that each fit `width` (pixels), breaking where the line-breaking rules
+// allow: between Chinese characters, at the blanks between Latin words, never before a closing
+// mark. A word wider than the whole width is cut between its characters. Blanks at a break stay
+// with the piece before it and are not printed.
+QStringList wrap_line(const QString& line, const QFontMetricsF& fm, double width) {
+  auto fits = [&](qsizetype from, qsizetype to) {
+    qsizetype end = to;
+    while (end > from && line.at(end - 1).isSpace()) --end;
+    return fm.horizontalAdvance(line.mid(from, end - from)) <= width;
+  };
+  auto piece = [&](qsizetype from, qsizetype to) {
+    qsizetype end = to;
+    while (end > from && line.at(end - 1).isSpace()) --end;
+    return line.mid(from, end - from);
+  };
+  if (fits(0, line.size())) return {line};
+
+  std::vector<qsizetype> breaks;  // allowed break positions, in order, the end included
+  QTextBoundaryFinder finder(QTextBoundaryFinder::Line, line);
+  for (qsizetype b = finder.toNextBoundary(); b > 0; b = finder.toNextBoundary()) breaks.push_back(b);
+  if (breaks.empty() || breaks.back() != line.size()) breaks.push_back(line.size());
+
+  QStringList out;
+  qsizetype start = 0;
+  std::size_t i = 0;
+  while (start < line.size()) {
+    qsizetype fit = -1;
+    while (i < breaks.size() && (breaks[i] <= start || fits(start, breaks[i]))) {
+      if (breaks[i] > start) fit = breaks[i];
+      ++i;
+    }
+    if (fit < 0) {
+      // Not even the next word fits: as many characters as do, and at least one.
+      QTextBoundaryFinder chars(QTextBoundaryFinder::Grapheme, line);
+      chars.setPosition(start);
+      qsizetype end = chars.toNextBoundary();
+      for (qsizetype next = chars.toNextBoundary(); next > 0 && fits(start, next);
+           next = chars.toNextBoundary())
+        end = next;
+      fit = end;
+    }
+    out << piece(start, fit);
+    start = fit;
+  }
+  return out;
 }
 
 }  // namespace
@@ -172,10 +220,16 @@ void PrintJob::advance_line() {
 }
 
 void PrintJob::print_text_at(int x, const QString& text) {
-  const QStringList lines = split_lines(text);
-  for (int i = 0; i < lines.size(); ++i) {
-    if (i > 0) advance_line();
-    write_piece(x * TENTH_MM_PX, x, lines[i]);
+  // Lines too long for the paper go on over the next lines, beginning at x again.
+  const QFontMetricsF fm(text_font());
+  const double width = paper().width() - 2 * MARGIN_PX - x * TENTH_MM_PX;
+  bool first = true;
+  for (const QString& line : split_lines(text)) {
+    for (const QString& piece : wrap_line(line, fm, width)) {
+      if (!first) advance_line();
+      first = false;
+      write_piece(x * TENTH_MM_PX, x, piece);
+    }
   }
 }
 

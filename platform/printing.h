@@ -124,7 +124,9 @@ class PrinterUnit {
   // Prints `text` on the current line and moves to the next line.
   void print_line(const QString& text = {});
   // Prints `text` at horizontal position x (0.1 mm from the left margin) on the current line; the
-  // line stays current. Each further line of a multi-line text begins at x too.
+  // line stays current. Each further line of a multi-line text begins at x too, and so does the
+  // rest of a line too long for the paper (broken between Chinese characters or at the blanks
+  // between words), on the next lines and pages.
   void print_text_at(int x, const QString& text);
   void new_page();
   void end_printing();

@@ -18,8 +18,10 @@ struct SettingKey {
 namespace settings {
 // The database key (the Access file's password on the original system).
 inline constexpr SettingKey database_key{"database_key", "OFFICE_DATABASE_KEY", "PkWqZe408195"};
-// Host (and optional :port) of the maker's update server.
+// The maker's update server, "[scheme://]host[:port]": HTTPS unless "http://" is written.
 inline constexpr SettingKey update_server{"update_server", "OFFICE_UPDATE_SERVER", ""};
+// A PEM file of the certificate authorities to trust for the update server instead of the system's.
+inline constexpr SettingKey update_ca_file{"update_ca_file", "OFFICE_UPDATE_CA_FILE", ""};
 // Where the backup copy of the database is written ("d:\qkssjk.mdb" on the original machines).
 inline constexpr SettingKey backup_file{"backup_file", "OFFICE_BACKUP_FILE", "backup/qkssjk.mdb"};
 // Command that shares the program folder; %1 is the share name, %2 the folder. The machines that

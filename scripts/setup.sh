@@ -8,7 +8,7 @@ packages=(
   libcurl4-openssl-dev libicu-dev libsodium-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   fonts-wqy-microhei
-  python3 python3-aiosmtpd openssl
+  python3 python3-aiosmtpd openssl poppler-utils
   xvfb xauth
 )
 missing=()

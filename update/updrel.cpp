@@ -1,5 +1,6 @@
 #include "update/updrel.h"
 
+#include "platform/controls.h"
 #include "platform/window_loop.h"
 #include "update/update_window.h"
 
@@ -8,7 +9,8 @@ namespace update {
 int run_update_program() {
   platform::ensure_application();
   update_window window;
-  platform::run_until_closed(&window);
+  // The update runs when the window is first shown and ends the program itself.
+  if (platform::show_window(&window, false)) platform::run_until_closed(&window);
   return 0;
 }
 

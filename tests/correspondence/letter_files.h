@@ -3,12 +3,20 @@
 // rows lettrin writes.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <ctime>
 #include <fstream>
 #include <string>
 #include <vector>
 
 #include "common/database.h"
 #include "common/schema.h"
+#include "platform/dates.h"
 #include "platform/text.h"
 
 namespace letters_test {
@@ -71,5 +79,56 @@ inline void put_mail_settings(const std::string& server, const std::string& port
   ASSERT_TRUE(rs.update_record());
   common::close_database(pair);
 }
+
+// Sets when a file was last written (local time).
+inline void set_written(const std::string& path, const platform::DateTime& when) {
+  std::tm tm{};
+  tm.tm_year = when.year - 1900;
+  tm.tm_mon = when.month - 1;
+  tm.tm_mday = when.day;
+  tm.tm_hour = when.hour;
+  tm.tm_min = when.minute;
+  tm.tm_sec = when.second;
+  tm.tm_isdst = -1;
+  const timespec times[2] = {{std::mktime(&tm), 0}, {std::mktime(&tm), 0}};
+  ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0) << path;
+}
+
+// A file that cannot be deleted while the object lives: the immutable attribute where the test
+// may set it (root), else a read-only folder (which stops anyone else). ok() is false where
+// neither holds.
+class Undeletable {
+ public:
+  explicit Undeletable(std::string path) : path_(std::move(path)) {
+    immutable_ = set_immutable(true);
+    if (!immutable_ && ::geteuid() != 0) {
+      folder_ = path_.substr(0, path_.rfind('/'));
+      read_only_ = ::chmod(folder_.c_str(), 0555) == 0;
+    }
+  }
+  ~Undeletable() { release(); }
+  Undeletable(const Undeletable&) = delete;
+  Undeletable& operator=(const Undeletable&) = delete;
+  bool ok() const { return immutable_ || read_only_; }
+  void release() {
+    if (immutable_) set_immutable(false);
+    if (read_only_) ::chmod(folder_.c_str(), 0755);
+    immutable_ = read_only_ = false;
+  }
+
+ private:
+  bool set_immutable(bool on) {
+    const int fd = ::open(path_.c_str(), O_RDONLY);
+    if (fd < 0) return false;
+    int flags = 0;
+    bool ok = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+    flags = on ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
+    ok = ok && ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+    ::close(fd);
+    return ok;
+  }
+  std::string path_, folder_;
+  bool immutable_ = false, read_only_ = false;
+};
 
 }  // namespace letters_test

@@ -15,9 +15,13 @@
 #include "common/pending_letters.h"
 #include "correspondence/letters.h"
 #include "platform/dates.h"
+#include "platform/files.h"
 #include "platform/printing.h"
 #include "tests/correspondence/letter_files.h"
 #include "tests/support/program_folder.h"
+
+#define SQLITE_HAS_CODEC 1
+#include <sqlcipher/sqlite3.h>
 
 namespace {
 
@@ -119,12 +123,29 @@ TEST_F(Letters, SentRowAndMailSettings) {
   platform::set_clock([] { return platform::DateTime{2024, 3, 7, 23, 59, 30}; });
   EXPECT_TRUE(record_sent_letter(pair.recordset, SentBy::post, "张三", "收稿回执", "a\r\nb", "李编辑"));
   platform::set_clock({});
-  common::close_database(pair);
   const auto rows = letters_test::sent_rows();
   ASSERT_EQ(rows.size(), 1u);
   EXPECT_EQ(rows[0].mrq, "2024-03-07 23:59:30");  // date and time, not the date alone
   EXPECT_EQ(rows[0].text, "a\r\nb");
   EXPECT_EQ(rows[0].method, "邮递信件");
+
+  // Storing a row reads none of the log, however long it is.
+  int rows_read = 0;
+  sqlite3_trace_v2(
+      pair.connection.handle(), SQLITE_TRACE_ROW,
+      [](unsigned, void* n, void* statement, void*) {
+        // Rows of a set opened on the log (not the read-back of the row just stored).
+        const std::string sql = sqlite3_sql(static_cast<sqlite3_stmt*>(statement));
+        if (sql.starts_with("SELECT rowid, * FROM \"t_fxjl\"")) ++*static_cast<int*>(n);
+        return 0;
+      },
+      &rows_read);
+  EXPECT_TRUE(record_sent_letter(pair.recordset, SentBy::post, "李四", "退稿通知", "c", "李编辑"));
+  EXPECT_TRUE(record_sent_letter(pair.recordset, SentBy::email, "王五", "请审通知", "d", "李编辑"));
+  sqlite3_trace_v2(pair.connection.handle(), 0, nullptr, nullptr);
+  EXPECT_EQ(rows_read, 0);
+  common::close_database(pair);
+  EXPECT_EQ(letters_test::sent_rows().size(), 3u);
 
   letters_test::put_mail_settings("smtp.example.org", "465.9x", "u", "p", "o@example.org");
   ASSERT_TRUE(common::open_database(pair, common::mode_read_only));
@@ -134,6 +155,69 @@ TEST_F(Letters, SentRowAndMailSettings) {
   EXPECT_EQ(s.sender, "o@example.org");
   // A read-only database stores no row, and says so.
   EXPECT_FALSE(record_sent_letter(pair.recordset, SentBy::email, "x", "y", "z", "w"));
+}
+
+TEST_F(Letters, LettersLoggedButLeftBehindAreCompleted) {
+  const platform::DateTime logged_at{2024, 3, 7, 10, 0, 0};
+  const platform::DateTime before{2024, 3, 7, 9, 59, 0}, after{2024, 3, 7, 10, 1, 0};
+  struct Case {
+    const char* file;
+    const char* text;
+    // The log row: recipient, method, text ("" for the letter's own text as it would be logged).
+    const char* recipient;
+    SentBy method;
+    const char* logged_text;
+    platform::DateTime written;
+    bool completed;
+  };
+  const Case cases[] = {
+      {"sghz1.txt", "\r\n甲先生\r\n正文甲", "甲", SentBy::post, "", before, true},
+      {"sghz2.txt", "a@x.org\r\n乙先生\r\n正文乙", "乙", SentBy::email, "", before, true},
+      // A letter with an address may have been confirmed as posted.
+      {"qstz1.txt", "b@x.org\r\n丙先生\r\n正文丙", "丙", SentBy::post, "", before, true},
+      // Written again after it was logged: a new letter.
+      {"sghz3.txt", "\r\n丁先生\r\n正文丁", "丁", SentBy::post, "", after, false},
+      {"sghz4.txt", "\r\n戊先生\r\n新正文", "戊", SentBy::post, "\r\n戊先生\r\n旧正文", before, false},
+      {"tgtz1.txt", "\r\n己先生\r\n正文己", "庚", SentBy::post, "", before, false},
+      // E-mailed letters are logged with their body, not the whole file.
+      {"sghz5.txt", "c@x.org\r\n辛先生\r\n正文辛", "辛", SentBy::email, "c@x.org\r\n辛先生\r\n正文辛", before, false},
+  };
+  common::DatabasePair pair(common::Program::lettrin);
+  ASSERT_TRUE(common::open_database(pair, common::mode_read_write));
+  platform::set_clock([&] { return logged_at; });
+  for (const Case& c : cases) {
+    put_letter(folder.path(), c.file, c.text);
+    letters_test::set_written(folder.file(std::string("tmp/") + c.file), c.written);
+    const std::string number = std::string(c.file).substr(0, std::string(c.file).size() - 4);
+    const std::string text = *c.logged_text ? c.logged_text
+                             : c.method == SentBy::post ? c.text
+                                                        : mail_letter(number, c.text).body;
+    const char* kind = common::kind_of_letter(number)->label;
+    ASSERT_TRUE(record_sent_letter(pair.recordset, c.method, c.recipient, kind, text, "李编辑"));
+  }
+  platform::set_clock({});
+
+  const auto logged = complete_logged_letters(pair.recordset, list_pending_letters());
+  ASSERT_TRUE(logged);
+  EXPECT_TRUE(logged->kept.empty());
+  std::vector<std::string> removed = logged->removed;
+  std::sort(removed.begin(), removed.end());
+  EXPECT_EQ(removed, (std::vector<std::string>{"qstz1", "sghz1", "sghz2"}));
+  for (const Case& c : cases)
+    EXPECT_EQ(platform::file_exists(folder.file(std::string("tmp/") + c.file)), !c.completed) << c.file;
+
+  // One that cannot be removed is named apart, and stays.
+  put_letter(folder.path(), "lytz1.txt", "\r\n壬先生\r\n正文壬");
+  letters_test::set_written(folder.file("tmp/lytz1.txt"), before);
+  platform::set_clock([&] { return logged_at; });
+  ASSERT_TRUE(record_sent_letter(pair.recordset, SentBy::post, "壬", "录用通知", "\r\n壬先生\r\n正文壬", "李编辑"));
+  platform::set_clock({});
+  letters_test::Undeletable stuck(folder.file("tmp/lytz1.txt"));
+  if (!stuck.ok()) GTEST_SKIP() << "no way to make a file undeletable here";
+  const auto again = complete_logged_letters(pair.recordset, list_pending_letters());
+  ASSERT_TRUE(again);
+  EXPECT_TRUE(again->removed.empty());
+  EXPECT_EQ(again->kept, std::vector<std::string>{"lytz1"});
 }
 
 // The letters of a recorded job: per page, the letter texts and the number of separators.

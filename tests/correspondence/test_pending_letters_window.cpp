@@ -3,8 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QFile>
+#include <QRegularExpression>
 
+#include <chrono>
 #include <cstdlib>
+#include <thread>
 
 #include "common/pending_letters.h"
 #include "correspondence/pending_letters_window.h"
@@ -240,6 +244,13 @@ class Replies : public PendingLetters {
     letters_test::put_mail_settings("127.0.0.1", std::to_string(server.port()), "office", "pw",
                                     "office@example.org");
   }
+  // The server without login, and letters sghz1 (with an address), sghz2 and sghz3 (for the post).
+  void put_three_letters(const SmtpServer& server) {
+    letters_test::put_mail_settings("127.0.0.1", std::to_string(server.port()), "", "", "o@example.org");
+    put("sghz1.txt", "a@example.org\r\n甲先生\r\n正文甲");
+    put("sghz2.txt", "\r\n乙先生\r\n正文乙");
+    put("sghz3.txt", "\r\n丙先生\r\n正文丙");
+  }
 };
 
 TEST_F(Replies, MixedBatchSendsTheMailableAndListsTheRest) {
@@ -255,11 +266,14 @@ TEST_F(Replies, MixedBatchSendsTheMailableAndListsTheRest) {
   put("tgtz_1.txt", "bad@example.org\r\n赵六先生：\r\n$tmp\\gone.doc$\r\n");
   open();
   window->选择框1->click();
+  std::vector<int> steps;  // the progress after each letter, sent or not
+  QObject::connect(window->进度条1, &QProgressBar::valueChanged, [&](int v) { steps.push_back(v); });
   {
     ScriptedMessages boxes;
     boxes.expect("以下编号的邮件发送不成功：\r\nsghz20240002\r\ntgtz_1", info, tip);
     window->超级按钮1->click();
   }
+  EXPECT_EQ(steps, (std::vector<int>{25, 50, 75, 100}));
   EXPECT_FALSE(window->标签2->isVisible());
   EXPECT_FALSE(window->进度条1->isVisible());
   EXPECT_EQ(window->进度条1->position(), 100);
@@ -406,6 +420,169 @@ TEST_F(Replies, AllSentSaysDoneAndALetterGoneMeanwhileIsSkipped) {
   EXPECT_EQ(sent_rows().size(), 2u);
 }
 
+// The log of a letter that went out cannot be stored: the letter stays (nothing is lost), but no
+// later 回复, 自动回复 or 确认回复 of this run sends it again. A lock that frees itself while the
+// log row waits a second time costs nothing.
+TEST_F(Replies, ALetterMailedButNotLoggedIsNeverMailedAgain) {
+  SmtpServer server(test_support::smtp_options([&](SmtpOptions& o) {
+    o.user = "office"; o.password = "pw"; o.starttls = true; }));
+  ASSERT_TRUE(server.started());
+  use_server(server);
+  put("sghz1.txt", "a@example.org\r\n甲先生\r\n正文甲");
+  put("sghz2.txt", "b@example.org\r\n乙先生\r\n正文乙");
+  put("sghz3.txt", "c@example.org\r\n丙先生\r\n正文丙");
+  open();
+  auto row_of = [&](const char* number) { return int(column(1).indexOf(number)) + 1; };
+  // Another machine holds the write lock for longer than both tries wait.
+  common::DatabasePair other(common::Program::hublo);
+  ASSERT_TRUE(common::open_database(other, common::mode_read_write));
+  ASSERT_TRUE(other.connection.begin_write());
+  tick({row_of("sghz1")});
+  {
+    ScriptedMessages boxes;
+    boxes.expect("以下编号的邮件已发出，但发信记录保存失败，信件仍保留：\r\nsghz1", info, tip);
+    window->超级按钮1->click();
+  }
+  other.connection.rollback();
+  EXPECT_TRUE(exists("sghz1"));
+  EXPECT_FALSE(window->高级表格1->is_checked(row_of("sghz1"), 0));
+  EXPECT_TRUE(sent_rows().empty());
+
+  tick({row_of("sghz1")});
+  {
+    ScriptedMessages boxes;
+    boxes.expect("没有选择需要回复的邮件！", info, tip).expect("没有选择信件！", info, tip);
+    window->超级按钮1->click();
+    window->超级按钮6->click();
+  }
+
+  // The lock is held past the first wait and let go during the second: stored, sent once.
+  ASSERT_TRUE(other.connection.begin_write());
+  std::thread release([&] {
+    while (server.received().size() < 2) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    std::this_thread::sleep_for(std::chrono::milliseconds(6500));
+    other.connection.rollback();
+  });
+  window->高级表格1->set_check(row_of("sghz1"), 0, false);
+  tick({row_of("sghz2")});
+  {
+    ScriptedMessages boxes;
+    boxes.expect("邮件处理完毕！", info, tip);
+    window->超级按钮1->click();
+  }
+  release.join();
+  EXPECT_FALSE(exists("sghz2"));
+  EXPECT_EQ(sent_rows().size(), 1u);
+
+  // 自动回复 passes it over too.
+  {
+    ScriptedMessages boxes;
+    boxes.expect("邮件处理完毕！", info, tip);
+    window->超级按钮2->click();
+  }
+  EXPECT_EQ(column(1), QStringList{"sghz1"});
+  std::vector<std::string> recipients;
+  for (const auto& m : server.received()) recipients.push_back(m.rcpt_tos.at(0));
+  EXPECT_EQ(recipients, (std::vector<std::string>{"a@example.org", "b@example.org", "c@example.org"}));
+  const auto rows = sent_rows();
+  ASSERT_EQ(rows.size(), 2u);
+  EXPECT_EQ(rows[1].recipient, "丙");
+}
+
+// A letter whose file cannot be removed: e-mailed or confirmed and logged, it is named and left
+// out of this run; a deletion that fails says so and keeps the row. The next start completes what
+// it can, once, and sends nothing again.
+TEST_F(Replies, LettersThatCannotBeRemovedAreNamedAndNeverSentTwice) {
+  SmtpServer server(test_support::smtp_options([&](SmtpOptions& o) { o.starttls = true; }));
+  ASSERT_TRUE(server.started());
+  put_three_letters(server);
+  open();
+  letters_test::Undeletable stuck1(folder.file("tmp/sghz1.txt")), stuck2(folder.file("tmp/sghz2.txt")),
+      stuck3(folder.file("tmp/sghz3.txt"));
+  if (!stuck1.ok() || !stuck2.ok() || !stuck3.ok()) GTEST_SKIP() << "no way to make a file undeletable here";
+  {
+    ScriptedMessages boxes;
+    boxes.expect("以下编号的邮件已发出并登记，但信件文件无法删除：\r\nsghz1", info, tip)
+        .expect("没有可以发出的邮件！", info, tip);
+    tick({1});
+    window->超级按钮1->click();
+    window->超级按钮2->click();
+    tick({2});
+    boxes.expect("以下编号的信件已登记，但信件文件无法删除：\r\nsghz2", info, tip);
+    window->超级按钮6->click();
+    tick({1, 2});
+    boxes.expect("没有选择信件！", info, tip);
+    window->超级按钮6->click();
+    window->高级表格1->set_check(1, 0, false);
+    window->高级表格1->set_check(2, 0, false);
+    tick({3});
+    boxes.expect("真的要删除选中的信件？", platform::MB_QUESTION, "询问？", platform::ANSWER_YES)
+        .expect("以下编号的信件无法删除，仍保留：\r\nsghz3", info, tip);
+    window->超级按钮4->click();
+  }
+  EXPECT_EQ(column(1), QStringList({"sghz1", "sghz2", "sghz3"}));
+  EXPECT_EQ(sent_rows().size(), 2u);
+
+  platform::destroy_window(window);
+  {
+    ScriptedMessages boxes;
+    boxes.expect("以下编号的信件已发出并登记，但信件文件无法删除，本次不再处理：\r\nsghz1\r\nsghz2", info, tip);
+    open();
+    boxes.expect("没有可以发出的邮件！", info, tip);
+    window->超级按钮2->click();
+  }
+  stuck1.release();
+  stuck2.release();
+  stuck3.release();
+  platform::destroy_window(window);
+  {
+    ScriptedMessages boxes;
+    boxes.expect("以下编号的信件已发出并登记，现已移出待处理信件：\r\nsghz1\r\nsghz2", info, tip);
+    open();
+  }
+  EXPECT_EQ(column(1), QStringList{"sghz3"});
+  EXPECT_FALSE(exists("sghz1") || exists("sghz2"));
+  EXPECT_EQ(server.received().size(), 1u);
+  EXPECT_EQ(sent_rows().size(), 2u);
+}
+
+// A letter that leaves the list takes its text out of the editor with it.
+TEST_F(Replies, TheEditorLetsGoOfALetterThatIsGone) {
+  SmtpServer server(test_support::smtp_options([&](SmtpOptions& o) { o.starttls = true; }));
+  ASSERT_TRUE(server.started());
+  put_three_letters(server);
+  put("sghz4.txt", "\r\n丁先生\r\n正文丁");
+  open();
+  struct Case {
+    const char* number;
+    platform::Button* button;
+    std::vector<QString> boxes;
+  };
+  const Case cases[] = {{"sghz1", window->超级按钮1, {"邮件处理完毕！"}},
+                        {"sghz2", window->超级按钮4, {"真的要删除选中的信件？", "信件已删除！"}},
+                        {"sghz3", window->超级按钮6, {"邮寄发出的信件已登记！"}}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.number);
+    const int row = int(column(1).indexOf(c.number)) + 1;
+    window->高级表格1->user_move(row, 1);
+    ASSERT_TRUE(window->编辑框1->text().contains("正文"));
+    tick({row});
+    {
+      ScriptedMessages boxes;
+      for (std::size_t i = 0; i < c.boxes.size(); ++i) boxes.answer_next(platform::ANSWER_YES);
+      c.button->click();
+      ASSERT_EQ(boxes.shown().size(), c.boxes.size());
+      for (std::size_t i = 0; i < c.boxes.size(); ++i) EXPECT_EQ(boxes.shown()[i].text, c.boxes[i]);
+    }
+    EXPECT_TRUE(window->编辑框1->text().isEmpty());
+    ScriptedMessages boxes;
+    boxes.expect("没有选择信件！", info, tip);
+    window->超级按钮5->click();
+  }
+  EXPECT_EQ(column(1), QStringList{"sghz4"});
+  EXPECT_FALSE(exists("sghz1") || exists("sghz2") || exists("sghz3"));
+}
+
 class PostedLetters : public PendingLetters {
  protected:
   PostedLetters() {
@@ -455,6 +632,37 @@ TEST_F(PostedLetters, PrintTicksTheAddressLessThenConfirmLogsAndRemoves) {
   EXPECT_FALSE(exists("sghz1") || exists("qstz1") || exists("tgtz1"));
 }
 
+// A posted receipt is printed whole: its main paragraph, one line in the template, goes on over
+// the next lines instead of being cut at the margin.
+TEST_F(PostedLetters, AReceiptPrintsWholeOnPaper) {
+  const std::string paragraph =
+      "    您的来稿“基于GBK的稿件管理”已收到，编号为“20260012”,今后来函查询时请注明此编号。稿件将按本刊"
+      "审稿程序送请专家审理，审理期间请勿一稿多投。我刊将在三个月内将审理结果告知您，逾期未接到通知者，"
+      "可自行处理。Thank you for choosing our journal for your work. 感谢您对本刊的支持与厚爱！";
+  put("sghz20260012.txt", "\r\n张三先生/女士：\r\n  \r\n" + paragraph + "\r\n  \r\n    礼！\r\n");
+  open();
+  platform::set_print_sink(nullptr);
+  const std::string pdf = folder.file("tmp/letters.pdf");
+  ::setenv("OFFICE_PRINT_TO_PDF", pdf.c_str(), 1);
+  {
+    ScriptedMessages boxes;
+    boxes.expect("打印完成！", info, tip);
+    window->超级按钮3->click();
+  }
+  ::unsetenv("OFFICE_PRINT_TO_PDF");
+  // OFFICE_RENDER_DIR keeps the printed pages for a look.
+  if (const char* dir = std::getenv("OFFICE_RENDER_DIR"))
+    QFile::copy(QString::fromStdString(pdf), QString(dir) + "/posted_letters.pdf");
+  const std::string txt = folder.file("tmp/letters.txt");
+  ASSERT_EQ(std::system(("pdftotext -enc UTF-8 '" + pdf + "' '" + txt + "'").c_str()), 0);
+  QString printed = QString::fromStdString(letters_test::file_bytes(txt));
+  printed.remove(QRegularExpression("\\s"));
+  QString expected = QString::fromStdString(paragraph);
+  expected.remove(QRegularExpression("\\s"));
+  EXPECT_TRUE(printed.contains(expected)) << printed.toStdString();
+  EXPECT_TRUE(printed.contains("礼！"));
+}
+
 TEST_F(PostedLetters, RefusalsCancelAndGoneLetters) {
   put("sghz1.txt", "a@example.org\r\n甲先生\r\n");
   put("sghz2.txt", "\r\n乙先生\r\n");
@@ -473,12 +681,30 @@ TEST_F(PostedLetters, RefusalsCancelAndGoneLetters) {
   EXPECT_EQ(ticks(), (std::vector<bool>{false, true}));  // the tick set before the start stays
   EXPECT_TRUE(sink.jobs.empty());
 
+  // A ticked letter gone before printing: the others are printed, the gone one named.
+  sink.refuse_start = false;
+  put("sghz3.txt", "\r\n丙先生\r\n正文丙");
+  platform::destroy_window(window);
+  open();
+  tick({3});
+  platform::delete_file(folder.file("tmp/sghz3.txt"));
+  {
+    ScriptedMessages boxes;
+    boxes.expect("打印完成！", info, tip).expect("以下编号的信件已不存在，未作处理：\r\nsghz3", info, tip);
+    window->超级按钮3->click();
+  }
+  ASSERT_EQ(sink.jobs.size(), 1u);
+  EXPECT_TRUE(sink.jobs[0].pages.at(0).lines().join("|").contains("乙先生"));
+  EXPECT_FALSE(sink.jobs[0].pages.at(0).lines().join("|").contains("丙先生"));
+  EXPECT_EQ(ticks(), (std::vector<bool>{false, true, true}));
+
   // Confirmed from another machine meanwhile: skipped with a word, never logged empty.
   tick({1});
   platform::delete_file(folder.file("tmp/sghz2.txt"));
   {
     ScriptedMessages boxes;
-    boxes.expect("邮寄发出的信件已登记！", info, tip).expect("以下编号的信件已不存在，未作处理：\r\nsghz2", info, tip);
+    boxes.expect("邮寄发出的信件已登记！", info, tip)
+        .expect("以下编号的信件已不存在，未作处理：\r\nsghz2\r\nsghz3", info, tip);
     window->超级按钮6->click();
   }
   EXPECT_EQ(window->高级表格1->grid_row_count(), 1);

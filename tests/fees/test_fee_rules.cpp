@@ -12,25 +12,20 @@
 namespace fees {
 namespace {
 
-TEST(Money, ReadsDecimalTextExactlyToTheCent) {
-  const std::vector<std::pair<const char*, std::int64_t>> cases = {
-      {"300", 30000},  {"150.5", 15050},  {"0.1", 10},      {" \t12.34abc", 1234},
-      {"-3.10", -310}, {"+7", 700},       {"", 0},          {"abc", 0},
-      {".5", 50},      {"5.", 500},       {"0.005", 1},     {"0.0049", 0},
-      {"-0.005", -1},  {"1.5e3", 150000}, {"25E-2", 25},    {"12e", 1200},
-      {"007.70", 770}, {"1,000", 100},    {"-", 0},         {"99999999999999999999", 9223372036854775807 / 100},
+TEST(Money, ReadsDecimalTextExactly) {
+  // text, exact amount, shown with two decimals
+  const std::vector<std::tuple<const char*, const char*, const char*>> cases = {
+      {"300", "300", "300.00"},      {"150.5", "150.5", "150.50"}, {" \t12.34abc", "12.34", "12.34"},
+      {"-3.10", "-3.1", "-3.10"},    {"+7", "7", "7.00"},          {"", "0", "0.00"},
+      {"abc", "0", "0.00"},          {".5", "0.5", "0.50"},        {"5.", "5", "5.00"},
+      {"0.005", "0.005", "0.01"},    {"0.0049", "0.0049", "0.00"}, {"-0.005", "-0.005", "-0.01"},
+      {"1.5e3", "1500", "1500.00"},  {"25E-2", "0.25", "0.25"},    {"12e", "12", "12.00"},
+      {"007.70", "7.7", "7.70"},     {"1,000", "1", "1.00"},       {"-", "0", "0.00"},
+      {"99999999999999999999999", "100000000000000000000", "100000000000000000000.00"},
   };
-  for (const auto& [text, cents] : cases) EXPECT_EQ(Money::parse(text).cents(), cents) << text;
-}
-
-TEST(Money, WritesWholeSumsWithoutDecimalsAndTotalsWithTwo) {
-  const std::vector<std::tuple<std::int64_t, const char*, const char*>> cases = {
-      {30000, "300", "300.00"}, {15050, "150.5", "150.50"}, {5, "0.05", "0.05"},
-      {0, "0", "0.00"},         {-310, "-3.1", "-3.10"},    {-5, "-0.05", "-0.05"},
-  };
-  for (const auto& [cents, plain, two] : cases) {
-    EXPECT_EQ(Money::from_cents(cents).text(), plain);
-    EXPECT_EQ(Money::from_cents(cents).text_two_decimals(), two);
+  for (const auto& [text, exact, two] : cases) {
+    EXPECT_EQ(Money::parse(text).text(), exact) << text;
+    EXPECT_EQ(Money::parse(text).text_two_decimals(), two) << text;
   }
 }
 
@@ -40,6 +35,9 @@ TEST(Money, AddsWithoutBinaryDrift) {
   EXPECT_EQ(sum.text_two_decimals(), "100.00");
   // 2^24 + 1 is not a 32-bit float; here it stays what it is.
   EXPECT_EQ((Money::parse("16777216") + Money::parse("1")).text_two_decimals(), "16777217.00");
+  // Amounts are not rounded before they are added: only the total shown is.
+  EXPECT_EQ((Money::parse("0.005") + Money::parse("0.005")).text(), "0.01");
+  EXPECT_EQ((Money::parse("0.0049") + Money::parse("0.0049")).text_two_decimals(), "0.01");
 }
 
 TEST(ProposedAmount, PerFeeKind) {

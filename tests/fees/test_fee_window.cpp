@@ -252,10 +252,12 @@ TEST_F(FeeWindow, EntryProposesAmountsPerFeeKind) {
   grid1->user_edit(2, 6, "王五");
   EXPECT_EQ(handlers->items(), (QStringList{"王五", "王"}));
 
-  // A number that is not on file: the message, and the page count no longer counts.
+  // A number that is not on file: the message, and neither the page count nor the organisation
+  // and author of the manuscript looked up before stay with it.
   msgs.expect("没有该稿记录！", kInfo, "提示：");
   grid1->user_edit(1, 1, "20249999");
   EXPECT_EQ(w->entry_page_count(1), "");
+  EXPECT_EQ(row_of(grid1, 1).mid(1, 3), (QStringList{"20249999", "", ""}));
   grid1->user_edit(1, 4, "版面费");
   EXPECT_EQ(grid1->get_cell(1, 5), "0");
 }
@@ -326,6 +328,48 @@ TEST_F(FeeWindow, SavingNothingOrIntoAnUnreachableDatabase) {
   std::filesystem::create_directory(folder.database());  // the file is gone; a folder stands there
   msgs.expect("数据库没有连接！数据保存失败！", platform::MB_ERROR, "提示：");
   toolbar->click(fees::fee_window::save_button);
+  w.reset();
+
+  // Started on it, the window says so instead of looking like an empty office.
+  msgs.expect("数据库没有连接！", platform::MB_ERROR, "提示：");
+  w = open_window();
+  EXPECT_EQ(year->items(), QStringList{"不限"});
+}
+
+TEST_F(FeeWindow, ALockedDatabaseStoresNoRowOfTheSave) {
+  {
+    Db db;
+    add_fee(db, "收入", "2024-01-01", "20240001", "注册费", "50");
+  }
+  auto w = open_window();
+  ScriptedMessages msgs;
+  msgs.answer_next(platform::ANSWER_OK).answer_next(platform::ANSWER_OK);  // "没有该稿记录！" twice
+  grid1->user_edit(1, 1, "20240001");
+  grid1->user_edit(1, 4, "注册费");
+  grid1->user_edit(1, 5, "70");
+  grid1->user_edit(2, 1, "20240002");
+  grid1->user_edit(2, 4, "审理费");
+  grid1->user_edit(2, 6, "孙七");
+  // Another machine holds the write lock for longer than tollux waits: the save waits once and
+  // names every row, none of which is stored (the handler name neither).
+  Db other;
+  ASSERT_TRUE(other.pair.connection.begin_write());
+  msgs.expect("第 1、2 行数据保存失败！", platform::MB_ERROR, "提示：");
+  toolbar->click(fees::fee_window::save_button);
+  other.pair.connection.rollback();
+  auto rows = Db().rows("t_fyjl", "fyid asc");
+  ASSERT_EQ(rows.size(), 1u);
+  EXPECT_EQ(rows[0][7], "50");
+  EXPECT_TRUE(Db().rows("t_jbr", "jbrid asc").empty());
+
+  // Once the lock is gone the same rows are stored, all of them.
+  msgs.expect("保存完毕！", kInfo, "提示：");
+  toolbar->click(fees::fee_window::save_button);
+  rows = Db().rows("t_fyjl", "fyid asc");
+  ASSERT_EQ(rows.size(), 2u);
+  EXPECT_EQ(rows[0][7], "70");
+  EXPECT_EQ(rows[1][3], "20240002");
+  EXPECT_EQ(Db().rows("t_jbr", "jbrid asc").size(), 1u);
 }
 
 TEST_F(FeeWindow, PrintsThePageShown) {
@@ -334,10 +378,34 @@ TEST_F(FeeWindow, PrintsThePageShown) {
   platform::set_print_sink(&sink);
   {
     ScriptedMessages msgs;
-    toolbar->click(fees::fee_window::print_button);  // no number in row 1: nothing
-    toolbar->click(fees::fee_window::query_button);
-    toolbar->click(fees::fee_window::print_button);  // no query yet: nothing
+    // Nothing to print: the entry row holds only its date; no query yet; no statistics yet.
+    for (int button : {fees::fee_window::income_button, fees::fee_window::query_button,
+                       fees::fee_window::statistics_button}) {
+      toolbar->click(button);
+      msgs.expect("没有可以打印的数据！", kInfo, "提示：");
+      toolbar->click(fees::fee_window::print_button);
+    }
     EXPECT_TRUE(sink.jobs.empty());
+
+    // A grid whose first row has no entry in column 1 is printed all the same when any row holds
+    // data: an empty first entry row, a query record without number, statistics without income.
+    struct Case {
+      int button;
+      platform::Grid* grid;
+      int row, column;
+    };
+    for (const Case& c : {Case{fees::fee_window::income_button, grid1, 2, 1},
+                          Case{fees::fee_window::query_button, grid2, 1, 0},
+                          Case{fees::fee_window::statistics_button, grid3, 1, 2}}) {
+      toolbar->click(c.button);
+      c.grid->set_grid_row_count(std::max(c.grid->grid_row_count(), c.row + 1));
+      c.grid->set_cell(c.row, c.column, "x");
+      msgs.expect("打印完成！", kInfo, "提示：");
+      toolbar->click(fees::fee_window::print_button);
+    }
+    ASSERT_EQ(sink.jobs.size(), 3u);
+    EXPECT_EQ(sink.jobs[2].document_name, "打印收支统计结果");
+    sink.jobs.clear();
 
     toolbar->click(fees::fee_window::income_button);
     grid1->set_cell(1, 1, "20240001");

@@ -332,4 +332,44 @@ TEST_F(ControlsTest, PrinterUnitPagesAndPositions) {
   EXPECT_EQ(job.pages[1].lines().filter("-----").size(), 2);
 }
 
+TEST_F(ControlsTest, PrinterUnitWrapsLongLinesAtTheSamePosition) {
+  PrintSink sink;
+  set_print_sink(&sink);
+  PrinterUnit unit;
+  ASSERT_EQ(unit.start_printing(), 1);
+  QString chinese;
+  for (int i = 0; i < 40; ++i) chinese += QString("稿件第%1号，").arg(i);
+  QStringList words;
+  for (int i = 0; i < 60; ++i) words << QString("word%1").arg(i);
+  unit.print_text_at(200, chinese + "\r\n" + words.join(' '));
+  unit.print_line();
+  // Enough lines for a second page: the rest of a line goes on over the page break.
+  unit.print_text_at(200, chinese.repeated(12));
+  unit.end_printing();
+  set_print_sink(nullptr);
+
+  ASSERT_EQ(sink.jobs.size(), 1u);
+  const PrintedJob& job = sink.jobs[0];
+  ASSERT_GE(job.pages.size(), 2u);
+  std::vector<PrintedText> all;
+  for (const auto& p : job.pages) all.insert(all.end(), p.texts.begin(), p.texts.end());
+  QString joined_chinese;
+  QStringList latin_pieces;
+  int i = 0;
+  for (; i < int(all.size()) && joined_chinese.size() < chinese.size(); ++i) joined_chinese += all[i].text;
+  EXPECT_GT(i, 1);  // wrapped
+  EXPECT_EQ(joined_chinese, chinese);
+  for (; i < int(all.size()) && !all[i].text.startsWith("稿件"); ++i) latin_pieces << all[i].text;
+  EXPECT_GT(latin_pieces.size(), 1);
+  EXPECT_EQ(latin_pieces.join(' '), words.join(' '));  // broken at the blanks, no word cut
+  for (const PrintedText& t : all) {
+    EXPECT_EQ(t.x, 200) << t.text.toStdString();
+    EXPECT_FALSE(t.text.endsWith(' '));
+  }
+  QString rest;
+  for (; i < int(all.size()); ++i) rest += all[i].text;
+  EXPECT_EQ(rest, chinese.repeated(12));
+  EXPECT_TRUE(job.pages.back().texts.back().text.endsWith("第39号，"));
+}
+
 }  // namespace

@@ -31,12 +31,23 @@ namespace {
 
 struct ProgramEnded {
   int code;
+  // The window that was up when the program ended itself (updrel ends from its window's run).
+  QString caption;
+  QSize size;
 };
 
 // Runs a program's start-up in this process with a fake command line; end_program throws.
 struct InProcess {
   InProcess() {
-    platform::set_end_program_handler([](int code) { throw ProgramEnded{code}; });
+    platform::set_end_program_handler([](int code) {
+      ProgramEnded ended{code, {}, {}};
+      for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->isVisible() && w->isWindow() && !w->windowTitle().isEmpty()) {
+          ended.caption = w->windowTitle();
+          ended.size = w->size();
+        }
+      throw ended;
+    });
     // Notices a window gives on an empty database ("没有发信记录！") are acknowledged.
     platform::set_message_handler([](const QString&, int, const QString&) { return platform::ANSWER_OK; });
   }
@@ -134,6 +145,11 @@ Outcome run_start(const std::function<int()>& start) {
     start();
   } catch (const ProgramEnded& e) {
     out.end_code = e.code;
+    if (!out.showed && !e.caption.isEmpty()) {
+      out.showed = true;
+      out.caption = e.caption;
+      out.size = e.size;
+    }
   }
   return out;
 }

@@ -18,6 +18,7 @@ TempProgramFolder::TempProgramFolder() {
   std::error_code ec;
   fs::create_directory(path_ + "/data", ec);
   if (!ec) fs::create_directory(path_ + "/tmp", ec);
+  if (!ec) fs::create_directory(path_ + "/backup", ec);
   if (!ec) fs::copy_file(OFFICE_DELIVERED_DB, database(), ec);
   if (ec) {
     fs::remove_all(path_);

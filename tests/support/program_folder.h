@@ -1,6 +1,6 @@
 #pragma once
 // A temporary program folder for one test: data/ holds a fresh copy of the delivered database, tmp/
-// is empty, and OFFICE_PROGRAM_FOLDER points at it until the folder is removed again.
+// and backup/ are empty, and OFFICE_PROGRAM_FOLDER points at it until the folder is removed again.
 #include <gtest/gtest.h>
 
 #include <optional>

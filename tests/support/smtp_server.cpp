@@ -12,7 +12,7 @@
 #include <algorithm>
 #include <cstdlib>
 
-#include "test_paths.h"
+#include "tests/support/script_server.h"
 
 namespace test_support {
 namespace {
@@ -28,24 +28,14 @@ SmtpServer::SmtpServer(SmtpOptions options) {
   }
   const QString folder = dir_.path();
   QDir().mkpath(folder + "/mail");
-  QStringList args{QString(OFFICE_SOURCE_DIR) + "/tests/support/smtp_server.py", "--folder",
-                   folder + "/mail"};
+  QStringList args{"--folder", folder + "/mail"};
   if (!options.user.empty())
     args << "--user" << QString::fromStdString(options.user) << "--password"
          << QString::fromStdString(options.password);
   if (options.starttls || options.implicit_tls) {
     // A certificate of its own for 127.0.0.1, made fresh for each server.
-    QProcess openssl;
-    openssl.start("openssl", {"req", "-x509", "-newkey", "rsa:2048", "-nodes", "-days", "2",
-                              "-subj", "/CN=127.0.0.1", "-addext",
-                              "subjectAltName=IP:127.0.0.1,DNS:localhost", "-keyout",
-                              folder + "/key.pem", "-out", folder + "/cert.pem"});
-    if (!openssl.waitForFinished(60000) || openssl.exitCode() != 0) {
-      ADD_FAILURE() << "openssl could not make a certificate: "
-                    << openssl.readAllStandardError().toStdString();
-      return;
-    }
-    cert_ = (folder + "/cert.pem").toStdString();
+    cert_ = make_test_certificate(folder);
+    if (cert_.empty()) return;
     args << "--cert" << folder + "/cert.pem" << "--key" << folder + "/key.pem";
     if (options.implicit_tls) args << "--implicit-tls";
     if (const char* old = std::getenv("OFFICE_MAIL_CA_FILE")) previous_ca_ = old;
@@ -55,21 +45,7 @@ SmtpServer::SmtpServer(SmtpOptions options) {
   if (options.vanish_after >= 0) args << "--vanish-after" << QString::number(options.vanish_after);
 
   process_ = std::make_unique<QProcess>();
-  process_->setProcessChannelMode(QProcess::SeparateChannels);
-  process_->start("/usr/bin/python3", args);
-  if (!process_->waitForStarted(10000)) {
-    ADD_FAILURE() << "cannot start /usr/bin/python3";
-    return;
-  }
-  // The script says its port once it listens.
-  QByteArray out;
-  for (int i = 0; i < 200 && !out.contains('\n'); ++i) {
-    if (!process_->waitForReadyRead(100) && process_->state() != QProcess::Running) break;
-    out += process_->readAllStandardOutput();
-  }
-  if (out.startsWith("PORT ")) port_ = out.mid(5).trimmed().toInt();
-  if (port_ <= 0)
-    ADD_FAILURE() << "the SMTP server did not start: " << process_->readAllStandardError().toStdString();
+  port_ = start_server_script(*process_, "tests/support/smtp_server.py", args, "the SMTP server");
 }
 
 SmtpServer::~SmtpServer() {

@@ -1,0 +1,273 @@
+#include "platform/download.h"
+
+#include <curl/curl.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <cstdlib>
+#include <mutex>
+#include <random>
+
+#include "platform/files.h"
+
+namespace platform {
+namespace {
+
+void global_init() {
+  static std::once_flag once;
+  std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
+std::string lower_ascii(std::string s) {
+  for (char& c : s)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return s;
+}
+
+// The parts of a URL curl parsed, freed with the handle.
+struct ParsedUrl {
+  CURLU* handle = curl_url();
+  ~ParsedUrl() { curl_url_cleanup(handle); }
+  std::optional<std::string> part(CURLUPart which, unsigned flags = 0) const {
+    char* text = nullptr;
+    if (curl_url_get(handle, which, &text, flags) != CURLUE_OK || !text) return std::nullopt;
+    std::string out(text);
+    curl_free(text);
+    return out;
+  }
+};
+
+// A new hidden file beside `target` that no search of the system matches; 0666, so the umask
+// decides its mode as for any newly written file.
+int open_temporary(const std::string& target, std::string& temp) {
+  static std::atomic<unsigned> counter{0};
+  thread_local std::mt19937 rng(std::random_device{}() ^ static_cast<unsigned>(::getpid()));
+  const std::size_t slash = target.rfind('/');
+  const std::string folder = slash == std::string::npos ? "." : target.substr(0, slash);
+  const std::string name = slash == std::string::npos ? target : target.substr(slash + 1);
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    temp = folder + "/." + name + "." + std::to_string(::getpid()) + "-" + std::to_string(counter++) +
+           "-" + std::to_string(rng() % 1000000) + ".download";
+    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd >= 0 || errno != EEXIST) return fd;
+  }
+  return -1;
+}
+
+struct Sink {
+  int fd = -1;
+  std::int64_t received = 0;
+};
+
+size_t write_to_file(char* data, size_t size, size_t n, void* user) {
+  auto* sink = static_cast<Sink*>(user);
+  const size_t total = size * n;
+  size_t done = 0;
+  while (done < total) {
+    const ssize_t w = ::write(sink->fd, data + done, total - done);
+    if (w < 0) {
+      if (errno == EINTR) continue;
+      return 0;  // libcurl ends the transfer with a write error
+    }
+    done += static_cast<size_t>(w);
+  }
+  sink->received += static_cast<std::int64_t>(total);
+  return total;
+}
+
+bool looks_like_program(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  char head[4] = {};
+  const ssize_t n = ::read(fd, head, sizeof head);
+  ::close(fd);
+  return (n >= 4 && head[0] == 0x7f && head[1] == 'E' && head[2] == 'L' && head[3] == 'F') ||
+         (n >= 2 && head[0] == '#' && head[1] == '!');
+}
+
+}  // namespace
+
+std::optional<DownloadServer> parse_download_server(std::string_view setting) {
+  std::size_t b = 0, e = setting.size();
+  while (b < e && (setting[b] == ' ' || setting[b] == '\t')) ++b;
+  while (e > b && (setting[e - 1] == ' ' || setting[e - 1] == '\t')) --e;
+  std::string rest(setting.substr(b, e - b));
+  std::string scheme = "https";
+  if (const std::size_t sep = rest.find("://"); sep != std::string::npos) {
+    scheme = lower_ascii(rest.substr(0, sep));
+    rest = rest.substr(sep + 3);
+  }
+  if (scheme != "https" && scheme != "http") return std::nullopt;
+  while (!rest.empty() && rest.back() == '/') rest.pop_back();
+  if (rest.empty()) return std::nullopt;
+  // Only a host and a port: no path, login, query or fragment, nothing curl would read otherwise.
+  for (unsigned char c : rest)
+    if (c <= 0x20 || c >= 0x7f || c == '/' || c == '\\' || c == '@' || c == '?' || c == '#' ||
+        c == '%')
+      return std::nullopt;
+
+  global_init();
+  ParsedUrl url;
+  if (!url.handle ||
+      curl_url_set(url.handle, CURLUPART_URL, (scheme + "://" + rest).c_str(), 0) != CURLUE_OK)
+    return std::nullopt;
+  const auto host = url.part(CURLUPART_HOST);
+  const auto port = url.part(CURLUPART_PORT, CURLU_DEFAULT_PORT);
+  if (!host || host->empty() || !port) return std::nullopt;
+  DownloadServer server;
+  server.scheme = scheme;
+  server.host = *host;
+  server.port = std::atoi(port->c_str());
+  if (server.port <= 0 || server.port > 65535) return std::nullopt;
+  server.base_url = scheme + "://" + server.host + ":" + std::to_string(server.port);
+  return server;
+}
+
+std::string percent_encode(std::string_view bytes) {
+  static const char hex[] = "0123456789ABCDEF";
+  std::string out;
+  for (unsigned char c : bytes) {
+    if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' ||
+        c == '.' || c == '_' || c == '~') {
+      out += static_cast<char>(c);
+    } else {
+      out += '%';
+      out += hex[c >> 4];
+      out += hex[c & 15];
+    }
+  }
+  return out;
+}
+
+bool DownloadResult::complete() const {
+  return started && curl_code == CURLE_OK && http_status == 200 &&
+         (announced < 0 || received == announced);
+}
+
+struct Downloader::Impl {
+  DownloadServer server;
+  DownloadOptions options;
+  CURL* curl = nullptr;
+  char error[CURL_ERROR_SIZE] = {};
+};
+
+Downloader::Downloader(DownloadServer server, DownloadOptions options) : d_(new Impl) {
+  global_init();
+  d_->server = std::move(server);
+  d_->options = std::move(options);
+  d_->curl = curl_easy_init();
+}
+
+Downloader::~Downloader() {
+  if (d_->curl) curl_easy_cleanup(d_->curl);
+  std::fill(d_->options.password.begin(), d_->options.password.end(), '\0');
+  delete d_;
+}
+
+DownloadResult Downloader::download(const std::string& url_path, const std::string& file) {
+  DownloadResult result;
+  CURL* curl = d_->curl;
+  if (!curl) {
+    result.error = "libcurl could not start";
+    return result;
+  }
+  const std::string target = native_path(file);
+  std::string temp;
+  Sink sink;
+  sink.fd = open_temporary(target, temp);
+  if (sink.fd < 0) {
+    result.error = "cannot write beside " + target;
+    return result;
+  }
+  const DownloadOptions& o = d_->options;
+  const std::string url = d_->server.base_url + url_path;
+  const char* scheme = d_->server.scheme.c_str();
+  d_->error[0] = 0;
+  curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
+  // Held to the server's own scheme: an HTTPS download never follows a redirect to plain HTTP.
+  curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, scheme);
+  curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, scheme);
+  curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
+  curl_easy_setopt(curl, CURLOPT_MAXREDIRS, 5L);
+  curl_easy_setopt(curl, CURLOPT_FAILONERROR, 1L);
+  curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+  curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, d_->error);
+  curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
+  curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
+  curl_easy_setopt(curl, CURLOPT_CAINFO, o.ca_file.empty() ? nullptr : o.ca_file.c_str());
+  if (!o.user.empty()) {
+    curl_easy_setopt(curl, CURLOPT_USERNAME, o.user.c_str());
+    curl_easy_setopt(curl, CURLOPT_PASSWORD, o.password.c_str());
+  }
+  curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(o.connect_ms));
+  curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, static_cast<long>(o.stall_bytes_per_second));
+  curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, static_cast<long>(o.stall_seconds));
+  curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, write_to_file);
+  curl_easy_setopt(curl, CURLOPT_WRITEDATA, &sink);
+
+  const CURLcode code = curl_easy_perform(curl);
+  result.started = true;
+  result.curl_code = code;
+  curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &result.http_status);
+  curl_off_t announced = -1;
+  if (curl_easy_getinfo(curl, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &announced) == CURLE_OK)
+    result.announced = announced;
+  result.received = sink.received;
+  if (code != CURLE_OK) {
+    result.error = curl_easy_strerror(code);
+    if (d_->error[0]) result.error += std::string(": ") + d_->error;
+  }
+  curl_easy_setopt(curl, CURLOPT_WRITEDATA, nullptr);
+  curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, nullptr);
+
+  bool kept = result.complete();
+  if (::fsync(sink.fd) != 0) kept = false;
+  if (::close(sink.fd) != 0) kept = false;
+  if (kept && ::rename(temp.c_str(), target.c_str()) != 0) {
+    kept = false;
+    result.error = "cannot rename the download into " + target;
+    result.curl_code = CURLE_WRITE_ERROR;
+  }
+  if (!kept) ::unlink(temp.c_str());
+  return result;
+}
+
+bool network_connected(const DownloadServer& server, int connect_ms) {
+  global_init();
+  CURL* curl = curl_easy_init();
+  if (!curl) return false;
+  // A plain TCP connection to the server's host and port: only whether it answers counts here.
+  const std::string url = "http://" + server.host + ":" + std::to_string(server.port) + "/";
+  curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
+  curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http");
+  curl_easy_setopt(curl, CURLOPT_CONNECT_ONLY, 1L);
+  curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+  curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(connect_ms));
+  const CURLcode code = curl_easy_perform(curl);
+  curl_easy_cleanup(curl);
+  return code == CURLE_OK;
+}
+
+bool replace_with_download(const std::string& downloaded, const std::string& target) {
+  const std::string from = native_path(downloaded), to = native_path(target);
+  struct stat st;
+  mode_t mode;
+  if (::stat(to.c_str(), &st) == 0) {
+    if (!S_ISREG(st.st_mode)) return false;
+    mode = st.st_mode & 07777;
+  } else {
+    if (::stat(from.c_str(), &st) != 0) return false;
+    mode = st.st_mode & 07777;
+    // Executable wherever it is readable, as an installed program would be.
+    if (looks_like_program(from)) mode |= (mode & 0444) >> 2;
+  }
+  // copy_file gives the new file the source's permissions.
+  if (::chmod(from.c_str(), mode) != 0) return false;
+  return copy_file(from, to);
+}
+
+}  // namespace platform

@@ -1,0 +1,84 @@
+#pragma once
+// Downloading files from a web server (libcurl).
+//
+// A server is written "[scheme://]host[:port]". Without a scheme HTTPS is used; only an explicit
+// "http://" gives plain HTTP. Every transfer is held to the server's scheme, redirects included,
+// so an HTTPS download never falls back to HTTP. Certificates and host names are always checked,
+// against the system's trust store or the PEM file the caller names. HTTP errors (404, 500 ...)
+// fail a transfer, and so does a body shorter than the size the server announced.
+//
+// Transfers are blocking and run to their end: a connection that does not come up within the
+// connect limit, or a transfer that stalls (slower than the stall rate for the stall time), fails.
+// A large file that keeps moving is never cut off by a total time limit.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace platform {
+
+struct DownloadServer {
+  std::string scheme;    // "https" or "http"
+  std::string host;      // as in a URL: an IPv6 address between brackets
+  int port = 0;          // the scheme's standard port when none was written
+  std::string base_url;  // "https://host:port", the start of every URL
+};
+
+// The server of a setting, or nothing when no transfer can be made with it: empty, another
+// scheme, a path, a login, a query or a malformed host.
+std::optional<DownloadServer> parse_download_server(std::string_view setting);
+
+// Percent-encodes every byte outside the URL's unreserved characters (letters, digits, "-._~"),
+// so a name's own bytes (GBK ones too) reach the server as they are.
+std::string percent_encode(std::string_view bytes);
+
+struct DownloadOptions {
+  std::string user;      // empty: no login
+  std::string password;
+  std::string ca_file;   // PEM file of trusted certificates; empty: the system's
+  int connect_ms = 20000;
+  int stall_bytes_per_second = 1024;
+  int stall_seconds = 20;
+};
+
+struct DownloadResult {
+  bool started = false;      // a transfer was attempted (the URL could be made, the file written)
+  int curl_code = -1;        // libcurl's result; 0 is success
+  long http_status = 0;      // 0 when no answer came
+  std::int64_t received = 0; // bytes of the body received
+  std::int64_t announced = -1;  // the size the server announced; -1 when it announced none
+  std::string error;         // libcurl's words, for diagnostics
+  // Started, libcurl content, status 200 and every announced byte received.
+  bool complete() const;
+};
+
+// One transfer object serves a whole run: its connection is kept between transfers while the
+// server allows it.
+class Downloader {
+ public:
+  Downloader(DownloadServer server, DownloadOptions options = {});
+  ~Downloader();
+  Downloader(const Downloader&) = delete;
+  Downloader& operator=(const Downloader&) = delete;
+
+  // Fetches `url_path` ("/dir/name", already encoded) into `file` (a path of the system). The body
+  // goes into a hidden temporary file beside `file`, which is renamed into place only when the
+  // transfer is complete; otherwise it is removed and `file` is left as it was.
+  DownloadResult download(const std::string& url_path, const std::string& file);
+
+ private:
+  struct Impl;
+  Impl* d_;
+};
+
+// True when the server accepts a TCP connection within connect_ms (no request is sent; TLS is not
+// negotiated, so a server that speaks another protocol still counts as reachable).
+bool network_connected(const DownloadServer& server, int connect_ms = 20000);
+
+// Replaces `target` by the downloaded file `downloaded`: written beside the target and renamed
+// into place, so a running program's file is never written in place. The target keeps its
+// permissions; a file new to its folder is made runnable when it is a program (an ELF file or a
+// "#!" script). False when the copy failed; the target is then unchanged.
+bool replace_with_download(const std::string& downloaded, const std::string& target);
+
+}  // namespace platform

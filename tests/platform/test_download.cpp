@@ -1,0 +1,171 @@
+// Downloads over libcurl against a web server on 127.0.0.1: the server setting's forms, complete
+// files only, certificate checks, the scheme kept through redirects, the connection test, and the
+// permissions of a replaced file.
+#include <gtest/gtest.h>
+
+#include <QTemporaryDir>
+
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "platform/download.h"
+#include "tests/support/file_bytes.h"
+#include "tests/support/http_server.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using test_support::HttpServer;
+
+using test_support::mode_of;
+using test_support::names_in;
+using test_support::read_bytes;
+using test_support::write_bytes;
+
+TEST(DownloadServer, SettingForms) {
+  struct Case {
+    const char* setting;
+    const char* base_url;  // nullptr: no transfer can be made
+  };
+  const std::vector<Case> cases = {
+      {"updates.example.org", "https://updates.example.org:443"},
+      {" updates.example.org:8443/ ", "https://updates.example.org:8443"},
+      {"HTTPS://updates.example.org", "https://updates.example.org:443"},
+      {"http://127.0.0.1:8080", "http://127.0.0.1:8080"},
+      {"http://updates.example.org", "http://updates.example.org:80"},
+      {"[::1]:9000", "https://[::1]:9000"},
+      {"", nullptr},
+      {"   ", nullptr},
+      {"ftp://updates.example.org", nullptr},
+      {"file:///etc/passwd", nullptr},
+      {"https://", nullptr},
+      {"http://user:secret@updates.example.org", nullptr},
+      {"updates.example.org/zodo", nullptr},
+      {"updates.example.org?x=1", nullptr},
+      {"updates.example.org:0", nullptr},
+      {"updates.example.org:70000", nullptr},
+      {"updates.example.org:port", nullptr},
+  };
+  for (const auto& c : cases) {
+    const auto server = platform::parse_download_server(c.setting);
+    if (!c.base_url) {
+      EXPECT_FALSE(server) << c.setting;
+      continue;
+    }
+    ASSERT_TRUE(server) << c.setting;
+    EXPECT_EQ(server->base_url, c.base_url) << c.setting;
+  }
+}
+
+TEST(Download, OnlyACompleteTransferReplacesTheFile) {
+  HttpServer server({.short_paths = {"/short"}});
+  ASSERT_TRUE(server.started());
+  server.put("/f", "0123456789");
+  server.put("/short", "abc");
+  QTemporaryDir dir;
+  const std::string target = dir.path().toStdString() + "/target";
+  write_bytes(target, "old");
+  platform::Downloader downloader(*platform::parse_download_server(server.address()));
+
+  struct Case {
+    const char* path;
+    bool complete;
+    long status;
+    std::int64_t received, announced;
+  };
+  const std::vector<Case> cases = {
+      {"/f", true, 200, 10, 10},
+      {"/missing", false, 404, 0, -1},
+      {"/short", false, 200, 3, 103},  // the server closes before the announced end
+  };
+  for (const auto& c : cases) {
+    const auto r = downloader.download(c.path, target);
+    EXPECT_TRUE(r.started) << c.path;
+    EXPECT_EQ(r.complete(), c.complete) << c.path << ": " << r.error;
+    EXPECT_EQ(r.http_status, c.status) << c.path;
+    if (c.status == 200) {
+      EXPECT_EQ(r.received, c.received) << c.path;
+      EXPECT_EQ(r.announced, c.announced) << c.path;
+    }
+    // Only the complete file arrived; the failed ones left it as it was, with no partial file.
+    EXPECT_EQ(read_bytes(target), "0123456789") << c.path;
+    EXPECT_EQ(names_in(dir.path().toStdString()), std::vector<std::string>{"target"}) << c.path;
+  }
+}
+
+TEST(Download, HttpsChecksTheCertificateAndKeepsToItsScheme) {
+  HttpServer plain;
+  ASSERT_TRUE(plain.started());
+  plain.put("/f", "plain");
+  HttpServer tls({.tls = true, .redirects = {{"/down", plain.address() + "/f"}}});
+  ASSERT_TRUE(tls.started());
+  tls.put("/f", "secure");
+  QTemporaryDir dir;
+  const std::string target = dir.path().toStdString() + "/target";
+  const auto https = *platform::parse_download_server(tls.address());
+
+  platform::Downloader trusting(https, {.ca_file = tls.certificate()});
+  auto r = trusting.download("/f", target);
+  EXPECT_TRUE(r.complete()) << r.error;
+  EXPECT_EQ(read_bytes(target), "secure");
+  // A redirect to plain HTTP is not followed.
+  r = trusting.download("/down", target);
+  EXPECT_FALSE(r.complete());
+  EXPECT_TRUE(plain.requests().empty());
+
+  // The system's trust store does not know the test's certificate.
+  platform::Downloader system_trust(https);
+  EXPECT_FALSE(system_trust.download("/f", target).complete());
+  // Without a scheme HTTPS is spoken, which a plain server does not answer.
+  const auto no_scheme = platform::parse_download_server("127.0.0.1:" + std::to_string(plain.port()));
+  ASSERT_TRUE(no_scheme);
+  platform::Downloader to_plain(*no_scheme);
+  EXPECT_FALSE(to_plain.download("/f", target).complete());
+  EXPECT_EQ(read_bytes(target), "secure");
+}
+
+TEST(Download, NetworkConnectedWhenTheServerAcceptsAConnection) {
+  HttpServer server({.tls = true});
+  ASSERT_TRUE(server.started());
+  EXPECT_TRUE(platform::network_connected(*platform::parse_download_server(server.address())));
+  const auto closed =
+      platform::parse_download_server("http://127.0.0.1:" + std::to_string(test_support::unused_port()));
+  EXPECT_FALSE(platform::network_connected(*closed, 2000));
+}
+
+TEST(Download, AReplacedFileKeepsItsPermissionsAndANewProgramRuns) {
+  QTemporaryDir dir;
+  const std::string d = dir.path().toStdString();
+  struct Case {
+    const char* what;
+    std::string content;
+    int installed_mode;  // -1: no such file yet
+    mode_t expected;
+  };
+  const std::vector<Case> cases = {
+      {"installed program", "#!/bin/sh\necho new\n", 0750, 0750},
+      {"installed text", "text", 0600, 0600},
+      {"new script", "#!/bin/sh\necho new\n", -1, 0755},
+      {"new ELF program", std::string("\x7f" "ELF\x02\x01", 6), -1, 0755},
+      {"new text", "text", -1, 0644},
+  };
+  int i = 0;
+  for (const auto& c : cases) {
+    const std::string target = d + "/t" + std::to_string(i), downloaded = d + "/d" + std::to_string(i++);
+    if (c.installed_mode >= 0) write_bytes(target, "old", static_cast<mode_t>(c.installed_mode));
+    write_bytes(downloaded, c.content, 0644);
+    EXPECT_TRUE(platform::replace_with_download(downloaded, target)) << c.what;
+    EXPECT_EQ(read_bytes(target), c.content) << c.what;
+    EXPECT_EQ(mode_of(target), c.expected) << c.what;
+  }
+  // A folder of that name is not replaced.
+  fs::create_directory(d + "/folder");
+  write_bytes(d + "/dl", "x");
+  EXPECT_FALSE(platform::replace_with_download(d + "/dl", d + "/folder"));
+  EXPECT_TRUE(fs::is_directory(d + "/folder"));
+}
+
+}  // namespace

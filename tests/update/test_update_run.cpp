@@ -1,0 +1,414 @@
+// The update window's run against a web server on 127.0.0.1, in this process (the captions and the
+// bar as they were painted) and as the real program (ending the programs it replaces).
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QEvent>
+#include <QProcess>
+#include <QScreen>
+#include <QTemporaryDir>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "platform/program.h"
+#include "tests/support/file_bytes.h"
+#include "tests/support/http_server.h"
+#include "tests/support/program_folder.h"
+#include "tests/support/scoped_env.h"
+#include "test_paths.h"
+#include "update/update_window.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using test_support::HttpServer;
+using test_support::ScopedEnv;
+using Strings = std::vector<std::string>;
+
+struct ProgramEnded {
+  int code;
+};
+
+const std::string files_path = "/zodo/quenmar/";
+const std::string list_path = files_path + "gxlb.txt";
+const std::string stub = "#!/bin/sh\nwhile :; do sleep 0.05; done\n";
+
+using test_support::mode_of;
+using test_support::names_in;
+using test_support::read_bytes;
+using test_support::write_bytes;
+
+// What the window painted while it ran: each new caption of the status line and each new position
+// of the bar. The test never runs the event loop during the run, so only what the window repainted
+// itself at once is seen.
+class PaintLog : public QObject {
+ public:
+  PaintLog(QLabel* status, platform::ProgressBar* bar) : status_(status), bar_(bar) {
+    status->installEventFilter(this);
+    bar->installEventFilter(this);
+  }
+  std::vector<QString> captions;
+  std::vector<int> positions;
+
+ protected:
+  bool eventFilter(QObject* o, QEvent* e) override {
+    if (e->type() != QEvent::Paint) return false;
+    if (o == status_ && (captions.empty() || captions.back() != status_->text()))
+      captions.push_back(status_->text());
+    if (o == bar_ && (positions.empty() || positions.back() != bar_->position()))
+      positions.push_back(bar_->position());
+    return false;
+  }
+
+ private:
+  QLabel* status_;
+  platform::ProgressBar* bar_;
+};
+
+struct Outcome {
+  int code = -1;
+  std::vector<QString> captions;
+  std::vector<int> positions;
+  QStringList listed;
+  bool bar_visible = false;
+  bool list_visible = false;
+  qint64 ms = 0;
+};
+
+class UpdateRun : public test_support::ProgramFolderTest {
+ protected:
+  UpdateRun() {
+    platform::set_end_program_handler([](int code) { throw ProgramEnded{code}; });
+  }
+  ~UpdateRun() override { platform::reset_end_program_handler(); }
+
+  std::string at(const std::string& name) const { return folder.file(name); }
+
+  // The programs and files an installed folder holds before the update.
+  void install(const std::string& version) {
+    write_bytes(at("mavrel"), "#!/bin/sh\necho old mavrel\n", 0755);
+    write_bytes(at("hublo"), "#!/bin/sh\necho old hublo\n", 0755);
+    if (!version.empty()) write_bytes(at("ver.txt"), version);
+  }
+  void expect_installed_unchanged(const std::string& version) {
+    EXPECT_EQ(read_bytes(at("mavrel")), "#!/bin/sh\necho old mavrel\n");
+    EXPECT_EQ(read_bytes(at("hublo")), "#!/bin/sh\necho old hublo\n");
+    EXPECT_EQ(read_bytes(at("ver.txt")), version);
+  }
+
+  void use_server(const HttpServer& server) { server_setting.set(server.address()); }
+
+  // Shows the window as the program does and runs the update once it has been shown.
+  Outcome run() {
+    Outcome out;
+    update::update_window w;
+    bool shown = false;
+    w.on_first_shown = [&shown] { shown = true; };
+    platform::show_window(&w, false);
+    for (int i = 0; i < 500 && !shown; ++i) QApplication::processEvents(QEventLoop::AllEvents, 10);
+    EXPECT_TRUE(shown);
+    PaintLog log(w.标签3, w.多功能条1);
+    QElapsedTimer clock;
+    clock.start();
+    try {
+      w.run_update();
+    } catch (const ProgramEnded& e) {
+      out.code = e.code;
+    }
+    out.ms = clock.elapsed();
+    // The screen shows what the window holds when the program ends: everything it changed, it
+    // repainted itself.
+    const auto image = [](const QPixmap& p) { return p.toImage().convertToFormat(QImage::Format_RGB32); };
+    EXPECT_TRUE(image(w.screen()->grabWindow(w.winId())) == image(w.grab()))
+        << "the screen does not show the window's last state";
+    out.captions = log.captions;
+    out.positions = log.positions;
+    out.listed = w.列表框1->items();
+    out.bar_visible = w.多功能条1->isVisible();
+    out.list_visible = w.列表框1->isVisible();
+    return out;
+  }
+
+  ScopedEnv server_setting{"OFFICE_UPDATE_SERVER"};
+  ScopedEnv ca_setting{"OFFICE_UPDATE_CA_FILE"};
+};
+
+// A program of the folder running as a user started it; killed at the end of the test if it is
+// still there.
+struct RunningStub {
+  explicit RunningStub(const std::string& path) {
+    process.start(QString::fromStdString(path), {});
+    EXPECT_TRUE(process.waitForStarted(5000)) << path;
+  }
+  ~RunningStub() {
+    if (process.state() != QProcess::NotRunning) {
+      process.kill();
+      process.waitForFinished(5000);
+    }
+  }
+  bool running() { return !process.waitForFinished(200) && process.state() == QProcess::Running; }
+  QProcess process;
+};
+
+TEST_F(UpdateRun, NewerFilesReplaceTheInstalledOnesOverHttpAndHttps) {
+  const std::string gbk_note = "\xcb\xb5\xc3\xf7.txt";  // 说明.txt
+  struct Variant {
+    bool tls;
+    std::string version;     // "" : no ver.txt
+    std::string extra_line;  // a line that is not newer than that version
+  };
+  const std::vector<Variant> variants = {
+      {false, "1\r\n", "1;tollux"},  // the line end of ver.txt takes part in the comparison
+      {true, "", ";tollux"},         // without ver.txt only a line without a version is old
+  };
+  for (const auto& v : variants) {
+    SCOPED_TRACE(v.tls ? "https" : "http");
+    test_support::TempProgramFolder folder;  // a fresh folder for each variant
+    const auto at = [&folder](const std::string& n) { return folder.file(n); };
+    HttpServer server({.tls = v.tls});
+    ASSERT_TRUE(server.started());
+    use_server(server);
+    if (v.tls) ca_setting.set(server.certificate());
+    write_bytes(at("mavrel"), "#!/bin/sh\necho old mavrel\n", 0755);
+    write_bytes(at("hublo"), "#!/bin/sh\necho old hublo\n", 0750);
+    write_bytes(at("tollux"), "old tollux", 0755);
+    if (!v.version.empty()) write_bytes(at("ver.txt"), v.version);
+    write_bytes(at("tmp/hublo"), "left from an earlier run");
+    const std::string list =
+        "2;mavrel;ver.txt\r\n\r\n2;hublo;mavrel;" + gbk_note + ";\r\n" + v.extra_line + "\r\n";
+    server.put(list_path, list);
+    server.put(files_path + "mavrel", "#!/bin/sh\necho new mavrel\n");
+    server.put(files_path + "hublo", "#!/bin/sh\necho new hublo\n");
+    server.put(files_path + "ver.txt", "2");
+    server.put(files_path + gbk_note, "\xd0\xc2");
+    server.put(files_path + "tollux", "new tollux");
+
+    const Outcome out = run();
+    EXPECT_EQ(out.code, 0);
+    EXPECT_GE(out.ms, 2000);
+    EXPECT_EQ(out.captions,
+              (std::vector<QString>{"查找可用更新……", "准备下载……", "正在下载 mavrel",
+                                    "正在下载 ver.txt", "正在下载 hublo", "正在下载 说明.txt",
+                                    "准备更新……", "准备更新 mavrel", "准备更新 hublo",
+                                    "准备更新 说明.txt", "准备更新 ver.txt", "更新完毕！"}));
+    EXPECT_EQ(out.positions, (std::vector<int>{0, 1, 2, 3, 4, 1, 2, 3, 4}));
+    EXPECT_EQ(out.listed, (QStringList{"mavrel", "ver.txt", "hublo", "说明.txt"}));
+    EXPECT_FALSE(out.bar_visible);
+    EXPECT_FALSE(out.list_visible);
+
+    EXPECT_EQ(read_bytes(at("mavrel")), "#!/bin/sh\necho new mavrel\n");
+    EXPECT_EQ(read_bytes(at("hublo")), "#!/bin/sh\necho new hublo\n");
+    EXPECT_EQ(read_bytes(at("ver.txt")), "2");
+    EXPECT_EQ(read_bytes(at("说明.txt")), "\xd0\xc2");
+    EXPECT_EQ(read_bytes(at("tollux")), "old tollux");
+    EXPECT_EQ(mode_of(at("mavrel")), 0755u);
+    EXPECT_EQ(mode_of(at("hublo")), 0750u);
+    EXPECT_EQ(mode_of(at("说明.txt")) & 0111, 0u);
+    EXPECT_EQ(names_in(folder.tmp()), Strings{"gxlb.txt"});
+    EXPECT_EQ(read_bytes(at("tmp/gxlb.txt")), list);
+
+    const auto requests = server.requests();
+    Strings paths;
+    for (const auto& r : requests) {
+      paths.push_back(r.path);
+      EXPECT_EQ(r.user, "anonymous");
+      EXPECT_NE(r.password.find('@'), std::string::npos) << r.password;
+      EXPECT_EQ(r.tls, v.tls);
+    }
+    EXPECT_EQ(paths, (Strings{list_path, files_path + "mavrel", files_path + "ver.txt",
+                              files_path + "hublo", files_path + gbk_note}));
+  }
+}
+
+TEST_F(UpdateRun, NothingNewEndsAtOnceAndChangesNothing) {
+  HttpServer server;
+  ASSERT_TRUE(server.started());
+  use_server(server);
+  install("5");
+  server.put(files_path + "mavrel", "new");
+  for (const std::string list : {"5;mavrel\r\n4;hublo\r\n", ""}) {
+    SCOPED_TRACE(list);
+    server.put(list_path, list);
+    const Outcome out = run();
+    EXPECT_EQ(out.code, 0);
+    EXPECT_LT(out.ms, 2000);  // no pause before the end
+    EXPECT_EQ(out.captions, std::vector<QString>{"查找可用更新……"});
+    EXPECT_TRUE(out.positions.empty());
+    EXPECT_FALSE(out.bar_visible);
+    expect_installed_unchanged("5");
+    EXPECT_EQ(read_bytes(at("tmp/gxlb.txt")), list);
+  }
+  EXPECT_EQ(server.requested_paths(), (Strings{list_path, list_path}));
+}
+
+TEST_F(UpdateRun, AFailedTransferReplacesNothingAndEndsNoProgram) {
+  install("1");
+  // A listed program that runs from the folder: a failed run must leave it running.
+  write_bytes(at("tollux"), stub, 0755);
+  RunningStub running(at("tollux"));
+  struct Case {
+    const char* what;
+    bool serve_list, serve_hublo, short_hublo, old_list;
+    QString caption;
+    Strings requested;
+    Strings left_in_tmp;
+  };
+  const std::vector<Case> cases = {
+      {"a 404", true, false, false, false, "下载失败 hublo",
+       {list_path, files_path + "mavrel", files_path + "hublo"}, {"gxlb.txt"}},
+      {"shorter than announced", true, true, true, false, "下载失败 hublo",
+       {list_path, files_path + "mavrel", files_path + "hublo"}, {"gxlb.txt"}},
+      {"no list, an old one in tmp", false, true, false, true, "读取更新列表失败！", {list_path}, {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    HttpServer server({.short_paths = {files_path + "hublo"}});
+    ASSERT_TRUE(server.started());
+    use_server(server);
+    if (c.serve_list) server.put(list_path, "2;mavrel;hublo;tollux;ver.txt");
+    server.put(files_path + "mavrel", "new mavrel");
+    server.put(files_path + "tollux", "new tollux");
+    server.put(files_path + "ver.txt", "2");
+    if (c.serve_hublo) server.put(files_path + "hublo", "new hublo");
+    if (c.old_list) write_bytes(at("tmp/gxlb.txt"), "9;mavrel\r\n");
+
+    const Outcome out = run();
+    EXPECT_EQ(out.code, 0);
+    EXPECT_GE(out.ms, 2000);
+    ASSERT_FALSE(out.captions.empty());
+    EXPECT_EQ(out.captions.back(), c.caption);
+    EXPECT_EQ(server.requested_paths(), c.requested);
+    expect_installed_unchanged("1");
+    EXPECT_EQ(read_bytes(at("tollux")), stub);
+    EXPECT_EQ(names_in(folder.tmp()), c.left_in_tmp);
+    EXPECT_TRUE(running.running());
+  }
+}
+
+TEST_F(UpdateRun, AFileThatCannotBeReplacedStopsTheRunBeforeVerTxt) {
+  HttpServer server;
+  ASSERT_TRUE(server.started());
+  use_server(server);
+  write_bytes(at("mavrel"), "old mavrel", 0755);
+  write_bytes(at("ver.txt"), "1");
+  fs::create_directory(at("hublo"));  // a folder where the list names a file
+  server.put(list_path, "2;ver.txt;mavrel;hublo;tollux");
+  for (const char* name : {"ver.txt", "mavrel", "hublo", "tollux"}) server.put(files_path + name, "new");
+
+  const Outcome out = run();
+  EXPECT_EQ(out.code, 0);
+  EXPECT_GE(out.ms, 2000);
+  ASSERT_FALSE(out.captions.empty());
+  EXPECT_EQ(out.captions.back(), "更新失败 hublo");
+  EXPECT_EQ(read_bytes(at("mavrel")), "new");
+  EXPECT_EQ(read_bytes(at("ver.txt")), "1");  // still offered next time
+  EXPECT_FALSE(fs::exists(at("tollux")));
+  EXPECT_TRUE(fs::is_directory(at("hublo")));
+  EXPECT_EQ(names_in(folder.tmp()), Strings{"gxlb.txt"});
+}
+
+TEST_F(UpdateRun, NamesThatAreNoPlainFileAreSkipped) {
+  HttpServer server;
+  ASSERT_TRUE(server.started());
+  use_server(server);
+  QTemporaryDir elsewhere;
+  const std::string outside = elsewhere.path().toStdString() + "/abs";
+  server.put(list_path, "2;../escape;" + outside + ";a\\b;..;ok");
+  server.put(files_path + "ok", "ok");
+  server.put(files_path + "escape", "escape");
+
+  const Outcome out = run();
+  EXPECT_EQ(out.captions.back(), "更新完毕！");
+  EXPECT_EQ(out.listed, QStringList{"ok"});
+  EXPECT_EQ(server.requested_paths(), (Strings{list_path, files_path + "ok"}));
+  EXPECT_EQ(read_bytes(at("ok")), "ok");
+  EXPECT_FALSE(fs::exists(fs::path(folder.path()).parent_path() / "escape"));
+  EXPECT_FALSE(fs::exists(outside));
+  EXPECT_EQ(names_in(folder.path()), (Strings{"backup", "data", "ok", "tmp"}));
+  EXPECT_EQ(names_in(folder.tmp()), Strings{"gxlb.txt"});
+}
+
+TEST_F(UpdateRun, AnAddressThatCannotServeEndsWithItsCaption) {
+  HttpServer server;
+  ASSERT_TRUE(server.started());
+  server.put(list_path, "2;mavrel");
+  server.put(files_path + "mavrel", "new");
+  const std::string port = std::to_string(server.port());
+  struct Case {
+    std::string setting;
+    std::vector<QString> captions;
+  };
+  const std::vector<Case> cases = {
+      // HTTPS by default, which the plain server does not speak.
+      {"127.0.0.1:" + port, {"查找可用更新……", "读取更新列表失败！"}},
+      {"http://127.0.0.1:" + std::to_string(test_support::unused_port()), {"网络连接失败！"}},
+      {"", {"查找可用更新……", "读取更新列表失败！"}},
+      {"ftp://127.0.0.1:" + port, {"查找可用更新……", "读取更新列表失败！"}},
+  };
+  install("1");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.setting);
+    server_setting.set(c.setting);
+    const Outcome out = run();
+    EXPECT_EQ(out.code, 0);
+    EXPECT_GE(out.ms, 2000);
+    EXPECT_EQ(out.captions, c.captions);
+    expect_installed_unchanged("1");
+  }
+  EXPECT_TRUE(server.requests().empty());
+}
+
+// The built program, copied into the folder as an installation holds it: it ends the listed
+// programs that run from its folder before it replaces their files, and spares the one of the same
+// name elsewhere and itself, whose own file it replaces too.
+TEST_F(UpdateRun, TheProgramEndsTheProgramsItReplacesButNotItself) {
+  HttpServer server;
+  ASSERT_TRUE(server.started());
+  QTemporaryDir scratch;
+  const std::string seen = scratch.path().toStdString() + "/seen";
+  const std::string other_folder = scratch.path().toStdString() + "/other";
+  fs::create_directory(other_folder);
+  // On SIGTERM the stub copies its own file to `seen`, which shows what was installed then.
+  const std::string ending_stub = "#!/bin/sh\ntrap 'cat \"$0\" > " + seen +
+                                  "; exit 0' TERM\nwhile :; do sleep 0.05; done\n";
+  write_bytes(at("mavrel"), ending_stub, 0755);
+  write_bytes(other_folder + "/mavrel", stub, 0755);
+  fs::copy_file(OFFICE_BINARY_DIR "/update/updrel", at("updrel"));
+  write_bytes(at("ver.txt"), "1");
+  server.put(list_path, "2;updrel;mavrel;ver.txt\r\n");
+  server.put(files_path + "updrel", "#!/bin/sh\necho new updrel\n");
+  server.put(files_path + "mavrel", "#!/bin/sh\necho new mavrel\n");
+  server.put(files_path + "ver.txt", "2");
+
+  RunningStub in_folder(at("mavrel"));
+  RunningStub other(other_folder + "/mavrel");
+  QProcess updrel;
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert("OFFICE_UPDATE_SERVER", QString::fromStdString(server.address()));
+  updrel.setProcessEnvironment(env);
+  updrel.start(QString::fromStdString(at("updrel")), {});
+  ASSERT_TRUE(updrel.waitForFinished(60000));
+  EXPECT_EQ(updrel.exitStatus(), QProcess::NormalExit);
+  EXPECT_EQ(updrel.exitCode(), 0) << updrel.readAllStandardError().toStdString();
+
+  EXPECT_TRUE(in_folder.process.waitForFinished(5000));
+  EXPECT_EQ(read_bytes(seen), ending_stub);  // ended before its file was replaced
+  EXPECT_TRUE(other.running());
+  EXPECT_EQ(read_bytes(at("mavrel")), "#!/bin/sh\necho new mavrel\n");
+  EXPECT_EQ(read_bytes(at("updrel")), "#!/bin/sh\necho new updrel\n");
+  EXPECT_EQ(mode_of(at("updrel")), mode_of(OFFICE_BINARY_DIR "/update/updrel"));
+  EXPECT_EQ(read_bytes(at("ver.txt")), "2");
+  EXPECT_EQ(names_in(folder.tmp()), Strings{"gxlb.txt"});
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  ::testing::InitGoogleTest(&argc, argv);
+  QApplication app(argc, argv);
+  app.setQuitOnLastWindowClosed(false);
+  return RUN_ALL_TESTS();
+}
