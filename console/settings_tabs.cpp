@@ -8,6 +8,7 @@
 
 #include <initializer_list>
 
+#include "common/backup.h"
 #include "common/schema.h"
 #include "console/hublo.h"
 #include "console/maintenance.h"
@@ -336,6 +337,9 @@ void settings_window::run_maintenance() {
     platform::refresh_display(选择列表框1);
     bool done = false;
     switch (i) {
+      // A checked online copy, never a copy of the file while it is open. (No hidden attribute: the
+      // copy's folder is the program folder's backup/ or the place the setting names.)
+      case backup_item: done = common::backup_database(common::Program::hublo); break;
       case old_chats_item: done = db.connection.is_connected() && delete_old_chats(db, now); break;
       case old_manuscripts_item:
         done = db.connection.is_connected() && delete_old_manuscript_records(db, now);

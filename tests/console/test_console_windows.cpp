@@ -315,6 +315,41 @@ TEST_F(Console, LoginChecksThePasswordOfEachRowOfTheName) {
   EXPECT_EQ(recorded("shareadd"), (std::vector<std::string>{"sharvo$", platform::program_folder()}));
 }
 
+TEST_F(Console, AClerkChangesHisPasswordAndLogsInWithIt) {
+  add_operator("admin", "管理员", "boss");
+  add_operator("zhao", "建档员", "old");
+  auto* w = open_console("zhao", "建档员");
+  w->超级列表框1->user_activate(2);  // 用户口令
+  console::settings_window* s = program.settings;
+  ASSERT_TRUE(s && s->isVisible());
+  EXPECT_EQ(s->高级选择夹1->current_page(), 5);
+  s->编辑框9->setText("old");
+  s->编辑框10->setText("new one");
+  s->编辑框11->setText("new one");
+  {
+    ScriptedMessages messages;
+    messages.expect("口令已更新", MB_INFORMATION, "提示：");
+    s->超级按钮5->click();
+  }
+  // The next start of hublo: the new password opens, the old one no longer.
+  console::Hublo next;
+  auto* login = new console::login_window(next);
+  platform::show_window(login, false);
+  ASSERT_TRUE(login->load_operators());
+  login->组合框1->select_text("zhao");
+  login->on_operator_selected();
+  login->编辑框1->setText("old");
+  {
+    ScriptedMessages messages;
+    messages.expect("用户名或口令错误！", MB_ERROR, "警告：");
+    login->log_in();
+  }
+  login->编辑框1->setText("new one");
+  login->log_in();
+  EXPECT_TRUE(login->logged_in());
+  EXPECT_EQ(next.current_rights, "建档员");
+}
+
 TEST_F(Console, LastOperatorIsPreselectedOnlyByItsWholeName) {
   add_operator("张三三", "建档员", "a");
   add_operator("张三", "查阅员", "b");

@@ -19,8 +19,11 @@
 #include "console/office_data.h"
 #include "console/settings_window.h"
 #include "platform/messages.h"
+#include "platform/database.h"
+#include "platform/files.h"
 #include "platform/passwords.h"
 #include "tests/console/console_fixture.h"
+#include "tests/support/scoped_env.h"
 #include "tests/support/scripted_messages.h"
 #include "tests/support/smtp_server.h"
 
@@ -379,6 +382,35 @@ TEST_F(SettingsTabs, MaintenanceRunsTheTickedTasksAndNamesTheFailedOnes) {
     list->set_item_checked(2, false);
     s->超级按钮6->click();
   }
+}
+
+TEST_F(SettingsTabs, BackupIsACheckedCopyOfTheLiveData) {
+  add_row("t_jbr", {{"pnm", "first"}});
+  log_in_as("admin", "管理员");
+  auto* s = open_settings(3);
+  for (const char* handler : {"second", "third"}) {
+    add_row("t_jbr", {{"pnm", handler}});  // written while the program holds the file open
+    s->选择列表框1->set_item_checked(0, true);
+    ScriptedMessages messages;
+    messages.expect("处理完毕！", MB_INFORMATION, tip);
+    s->超级按钮6->click();
+  }
+  const std::string copy = folder.file("backup/qkssjk.mdb");
+  ASSERT_TRUE(platform::check_database_file(copy, platform::setting(platform::settings::database_key)));
+  common::DatabasePair backup(common::Program::hublo);
+  ASSERT_TRUE(backup.connection.connect_database(copy, platform::setting(platform::settings::database_key)));
+  backup.recordset.bind_recordset(backup.connection);
+  ASSERT_TRUE(backup.recordset.open_table("t_jbr"));
+  EXPECT_EQ(backup.recordset.record_count(), 3);  // the latest copy replaced the first
+  common::close_database(backup);
+
+  // A place the copy cannot be written to: the task is named, the old copy stays.
+  test_support::ScopedEnv elsewhere("OFFICE_BACKUP_FILE", folder.file("no such folder/qkssjk.mdb"));
+  s->选择列表框1->set_item_checked(0, true);
+  ScriptedMessages messages;
+  messages.expect("数据库备份失败！", MB_ERROR, tip);
+  s->超级按钮6->click();
+  EXPECT_TRUE(platform::file_exists(copy));
 }
 
 // ---- 改口令 ---------------------------------------------------------------------------------------
