@@ -266,7 +266,7 @@ std::vector<std::string> find_files(const std::string& pattern) {
     names.push_back(name);
   }
   ::closedir(dir);
-  std::sort(names.begin(), names.end());
+  std::sort(names.begin(), names.end(), TextLess());
   return names;
 }
 

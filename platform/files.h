@@ -30,7 +30,8 @@ bool rename_file(const std::string& from, const std::string& to);
 std::optional<std::int64_t> file_size(const std::string& path);
 
 // Names (no folder) of the files (not folders) in the folder of `pattern` that match its last
-// component with the Windows wildcard rules, letter case (ASCII) ignored; sorted by name.
+// component with the Windows wildcard rules, letter case (ASCII) ignored; sorted by name in the
+// office's text order (compare_text).
 // "*" is any run of characters, dots included; "*" and "*.*" match every name. "?" is one character
 // other than a dot, and a run of "?" that meets a dot or the end of the name stops there
 // ("2???.rec" finds "2012.rec" and "20.rec", not "2012sr.rec"). A final "." means "no ending":

@@ -26,6 +26,17 @@ int byte_length(std::string_view utf8);
 // Width in GBK bytes of the one character starting at utf8[i]; sets `len` to its UTF-8 length.
 int gbk_char_width(std::string_view utf8, std::size_t i, std::size_t* len = nullptr);
 
+// ---- order ------------------------------------------------------------------------------------
+// The office's order of texts: byte by byte of their GBK form, as unsigned values, a text before
+// every longer text that begins with it. Chinese names come in pinyin order (李四, 王五, 张三).
+// Negative, 0 or positive; 0 only for identical texts. Texts that differ within ASCII are compared
+// without conversion. A stray byte of malformed UTF-8 counts as that byte.
+int compare_text(std::string_view a, std::string_view b);
+// compare_text as a "less" for std::sort and ordered containers.
+struct TextLess {
+  bool operator()(std::string_view a, std::string_view b) const { return compare_text(a, b) < 0; }
+};
+
 // ---- byte-counted pieces (counts are GBK bytes, positions 1-based) ----------------------------
 std::string left_text(std::string_view utf8, int bytes);
 std::string right_text(std::string_view utf8, int bytes);

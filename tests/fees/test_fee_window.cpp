@@ -437,9 +437,10 @@ TEST_F(FeeQuery, YearFillsAuthorsAndIssuesThatExcludeEachOther) {
   auto w = open_window();
   toolbar->click(fees::fee_window::query_button);
   choose(year, "2024");
-  // By first author in the database's order; 王五's manuscript is numbered in 2023, published in 2024.
-  EXPECT_EQ(author->items(), (QStringList{"不限", "张三", "李四", "王五"}));
-  EXPECT_EQ(issue->items(), (QStringList{"不限", "202403", "202404", "202401"}));
+  // By first author in the office's order (pinyin); 王五's manuscript is numbered in 2023, published
+  // in 2024.
+  EXPECT_EQ(author->items(), (QStringList{"不限", "李四", "王五", "张三"}));
+  EXPECT_EQ(issue->items(), (QStringList{"不限", "202403", "202401", "202404"}));
   choose(author, "张三");
   choose(issue, "202404");
   EXPECT_EQ(author->selected_index(), 0);

@@ -316,7 +316,7 @@ TEST_F(Registration, TheSheetCanBeTypedOnlyInValueCells) {
 }
 
 TEST_F(Registration, EditorsChosenBeforeTheCellOpens) {
-  names("t_lanmu", "lmid", "lmmc", {"论著", "综述"});
+  names("t_lanmu", "lmid", "lmmc", {"综述", "研究", "论著", "简报"});
   open();
   auto& g = sheet();
   auto choices_in_editor = [&] {
@@ -326,7 +326,8 @@ TEST_F(Registration, EditorsChosenBeforeTheCellOpens) {
     return items;
   };
   ASSERT_TRUE(g.user_start_edit(0, 7));
-  EXPECT_EQ(choices_in_editor(), (QStringList{"综述", "论著"}));  // "lmmc asc": the database's text order
+  // "lmmc asc": the office's text order (pinyin), neither stored nor Unicode order.
+  EXPECT_EQ(choices_in_editor(), (QStringList{"简报", "论著", "研究", "综述"}));
   g.commit_open_editor();
   ASSERT_TRUE(g.user_start_edit(1, 6));
   EXPECT_EQ(choices_in_editor(),

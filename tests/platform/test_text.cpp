@@ -1,6 +1,9 @@
 // GBK at the edges, byte-counted pieces, trimming and splitting, numbers, pinyin.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -185,6 +188,57 @@ TEST(Numbers, ToTextAndFormatNumber) {
       {0.125, 2, "0.13"}, {7, 0, "7"},
   };
   for (const Fixed& f : fixed) EXPECT_EQ(platform::format_number(f.v, f.decimals), f.want) << f.v;
+}
+
+// ---- the office's text order -----------------------------------------------------------------------
+
+int sign(int v) { return (v > 0) - (v < 0); }
+
+// The order of the GBK bytes themselves, as unsigned values.
+int gbk_order(const std::string& a, const std::string& b) {
+  const std::string ga = *platform::to_gbk(a), gb = *platform::to_gbk(b);
+  return sign(ga.compare(gb));
+}
+
+TEST(TextOrder, PinyinOrderOfChineseAndByteOrderOfAscii) {
+  // Each list in the office's order; Unicode order would differ for the Chinese ones.
+  const std::vector<Parts> lists = {
+      {"李四", "王五", "张三"},
+      {"简报", "论著", "研究", "综述"},
+      {"", " ", "1", "A", "Z", "a", "ab", "abc", "abd", "z"},
+      {"z", "\xE3\x80\x80", "啊", "张", "张三", "张三a"},  // ASCII, then U+3000 (A1A1), then hanzi
+      {"张丁", "张一"},  // share two UTF-8 bytes (E4 B8); GBK B6A1 before D2BB
+      {"a张", "a\xFF", "a\xFF\xFF"},  // a stray byte counts as itself
+  };
+  for (const Parts& list : lists)
+    for (std::size_t i = 0; i < list.size(); ++i)
+      for (std::size_t j = 0; j < list.size(); ++j) {
+        const int want = i < j ? -1 : (i > j ? 1 : 0);
+        EXPECT_EQ(sign(platform::compare_text(list[i], list[j])), want) << list[i] << " / " << list[j];
+      }
+
+  Parts names = {"张三", "王五", "李四"};
+  std::sort(names.begin(), names.end(), platform::TextLess());
+  EXPECT_EQ(names, (Parts{"李四", "王五", "张三"}));
+}
+
+TEST(TextOrder, AgreesWithTheGbkBytesOnMixedTexts) {
+  // Texts made of characters whose UTF-8 forms share leading bytes, ASCII, the ideographic space,
+  // full-width forms, GBK-less characters and one beyond the BMP: the order must be that of the
+  // converted bytes, whatever the position of the first difference.
+  const Parts pool = {"a", "b", "A", "0", " ",  "一", "丁", "丂", "七", "张", "三", "李", "四",
+                      "王", "\xE3\x80\x80", "ａ", "\xE2\x80\xA2", "\xF0\x9F\x98\x80", "\xF0\xA2\xA6\x8F"};
+  std::uint32_t seed = 12345;
+  auto next = [&seed] { return seed = seed * 1103515245u + 12345u, (seed >> 16) & 0x7FFF; };
+  Parts texts;
+  for (int n = 0; n < 400; ++n) {
+    std::string t;
+    const int length = static_cast<int>(next() % 5);
+    for (int k = 0; k < length; ++k) t += pool[next() % pool.size()];
+    texts.push_back(t);
+  }
+  for (const auto& a : texts)
+    for (const auto& b : texts) ASSERT_EQ(sign(platform::compare_text(a, b)), gbk_order(a, b)) << a << " / " << b;
 }
 
 TEST(Pinyin, OneCharacterAtATime) {
