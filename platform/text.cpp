@@ -592,6 +592,52 @@ bool is_number(std::string_view s) {
   return n > 0 && n == s.size();
 }
 
+std::string halfwidth(std::string_view utf8) {
+  std::string s;
+  s.reserve(utf8.size());
+  for (std::size_t i = 0; i < utf8.size();) {
+    char32_t cp;
+    std::size_t len;
+    const bool ok = decode_utf8(utf8, i, cp, len);
+    if (ok && cp >= 0xFF01 && cp <= 0xFF5E) s += static_cast<char>(cp - 0xFF01 + 0x21);
+    else if (ok && cp == 0x3000) s += ' ';
+    else s.append(utf8.substr(i, len));
+    i += len;
+  }
+  return s;
+}
+
+std::optional<std::string> typed_number(std::string_view text, std::string_view unit) {
+  std::string s = trim_text(halfwidth(text));
+  if (!unit.empty() && s.size() >= unit.size() && s.compare(s.size() - unit.size(), unit.size(), unit) == 0)
+    s = trim_right(s.substr(0, s.size() - unit.size()));
+  if (s.empty()) return s;
+  if (s.find(',') != std::string::npos) {
+    // Grouping commas only between groups of three digits of the whole part: "1,00" is refused
+    // rather than read as 100.
+    std::size_t i = (s[0] == '+' || s[0] == '-') ? 1 : 0;
+    const std::size_t whole_end = std::min(s.find('.'), s.size());
+    if (s.find(',', whole_end) != std::string::npos) return std::nullopt;
+    std::size_t group = 0;
+    bool first = true;
+    for (; i < whole_end; ++i) {
+      if (s[i] == ',') {
+        if (group == 0 || (first ? group > 3 : group != 3)) return std::nullopt;
+        first = false;
+        group = 0;
+      } else if (s[i] >= '0' && s[i] <= '9') {
+        ++group;
+      } else {
+        return std::nullopt;
+      }
+    }
+    if (group != 3) return std::nullopt;
+    s.erase(std::remove(s.begin(), s.end(), ','), s.end());
+  }
+  if (!is_number(s)) return std::nullopt;
+  return s;
+}
+
 std::string to_text(long long v) { return std::to_string(v); }
 
 std::string to_text(double v) {

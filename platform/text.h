@@ -85,6 +85,16 @@ inline std::string to_text(int v) { return to_text(static_cast<long long>(v)); }
 // not of its binary expansion; a result of zero carries no sign. No digit grouping.
 std::string format_number(double v, int decimals);
 
+// The full-width forms of ASCII (U+FF01-FF5E: digits, signs and letters as a Chinese input method
+// types them) as ASCII, and the ideographic space as a blank; everything else unchanged.
+std::string halfwidth(std::string_view utf8);
+// A number as people type it: full-width digits, signs, point and comma read as ASCII (halfwidth),
+// blanks around it and a trailing `unit` ("元") dropped, and grouping
+// commas between groups of three digits dropped ("1,000.5"). Gives the plain ASCII number text, the
+// empty text for a text that is empty after that, and nothing for what is still no number
+// ("1,00", "十二", "12abc").
+std::optional<std::string> typed_number(std::string_view text, std::string_view unit = {});
+
 // ---- pinyin --------------------------------------------------------------------------------------
 // The pinyin of one Chinese character (lower-case ASCII, e.g. "zhang"; ICU's first reading); the
 // character itself when it is no Han character (ASCII letters, digits, punctuation) or has no

@@ -351,15 +351,18 @@ TEST_F(Registration, PageCountAndTrimming) {
   open();
   test_support::ScriptedMessages boxes;
   auto& g = sheet();
-  for (const char* bad : {"0", "十二", "abc"}) {
+  for (const char* bad : {"0", "十二", "abc", "12abc", "０", "1,00"}) {
     boxes.expect("格式错误！", 16, "错误！");
     g.user_edit(0, 5, bad);
     EXPECT_EQ(cell(0, 5), "") << bad;
   }
   boxes.verify();
-  for (const char* good : {"12", "-3"}) {
-    g.user_edit(0, 5, good);
-    EXPECT_EQ(cell(0, 5), good);
+  // Read as typed, kept as a plain number.
+  const std::pair<const char*, const char*> good[] = {
+      {"12", "12"}, {"-3", "-3"}, {"１２", "12"}, {"12页", "12"}, {"1,200", "1200"}};
+  for (const auto& [typed, kept] : good) {
+    g.user_edit(0, 5, typed);
+    EXPECT_EQ(cell(0, 5), kept) << typed;
   }
   g.user_edit(3, 3, "  100081  ");
   EXPECT_EQ(cell(3, 3), "100081");

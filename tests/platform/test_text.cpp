@@ -158,6 +158,28 @@ TEST(Numbers, ToNumberAndIsNumber) {
   }
 }
 
+TEST(Numbers, TypedNumbersAsPeopleTypeThem) {
+  struct Case {
+    std::string typed;
+    std::optional<std::string> read;
+  };
+  const std::vector<Case> cases = {
+      {"1000", "1000"},           {"1,000", "1000"},          {"12,345,678.5", "12345678.5"},
+      {"-1,234", "-1234"},        {"１００", "100"},           {"－５．５", "-5.5"},
+      {"１，０００元", "1000"},    {" 1,000 元 ", "1000"},      {"\xE3\x80\x80" "80\xE3\x80\x80", "80"},
+      {"", ""},                   {"  ", ""},                  {"元", ""},
+      {"1,00", std::nullopt},     {"1,0000", std::nullopt},    {",100", std::nullopt},
+      {"1000,", std::nullopt},    {"1,000,00", std::nullopt},  {"1,000.5,5", std::nullopt},
+      {"1 000", std::nullopt},    {"十二", std::nullopt},      {"12abc", std::nullopt},
+      {"12元元", std::nullopt},   {"元12", std::nullopt},      {"12页", std::nullopt},
+  };
+  for (const Case& c : cases) EXPECT_EQ(platform::typed_number(c.typed, "元"), c.read) << c.typed;
+  // Another unit, and none.
+  EXPECT_EQ(platform::typed_number("１２页", "页"), "12");
+  EXPECT_EQ(platform::typed_number("12元"), std::nullopt);
+  EXPECT_EQ(platform::halfwidth("ＡＢ１２！\xE3\x80\x80张"), "AB12! 张");
+}
+
 TEST(Numbers, ToTextAndFormatNumber) {
   struct Text {
     double v;
