@@ -32,6 +32,9 @@ inline constexpr SettingKey unshare_command{"unshare_command", "OFFICE_UNSHARE_C
 // The environment variable when it is set (even to ""), else the [office] key of settings.ini, else
 // the fallback.
 std::string setting(const SettingKey& key);
+std::string setting(const std::string& ini_key, const std::string& env, const std::string& fallback);
+// A switch: "1", "true", "yes" or "on" (any letter case) is on, anything else off.
+bool setting_on(const SettingKey& key);
 // Writes a value into settings.ini (the registry stand-in uses it). False when the file is not writable.
 bool write_setting(const std::string& section, const std::string& key, const std::string& value);
 std::string read_setting(const std::string& section, const std::string& key);
