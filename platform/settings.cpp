@@ -33,10 +33,18 @@ std::optional<std::string> read_value(const std::string& file, const std::string
 
 }  // namespace
 
-std::string setting(const SettingKey& key) {
-  if (const char* env = std::getenv(key.env)) return env;  // set, even to "", wins
-  if (auto v = read_value(settings_file, "office", key.ini_key)) return *v;
-  return key.fallback;
+std::string setting(const std::string& ini_key, const std::string& env, const std::string& fallback) {
+  if (const char* value = std::getenv(env.c_str())) return value;  // set, even to "", wins
+  if (auto v = read_value(settings_file, "office", ini_key)) return *v;
+  return fallback;
+}
+
+std::string setting(const SettingKey& key) { return setting(key.ini_key, key.env, key.fallback); }
+
+bool setting_on(const SettingKey& key) {
+  const QString v = QString::fromStdString(setting(key)).trimmed().toLower();
+  return v == QLatin1String("1") || v == QLatin1String("true") || v == QLatin1String("yes") ||
+         v == QLatin1String("on");
 }
 
 bool write_ini_value(const std::string& file, const std::string& section, const std::string& key,

@@ -39,6 +39,9 @@ inline constexpr SettingKey machine_number{"machine_number", "OFFICE_MACHINE_NUM
 // The environment variable when it is set (even to ""), else the [office] key of settings.ini, else
 // the fallback.
 std::string setting(const SettingKey& key);
+std::string setting(const std::string& ini_key, const std::string& env, const std::string& fallback);
+// A switch: "1", "true", "yes" or "on" (any letter case) is on, anything else off.
+bool setting_on(const SettingKey& key);
 // Values a program writes itself go into an INI file of their own in the program folder (`file`,
 // such as "registry.ini"): settings.ini is the administrator's and only ever read. Same quoting
 // rules. False when the file is not writable; reading a missing value gives the empty text.
