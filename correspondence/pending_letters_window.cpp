@@ -249,7 +249,8 @@ void pending_letters_window::on_letter_tick_changed() {
 
 void pending_letters_window::tick_all_letters() {
   if (!选择框1->is_checked()) return;
-  for (int r = 1; r < 高级表格1->grid_row_count(); ++r) 高级表格1->set_check(r, 0, true);
+  for (int r = 1; r < 高级表格1->grid_row_count(); ++r)
+    if (!is_left_out(r)) 高级表格1->set_check(r, 0, true);
 }
 
 void pending_letters_window::save_letter_edits() {
@@ -487,6 +488,8 @@ void pending_letters_window::print_letters_without_address() {
   回复邮件列表->list_clear();
   QStringList gone;
   for (int r = 1; r < 高级表格1->grid_row_count(); ++r) {
+    // Printed again, a letter already logged as posted would be posted twice.
+    if (is_left_out(r)) continue;
     const QString number = 高级表格1->get_cell(r, 1);
     if (is_ticked(r)) {
       回复邮件列表->list_add_item(number);

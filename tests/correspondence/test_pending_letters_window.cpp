@@ -515,7 +515,19 @@ TEST_F(Replies, LettersThatCannotBeRemovedAreNamedAndNeverSentTwice) {
     window->超级按钮6->click();
     window->高级表格1->set_check(1, 0, false);
     window->高级表格1->set_check(2, 0, false);
-    tick({3});
+    // 自动打印 and 全选 pass them over too: a letter logged as posted is never printed again for the
+    // post, the one without an address that is still pending is.
+    platform::PrintSink sink;
+    platform::set_print_sink(&sink);
+    boxes.expect("打印完成！", info, tip);
+    window->超级按钮3->click();
+    platform::set_print_sink(nullptr);
+    ASSERT_EQ(sink.jobs.size(), 1u);
+    const QString printed = sink.jobs[0].pages.at(0).lines().join("|");
+    EXPECT_TRUE(printed.contains("丙先生"));
+    EXPECT_FALSE(printed.contains("乙先生") || printed.contains("甲先生"));
+    window->选择框1->click();
+    EXPECT_EQ(ticks(), (std::vector<bool>{false, false, true}));
     boxes.expect("真的要删除选中的信件？", platform::MB_QUESTION, "询问？", platform::ANSWER_YES)
         .expect("以下编号的信件无法删除，仍保留：\r\nsghz3", info, tip);
     window->超级按钮4->click();
