@@ -8,9 +8,11 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
 #include <thread>
 
 #include "common/pending_letters.h"
+#include "correspondence/letters.h"
 #include "correspondence/pending_letters_window.h"
 #include "platform/files.h"
 #include "platform/program.h"
@@ -133,6 +135,39 @@ TEST_F(PendingLetters, NoLetterSaysSoAndEndsWithBothUsageRows) {
   EXPECT_FALSE(window->isVisible());
   EXPECT_EQ(letters_test::usage_actions(),
             (std::vector<std::string>{"李编辑||处理待发信件", "李编辑||结束信件处理"}));
+}
+
+// A database that cannot be used is said before anything is listed, and the program ends: without
+// the log it cannot tell a letter already sent from one still to send. No letter file is touched.
+TEST_F(PendingLetters, AnUnusableDatabaseIsSaidAndTouchesNoLetter) {
+  put("sghz1.txt", "\r\n甲先生\r\n正文甲");
+  put("sghz2.txt", "b@x.org\r\n乙先生\r\n正文乙");
+  letters_test::set_written(folder.file("tmp/sghz1.txt"), {2024, 3, 7, 9, 0, 0});
+  {
+    common::DatabasePair pair(common::Program::lettrin);
+    ASSERT_TRUE(common::open_database(pair, common::mode_read_write));
+    ASSERT_TRUE(correspondence::record_sent_letter(pair.recordset, correspondence::SentBy::post, "甲",
+                                                   "收稿回执", "\r\n甲先生\r\n正文甲", "李编辑"));
+    common::close_database(pair);
+  }
+  const std::string before = letters_test::file_bytes(folder.file("tmp/sghz1.txt"));
+  // The sent-letter log cannot be read; then the database cannot even be opened.
+  for (const bool opens : {true, false}) {
+    SCOPED_TRACE(opens);
+    if (opens)
+      folder.break_table("t_fxjl");
+    else
+      std::filesystem::rename(folder.database(), folder.file("data/gone.mdb"));
+    ScriptedMessages boxes;
+    boxes.expect("数据库没有连接！", platform::MB_ERROR, tip);
+    window = new pending_letters_window("李编辑");
+    EXPECT_THROW(platform::show_window(window, false), ProgramEnded);
+    EXPECT_FALSE(window->isVisible());
+    platform::destroy_window(window);
+    window = nullptr;
+    EXPECT_EQ(letters_test::file_bytes(folder.file("tmp/sghz1.txt")), before);
+    EXPECT_TRUE(exists("sghz2"));
+  }
 }
 
 TEST_F(PendingLetters, EditorShowsAndSavesKeepingEveryUnchangedByte) {
