@@ -179,10 +179,11 @@ std::optional<LoggedLetters> complete_logged_letters(platform::Recordset& rs,
 
 int MailSettings::port() const { return static_cast<int>(platform::to_number(port_text)); }
 
-MailSettings read_mail_settings(platform::Recordset& rs) {
+std::optional<MailSettings> read_mail_settings(platform::Recordset& rs) {
   namespace r = common::schema::t_regist;
   MailSettings s;
-  if (rs.open_recordset(r::table, "t_id=?", {r::mail_server_row}) && rs.record_count() > 0) {
+  if (!rs.open_recordset(r::table, "t_id=?", {r::mail_server_row})) return std::nullopt;
+  if (rs.record_count() > 0) {
     s.server = rs.read_field(r::t_dw);
     s.port_text = rs.read_field(r::t_yb);
     s.user = rs.read_field(r::t_txdz);

@@ -331,7 +331,14 @@ void pending_letters_window::reply_by_mail() {
     return;
   }
   标签2->show_busy("正在连接邮件服务器……");
-  const MailSettings settings = read_mail_settings(database_.recordset);
+  const auto read = read_mail_settings(database_.recordset);
+  if (!read) {
+    // Not a server that refuses: the settings could not be read at all.
+    标签2->hide_busy();
+    message("数据库没有连接！", platform::MB_ERROR);
+    return;
+  }
+  const MailSettings& settings = *read;
   platform::MailClient mail;
   if (mail.connect_mail_server(settings.server, settings.port(), settings.user, settings.password,
                                5000) != 1) {

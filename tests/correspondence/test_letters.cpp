@@ -116,9 +116,10 @@ TEST_F(Letters, SentRowAndMailSettings) {
   common::DatabasePair pair(common::Program::lettrin);
   ASSERT_TRUE(common::open_database(pair, common::mode_read_write));
   // No "fwqsz" row: five empty texts, port 0.
-  MailSettings none = read_mail_settings(pair.recordset);
-  EXPECT_EQ(none.server, "");
-  EXPECT_EQ(none.port(), 0);
+  const auto none = read_mail_settings(pair.recordset);
+  ASSERT_TRUE(none);
+  EXPECT_EQ(none->server, "");
+  EXPECT_EQ(none->port(), 0);
 
   platform::set_clock([] { return platform::DateTime{2024, 3, 7, 23, 59, 30}; });
   EXPECT_TRUE(record_sent_letter(pair.recordset, SentBy::post, "张三", "收稿回执", "a\r\nb", "李编辑"));
@@ -149,10 +150,11 @@ TEST_F(Letters, SentRowAndMailSettings) {
 
   letters_test::put_mail_settings("smtp.example.org", "465.9x", "u", "p", "o@example.org");
   ASSERT_TRUE(common::open_database(pair, common::mode_read_only));
-  const MailSettings s = read_mail_settings(pair.recordset);
-  EXPECT_EQ(s.server, "smtp.example.org");
-  EXPECT_EQ(s.port(), 465);
-  EXPECT_EQ(s.sender, "o@example.org");
+  const auto s = read_mail_settings(pair.recordset);
+  ASSERT_TRUE(s);
+  EXPECT_EQ(s->server, "smtp.example.org");
+  EXPECT_EQ(s->port(), 465);
+  EXPECT_EQ(s->sender, "o@example.org");
   // A read-only database stores no row, and says so.
   EXPECT_FALSE(record_sent_letter(pair.recordset, SentBy::email, "x", "y", "z", "w"));
 }
