@@ -358,6 +358,19 @@ TEST_F(GridTest, DateEditorWritesTheDateOnlyText) {
   platform::set_clock(nullptr);
 }
 
+// A text wider than its column can be read whole by hovering over the cell.
+TEST_F(GridTest, HoveringACellShowsItsWholeText) {
+  Grid g(3, 2);
+  g.set_column_width(0, 40);
+  g.set_cell(1, 0, "北京大学化学与分子工程学院");
+  g.set_cell(2, 1, "secret");
+  g.mask_region(2, 1, 2, 1);
+  auto tip = [&](int r, int c) { return g.model()->data(g.model()->index(r, c), Qt::ToolTipRole); };
+  EXPECT_EQ(tip(1, 0).toString(), "北京大学化学与分子工程学院");
+  EXPECT_FALSE(tip(2, 1).isValid());
+  EXPECT_FALSE(tip(1, 1).isValid());
+}
+
 TEST_F(GridTest, MaskedCellsKeepTheClearText) {
   Grid g(3, 2);
   g.set_cell(2, 1, "secret");
