@@ -3,6 +3,7 @@
 #include <QString>
 #include <algorithm>
 #include <map>
+#include <set>
 
 #include "common/pending_letters.h"
 #include "common/schema.h"
@@ -134,55 +135,62 @@ std::optional<LoggedLetters> complete_logged_letters(platform::Recordset& rs,
     std::string text;
     platform::DateTime written;
   };
-  std::vector<Pending> pending;
-  std::optional<platform::DateTime> earliest;
+  // The letters by recipient and kind, each group with the time its oldest letter was written.
+  std::map<std::pair<std::string, std::string>, std::pair<platform::DateTime, std::vector<Pending>>> groups;
   for (const ListedLetter& letter : letters) {
     auto text = read_letter(letter.number);
     auto written = platform::file_time(common::letter_path(letter.number));
     if (!text || !written) continue;  // gone meanwhile: nothing to complete
-    if (!earliest || *written < *earliest) earliest = written;
-    pending.push_back({&letter, std::move(*text), *written});
+    auto [group, added] = groups.try_emplace({letter.recipient, letter.kind_label}, *written,
+                                             std::vector<Pending>{});
+    if (*written < group->second.first) group->second.first = *written;
+    group->second.second.push_back({&letter, std::move(*text), *written});
   }
+
+  std::set<const ListedLetter*> logged;
+  // Only the rows of a group's recipient and kind logged since its oldest letter was written can
+  // belong to one of its letters: the log's date index finds them without reading the rest.
+  for (const auto& [key, group] : groups) {
+    struct Logged {
+      platform::DateTime when;
+      std::string text, method;
+    };
+    std::vector<Logged> rows;
+    if (!rs.open_recordset(f::table, "mrq>=? and recipient=? and letter_kind_text=?",
+                           {platform::Value::date(group.first, false), key.first, key.second}))
+      return std::nullopt;
+    for (int i = rs.record_count(); i > 0; --i) {
+      if (auto when = rs.read_date_field(f::mrq))
+        rows.push_back({*when, rs.read_field(f::letter_text), rs.read_field(f::reply_method)});
+      rs.next_record();
+    }
+    rs.close_recordset();
+    for (const Pending& p : group.second) {
+      const MailLetter mail = mail_letter(p.letter->number, p.text);
+      if (std::any_of(rows.begin(), rows.end(), [&](const Logged& row) {
+            if (row.when < p.written) return false;
+            if (row.method == common::schema::method_post) return row.text == p.text;
+            return row.method == common::schema::method_email && common::is_mailable(mail.address) &&
+                   row.text == mail.body;
+          }))
+        logged.insert(p.letter);
+    }
+  }
+
   LoggedLetters out;
-  if (pending.empty()) return out;
-
-  // Only the rows logged since the oldest letter was written can belong to one of them.
-  struct Logged {
-    platform::DateTime when;
-    std::string text, method;
-  };
-  std::map<std::pair<std::string, std::string>, std::vector<Logged>> log;  // by recipient, kind
-  if (!rs.open_recordset(f::table, "mrq>=?", {platform::Value::date(*earliest, false)})) return std::nullopt;
-  for (int i = rs.record_count(); i > 0; --i) {
-    if (auto when = rs.read_date_field(f::mrq))
-      log[{rs.read_field(f::recipient), rs.read_field(f::letter_kind_text)}].push_back(
-          {*when, rs.read_field(f::letter_text), rs.read_field(f::reply_method)});
-    rs.next_record();
-  }
-  rs.close_recordset();
-
-  for (const Pending& p : pending) {
-    const auto rows = log.find({p.letter->recipient, p.letter->kind_label});
-    if (rows == log.end()) continue;
-    const MailLetter mail = mail_letter(p.letter->number, p.text);
-    const bool logged = std::any_of(rows->second.begin(), rows->second.end(), [&](const Logged& row) {
-      if (row.when < p.written) return false;
-      if (row.method == common::schema::method_post) return row.text == p.text;
-      return row.method == common::schema::method_email && common::is_mailable(mail.address) &&
-             row.text == mail.body;
-    });
-    if (!logged) continue;
-    (common::remove_letter(p.letter->number) ? out.removed : out.kept).push_back(p.letter->number);
-  }
+  for (const ListedLetter& letter : letters)
+    if (logged.contains(&letter))
+      (common::remove_letter(letter.number) ? out.removed : out.kept).push_back(letter.number);
   return out;
 }
 
 int MailSettings::port() const { return static_cast<int>(platform::to_number(port_text)); }
 
-MailSettings read_mail_settings(platform::Recordset& rs) {
+std::optional<MailSettings> read_mail_settings(platform::Recordset& rs) {
   namespace r = common::schema::t_regist;
   MailSettings s;
-  if (rs.open_recordset(r::table, "t_id=?", {r::mail_server_row}) && rs.record_count() > 0) {
+  if (!rs.open_recordset(r::table, "t_id=?", {r::mail_server_row})) return std::nullopt;
+  if (rs.record_count() > 0) {
     s.server = rs.read_field(r::t_dw);
     s.port_text = rs.read_field(r::t_yb);
     s.user = rs.read_field(r::t_txdz);

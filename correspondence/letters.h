@@ -66,12 +66,13 @@ struct LoggedLetters {
 std::optional<LoggedLetters> complete_logged_letters(platform::Recordset& recordset,
                                                      const std::vector<ListedLetter>& letters);
 
-// The mail server row "fwqsz" of t_regist: five empty texts when there is none.
+// The mail server row "fwqsz" of t_regist: five empty texts when there is none; nothing when
+// t_regist cannot be read.
 struct MailSettings {
   std::string server, port_text, user, password, sender;
   int port() const;  // the integer part of the port text; 0 when it is empty or no number
 };
-MailSettings read_mail_settings(platform::Recordset& recordset);
+std::optional<MailSettings> read_mail_settings(platform::Recordset& recordset);
 
 // Prints letters three to a page at the horizontal position 200: four blank lines (of two blanks)
 // before letters 2 and 3 of a page, four after each letter, a separator of 60 "-" after letters 1

@@ -249,7 +249,8 @@ void pending_letters_window::on_letter_tick_changed() {
 
 void pending_letters_window::tick_all_letters() {
   if (!选择框1->is_checked()) return;
-  for (int r = 1; r < 高级表格1->grid_row_count(); ++r) 高级表格1->set_check(r, 0, true);
+  for (int r = 1; r < 高级表格1->grid_row_count(); ++r)
+    if (!is_left_out(r)) 高级表格1->set_check(r, 0, true);
 }
 
 void pending_letters_window::save_letter_edits() {
@@ -330,7 +331,14 @@ void pending_letters_window::reply_by_mail() {
     return;
   }
   标签2->show_busy("正在连接邮件服务器……");
-  const MailSettings settings = read_mail_settings(database_.recordset);
+  const auto read = read_mail_settings(database_.recordset);
+  if (!read) {
+    // Not a server that refuses: the settings could not be read at all.
+    标签2->hide_busy();
+    message("数据库没有连接！", platform::MB_ERROR);
+    return;
+  }
+  const MailSettings& settings = *read;
   platform::MailClient mail;
   if (mail.connect_mail_server(settings.server, settings.port(), settings.user, settings.password,
                                5000) != 1) {
@@ -487,6 +495,8 @@ void pending_letters_window::print_letters_without_address() {
   回复邮件列表->list_clear();
   QStringList gone;
   for (int r = 1; r < 高级表格1->grid_row_count(); ++r) {
+    // Printed again, a letter already logged as posted would be posted twice.
+    if (is_left_out(r)) continue;
     const QString number = 高级表格1->get_cell(r, 1);
     if (is_ticked(r)) {
       回复邮件列表->list_add_item(number);

@@ -61,8 +61,9 @@ class pending_letters_window : public platform::Window {
   int find_letter_row(const QString& number) const;
   // Removes a letter's grid row, and its text from the editor when it is the letter shown.
   void remove_letter_row(int row);
-  // Keeps a letter that was mailed or logged but is still in tmp\ from being sent or confirmed
-  // again in this run: unticked, never ticked by 自动回复, passed over by 回复 and 确认回复.
+  // Keeps a letter that was mailed or logged but is still in tmp\ from being sent, printed or
+  // confirmed again in this run: unticked, never ticked by 全选 or 自动回复, passed over by 回复,
+  // 确认回复 and 自动打印.
   void leave_out(const QString& number);
   void tell_gone(const QStringList& numbers);
 

@@ -72,7 +72,12 @@ void sent_log_window::load_sent_log() {
 
   namespace f = common::schema::t_fxjl;
   // Letters logged within the same second keep the order they were logged in.
-  rs.open_table_ordered(f::table, "mrq desc, mid desc");
+  if (!rs.open_table_ordered(f::table, "mrq desc, mid desc")) {
+    // A log that cannot be read is not an empty one.
+    标签2->hide_busy();
+    platform::show_message("数据库没有连接！", platform::MB_ERROR, "提示：");
+    return;
+  }
   const int n = rs.record_count();
   if (n < 1) {
     标签2->hide_busy();
@@ -103,7 +108,10 @@ void sent_log_window::show_sent_letter() {
   if (item < 0 || item >= 列表框1->list_item_count()) return;
   const long long mid = 列表框1->list_item_text(item).toLongLong();
   auto& rs = database_.recordset;
-  rs.open_recordset(common::schema::t_fxjl::table, "mid=?", {mid});
+  if (!rs.open_recordset(common::schema::t_fxjl::table, "mid=?", {mid})) {
+    platform::show_message("数据库没有连接！", platform::MB_ERROR, "提示：");
+    return;
+  }
   // A row removed by the maintenance meanwhile shows as an empty letter.
   const std::string text = rs.record_count() > 0 ? rs.read_field(common::schema::t_fxjl::letter_text) : std::string();
   rs.close_recordset();

@@ -1,6 +1,6 @@
 #pragma once
 // Income and expense sums of the fee records, by the year a manuscript was numbered in or by the
-// issue that published it, added exactly in cents. The fee window reads the rows and shows the
+// issue that published it, added exactly. The fee window reads the rows and shows the
 // result; everything between is here.
 #include <array>
 #include <optional>
@@ -36,7 +36,8 @@ struct Sum {
     amount += m;
     any = true;
   }
-  std::string cell() const { return any ? amount.text() : std::string(); }
+  // Shown to the cent at most, like the totals; the sum itself stays exact for them.
+  std::string cell() const { return any ? amount.text_to_the_cent() : std::string(); }
 };
 
 struct StatisticsRow {

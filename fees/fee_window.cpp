@@ -212,24 +212,26 @@ void fee_window::on_fee_window_created() {
   高级表格3->set_region_alignment(0, 1, 0, 2, 3);
 
   const int this_year = platform::year_of(platform::current_time());
-  if (open_for(common::mode_read_write)) {
+  // An unreachable database, or one that cannot be read, is not an empty office.
+  bool read = open_for(common::mode_read_write);
+  if (read) {
     auto& rs = database_.recordset;
     common::append_usage_row(rs, current_operator_, "", common::usage_actions::fee_management);
 
     namespace rg = common::schema::t_regist;
     std::string parameters;
-    if (rs.open_recordset(rg::table, "t_id=?", {rg::journal_parameter_row}) && rs.record_count() > 0)
-      parameters = rs.read_field(rg::t_dh);
+    read = rs.open_recordset(rg::table, "t_id=?", {rg::journal_parameter_row});
+    if (read && rs.record_count() > 0) parameters = rs.read_field(rg::t_dh);
     rs.close_recordset();
     defaults_ = fee_defaults_from(parameters);
 
-    rs.open_table(gj::table);
-    const int manuscripts = rs.record_count();
+    read = read && rs.open_table(gj::table);
+    const int manuscripts = read ? rs.record_count() : 0;
     rs.close_recordset();
     if (manuscripts > 0) {
       const auto years = year_list(this_year, [&](int y) {
-        rs.open_recordset(gj::table, "Left(a_bianhao,4)=?", {platform::to_text(y)});
-        const int n = rs.record_count();
+        read = read && rs.open_recordset(gj::table, "Left(a_bianhao,4)=?", {platform::to_text(y)});
+        const int n = read ? rs.record_count() : 0;
         rs.close_recordset();
         return n;
       });
@@ -238,18 +240,16 @@ void fee_window::on_fee_window_created() {
         组合框4->add_item(q(platform::to_text(y)));
       }
       namespace jb = common::schema::t_jbr;
-      rs.open_table_ordered(jb::table, "pnm asc");
-      for (int i = rs.record_count(); i > 0; --i) {
+      read = read && rs.open_table_ordered(jb::table, "pnm asc");
+      for (int i = read ? rs.record_count() : 0; i > 0; --i) {
         经办人列表->list_add_item(q(platform::trim_text(rs.read_field(jb::pnm))));
         rs.next_record();
       }
       rs.close_recordset();
     }
-  } else {
-    // An unreachable database is not an empty office.
-    refuse(kNoConnection);
   }
   common::close_database(database_);
+  if (!read) refuse(kNoConnection);
   show_income_entry();
 }
 
@@ -362,19 +362,25 @@ void fee_window::on_entry_cell_edited() {
     // The page count belongs to the number now in the row, or to none.
     page_count.clear();
     if (t.empty()) return;
+    // Not another manuscript's organisation and author under this number, whenever this one's
+    // cannot be looked up.
+    auto forget_names = [&] {
+      高级表格1->set_cell(r, 2, QString());
+      高级表格1->set_cell(r, 3, QString());
+    };
     if (!open_for(common::mode_read_only)) {
+      forget_names();
       refuse(kNoConnection);
       return;
     }
     auto& rs = database_.recordset;
     if (!rs.open_recordset(gj::table, "a_bianhao=?", {t})) {
       common::close_database(database_);
+      forget_names();
       refuse(kNoConnection);
     } else if (rs.record_count() < 1) {
       common::close_database(database_);
-      // Not another manuscript's organisation and author under this number.
-      高级表格1->set_cell(r, 2, QString());
-      高级表格1->set_cell(r, 3, QString());
+      forget_names();
       inform("没有该稿记录！");
     } else {
       page_count = rs.read_field(gj::a_yeshu);
@@ -502,19 +508,22 @@ void fee_window::on_query_year_selected() {
   组合框3->add_item(any_choice);
   列表框1->list_clear();
   列表框2->list_clear();
-  if (!open_for(common::mode_read_only)) {
+  auto& rs = database_.recordset;
+  // A database that cannot be read is not a year without authors or issues.
+  const bool read =
+      open_for(common::mode_read_only) &&
+      (year != any_choice
+           ? rs.open_recordset(gj::table,
+                               "Left(a_bianhao,4)=? or Left(a_zhuangtai,8)=? order by a_diyizuozhe asc",
+                               {year, published_prefix + year})
+           : rs.open_table_ordered(gj::table, "a_diyizuozhe asc"));
+  if (!read) {
+    common::close_database(database_);
     组合框2->select_index(0);
     组合框3->select_index(0);
     refuse(kNoConnection);
     return;
   }
-  auto& rs = database_.recordset;
-  if (year != any_choice)
-    rs.open_recordset(gj::table,
-                      "Left(a_bianhao,4)=? or Left(a_zhuangtai,8)=? order by a_diyizuozhe asc",
-                      {year, published_prefix + year});
-  else
-    rs.open_table_ordered(gj::table, "a_diyizuozhe asc");
   std::vector<ManuscriptNames> names;
   for (int i = rs.record_count(); i > 0; --i) {
     names.push_back({rs.read_field(gj::a_diyizuozhe), rs.read_field(gj::a_zhuangtai)});

@@ -108,12 +108,15 @@ Money Money::parse(std::string_view text) {
 
 std::string Money::text() const { return decimal_text(units_, decimals, false); }
 
-std::string Money::text_two_decimals() const {
+__int128 Money::rounded_cents() const {
   const __int128 step = power_of_ten(decimals - 2);
   const __int128 half = step / 2;
-  const __int128 cents = units_ < 0 ? -((-units_ + half) / step) : (units_ + half) / step;
-  return decimal_text(cents, 2, true);
+  return units_ < 0 ? -((-units_ + half) / step) : (units_ + half) / step;
 }
+
+std::string Money::text_to_the_cent() const { return decimal_text(rounded_cents(), 2, false); }
+
+std::string Money::text_two_decimals() const { return decimal_text(rounded_cents(), 2, true); }
 
 std::string multiply_to_whole(std::string_view rate, std::string_view count) {
   // Both factors in millionths; the product in 10^-12, rounded to whole units.

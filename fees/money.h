@@ -38,11 +38,15 @@ class Money {
   // The exact amount, whole amounts without decimals ("300"), others with the decimals they need
   // ("150.5", "0.005").
   std::string text() const;
+  // Rounded half away from zero to the cent, then written as text() writes it ("300", "150.5",
+  // "1000.01" for 1000.005): an amount as a row of the statistics shows it.
+  std::string text_to_the_cent() const;
   // Rounded half away from zero to the cent, always two decimals, no digit grouping ("150.50",
   // "0.00", "-3.10").
   std::string text_two_decimals() const;
 
  private:
+  __int128 rounded_cents() const;
   __int128 units_ = 0;
 };
 

@@ -316,6 +316,10 @@ QVariant GridModel::data(const QModelIndex& index, int role) const {
       return d_.shown_text(r, c);
     case Qt::EditRole:
       return cell->text;
+    case Qt::ToolTipRole:
+      // The whole text of a cell too narrow for it; never the clear text of a masked cell.
+      if (shows_check(r, c) || d_.formats[cell->fmt].masked || cell->text.isEmpty()) return {};
+      return cell->text;
     case Qt::CheckStateRole:
       if (!shows_check(r, c)) return {};
       return (cell->kind == CellKind::Check && cell->checked) ? Qt::Checked : Qt::Unchecked;

@@ -5,6 +5,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <algorithm>
+#include <cmath>
 
 namespace platform {
 namespace {
@@ -29,6 +30,15 @@ Qt::Alignment horizontal(int code) {
   return code == 2 ? Qt::AlignHCenter : code == 3 ? Qt::AlignRight : Qt::AlignLeft;
 }
 
+// Room left and right of a cell's text, and above and below a text of several lines.
+constexpr double TEXT_INSET = 3;
+
+QString printed_text(const GridData& d, int r, int c) {
+  QString text = d.shown_text(r, c);
+  text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+  return text;
+}
+
 bool shows_check(const GridData& d, int r, int c) {
   const GridCell* cell = d.cell(r, c);
   return cell && (cell->kind == CellKind::Check ||
@@ -46,6 +56,20 @@ GridPrinter::GridPrinter(const GridData& data, const GridPrintSettings& settings
 
   x_.assign(1, 0.0);
   for (int c = 0; c < d_.cols; ++c) x_.push_back(x_.back() + d_.column_width(c));
+  // A text too long for its cell goes on over more lines and the row grows, so that nothing is cut
+  // on paper; cells of a merged region keep the region's size.
+  const QFontMetricsF fm(cell_font());
+  for (int r = 0; r < d_.rows; ++r) {
+    double h = d_.row_height(r);
+    for (int c = 0; c < d_.cols; ++c) {
+      const int wrap = wrap_of(r, c);
+      if (!wrap) continue;
+      const double width = std::max(1.0, x_[c + 1] - x_[c] - 2 * TEXT_INSET);
+      h = std::max(h, fm.boundingRect(QRectF(0, 0, width, 1e6), wrap, printed_text(d_, r, c)).height() +
+                          2 * TEXT_INSET);
+    }
+    heights_.push_back(std::ceil(h));
+  }
   scale_ = x_.back() > width_ ? width_ / x_.back() : 1.0;
   if (!s_.title.isEmpty()) title_height_ = QFontMetricsF(title_font(s_)).height() * 1.6;
 
@@ -58,8 +82,8 @@ GridPrinter::GridPrinter(const GridData& data, const GridPrintSettings& settings
   while (start < d_.rows) {
     double y = 0;
     int end = start;
-    while (end < d_.rows && (end == start || y + d_.row_height(end) <= available)) {
-      y += d_.row_height(end);
+    while (end < d_.rows && (end == start || y + row_height(end) <= available)) {
+      y += row_height(end);
       ++end;
     }
     if (end < d_.rows && !can_break[end]) {
@@ -91,7 +115,7 @@ void GridPrinter::paint_page(QPainter& p, int page) const {
   p.setFont(cell_font());
 
   std::vector<double> y(1, 0.0);
-  for (int r = first; r <= last; ++r) y.push_back(y.back() + d_.row_height(r));
+  for (int r = first; r <= last; ++r) y.push_back(y.back() + row_height(r));
   auto row_top = [&](int r) { return y[r - first]; };
 
   // Two passes, so that no cell's light grid line covers a neighbour's border.
@@ -100,7 +124,7 @@ void GridPrinter::paint_page(QPainter& p, int page) const {
       for (int c = 0; c < d_.cols; ++c) {
         QRect s = d_.span_at(r, c);
         if (s.isNull()) {
-          paint_cell(p, r, c, QRectF(x_[c], row_top(r), x_[c + 1] - x_[c], d_.row_height(r)), pass);
+          paint_cell(p, r, c, QRectF(x_[c], row_top(r), x_[c + 1] - x_[c], row_height(r)), pass);
           continue;
         }
         // A merged region is drawn once, from its first cell or, when a page break had to cut
@@ -109,7 +133,7 @@ void GridPrinter::paint_page(QPainter& p, int page) const {
         if (!anchor) continue;
         int bottom = std::min(s.bottom(), last);
         QRectF rect(x_[s.left()], row_top(r), x_[s.right() + 1] - x_[s.left()],
-                    row_top(bottom) + d_.row_height(bottom) - row_top(r));
+                    row_top(bottom) + row_height(bottom) - row_top(r));
         paint_cell(p, s.top(), s.left(), rect, pass);
       }
   p.restore();
@@ -146,13 +170,28 @@ void GridPrinter::paint_cell(QPainter& p, int r, int c, const QRectF& rect, int 
       p.drawPath(tick);
     }
   } else {
-    QString text = d_.shown_text(r, c);
+    const QString text = printed_text(d_, r, c);
     if (!text.isEmpty()) {
-      text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
       p.setPen(QColor(f.bgr & 0xFF, (f.bgr >> 8) & 0xFF, (f.bgr >> 16) & 0xFF));
-      p.drawText(rect.adjusted(3, 0, -3, 0), horizontal(f.align) | Qt::AlignVCenter, text);
+      p.drawText(rect.adjusted(TEXT_INSET, 0, -TEXT_INSET, 0),
+                 horizontal(f.align) | Qt::AlignVCenter | wrap_of(r, c), text);
     }
   }
+}
+
+int GridPrinter::wrap_of(int r, int c) const {
+  if (!d_.span_at(r, c).isNull() || shows_check(d_, r, c)) return 0;
+  const QString text = printed_text(d_, r, c);
+  if (text.isEmpty()) return 0;
+  const double width = std::max(1.0, x_[c + 1] - x_[c] - 2 * TEXT_INSET);
+  const QFontMetricsF fm(cell_font());
+  const QRectF one_line = fm.boundingRect(QRectF(0, 0, 1e6, 1e6), 0, text);
+  if (one_line.width() <= width) return 0;
+  // Between words and Chinese characters where that is enough; a word wider than the column is
+  // broken between its letters.
+  return fm.boundingRect(QRectF(0, 0, width, 1e6), Qt::TextWordWrap, text).width() <= width
+             ? int(Qt::TextWordWrap)
+             : int(Qt::TextWrapAnywhere);
 }
 
 PrintedGrid GridPrinter::record() const {
@@ -164,7 +203,7 @@ PrintedGrid GridPrinter::record() const {
   g.title_align = s_.title_align;
   g.page_settings = s_.page_settings;
   for (int c = 0; c < d_.cols; ++c) g.column_widths.push_back(d_.column_width(c));
-  for (int r = 0; r < d_.rows; ++r) g.row_heights.push_back(d_.row_height(r));
+  for (int r = 0; r < d_.rows; ++r) g.row_heights.push_back(int(row_height(r)));
   for (int r = 0; r < d_.rows; ++r) {
     QStringList row;
     for (int c = 0; c < d_.cols; ++c) {

@@ -35,7 +35,7 @@ struct PrintedGrid {
   int title_align = 2;
   std::map<int, int> page_settings;
   std::vector<int> column_widths;  // as printed, before any scaling
-  std::vector<int> row_heights;
+  std::vector<int> row_heights;     // as printed: a row grows where a cell's text needs more lines
   std::vector<QStringList> cells;  // texts as printed: masked cells as bullets, check cells ☑/☐
   int pages = 0;
 };
@@ -52,11 +52,15 @@ class GridPrinter {
 
  private:
   void paint_cell(QPainter& p, int r, int c, const QRectF& rect, int pass) const;
+  // How the text of cell (r, c) is laid out in its column: 0 on one line, else the wrap flag.
+  int wrap_of(int r, int c) const;
+  double row_height(int r) const { return heights_[std::size_t(r)]; }
   const GridData& d_;
   const GridPrintSettings& s_;
   QSizeF paper_;
   double left_ = 0, top_ = 0, width_ = 0, height_ = 0, title_height_ = 0, scale_ = 1;
   std::vector<double> x_;  // left edge of each column, in grid pixels, plus the right end
+  std::vector<double> heights_;  // each row's printed height, in grid pixels
   std::vector<std::pair<int, int>> pages_;  // first and last row of each page
 };
 

@@ -30,6 +30,28 @@ using letters_test::put_letter;
 
 class Letters : public test_support::ProgramFolderTest {};
 
+// Counts the rows of sets opened on the sent-letter log through a connection while it lives (not
+// the read-back of a row just stored).
+class LogRowsRead {
+ public:
+  explicit LogRowsRead(common::DatabasePair& pair) : db_(pair.connection.handle()) {
+    sqlite3_trace_v2(
+        db_, SQLITE_TRACE_ROW,
+        [](unsigned, void* n, void* statement, void*) {
+          const std::string sql = sqlite3_sql(static_cast<sqlite3_stmt*>(statement));
+          if (sql.starts_with("SELECT rowid, * FROM \"t_fxjl\"")) ++*static_cast<int*>(n);
+          return 0;
+        },
+        &count_);
+  }
+  ~LogRowsRead() { sqlite3_trace_v2(db_, 0, nullptr, nullptr); }
+  int count() const { return count_; }
+
+ private:
+  sqlite3* db_;
+  int count_ = 0;
+};
+
 TEST_F(Letters, ListingOrderKindsAndRecipients) {
   const std::string f = folder.path();
   // Written in an order unlike lettrin's; each kind's own files in any order.
@@ -116,9 +138,10 @@ TEST_F(Letters, SentRowAndMailSettings) {
   common::DatabasePair pair(common::Program::lettrin);
   ASSERT_TRUE(common::open_database(pair, common::mode_read_write));
   // No "fwqsz" row: five empty texts, port 0.
-  MailSettings none = read_mail_settings(pair.recordset);
-  EXPECT_EQ(none.server, "");
-  EXPECT_EQ(none.port(), 0);
+  const auto none = read_mail_settings(pair.recordset);
+  ASSERT_TRUE(none);
+  EXPECT_EQ(none->server, "");
+  EXPECT_EQ(none->port(), 0);
 
   platform::set_clock([] { return platform::DateTime{2024, 3, 7, 23, 59, 30}; });
   EXPECT_TRUE(record_sent_letter(pair.recordset, SentBy::post, "张三", "收稿回执", "a\r\nb", "李编辑"));
@@ -130,29 +153,22 @@ TEST_F(Letters, SentRowAndMailSettings) {
   EXPECT_EQ(rows[0].method, "邮递信件");
 
   // Storing a row reads none of the log, however long it is.
-  int rows_read = 0;
-  sqlite3_trace_v2(
-      pair.connection.handle(), SQLITE_TRACE_ROW,
-      [](unsigned, void* n, void* statement, void*) {
-        // Rows of a set opened on the log (not the read-back of the row just stored).
-        const std::string sql = sqlite3_sql(static_cast<sqlite3_stmt*>(statement));
-        if (sql.starts_with("SELECT rowid, * FROM \"t_fxjl\"")) ++*static_cast<int*>(n);
-        return 0;
-      },
-      &rows_read);
-  EXPECT_TRUE(record_sent_letter(pair.recordset, SentBy::post, "李四", "退稿通知", "c", "李编辑"));
-  EXPECT_TRUE(record_sent_letter(pair.recordset, SentBy::email, "王五", "请审通知", "d", "李编辑"));
-  sqlite3_trace_v2(pair.connection.handle(), 0, nullptr, nullptr);
-  EXPECT_EQ(rows_read, 0);
+  {
+    LogRowsRead read(pair);
+    EXPECT_TRUE(record_sent_letter(pair.recordset, SentBy::post, "李四", "退稿通知", "c", "李编辑"));
+    EXPECT_TRUE(record_sent_letter(pair.recordset, SentBy::email, "王五", "请审通知", "d", "李编辑"));
+    EXPECT_EQ(read.count(), 0);
+  }
   common::close_database(pair);
   EXPECT_EQ(letters_test::sent_rows().size(), 3u);
 
   letters_test::put_mail_settings("smtp.example.org", "465.9x", "u", "p", "o@example.org");
   ASSERT_TRUE(common::open_database(pair, common::mode_read_only));
-  const MailSettings s = read_mail_settings(pair.recordset);
-  EXPECT_EQ(s.server, "smtp.example.org");
-  EXPECT_EQ(s.port(), 465);
-  EXPECT_EQ(s.sender, "o@example.org");
+  const auto s = read_mail_settings(pair.recordset);
+  ASSERT_TRUE(s);
+  EXPECT_EQ(s->server, "smtp.example.org");
+  EXPECT_EQ(s->port(), 465);
+  EXPECT_EQ(s->sender, "o@example.org");
   // A read-only database stores no row, and says so.
   EXPECT_FALSE(record_sent_letter(pair.recordset, SentBy::email, "x", "y", "z", "w"));
 }
@@ -195,9 +211,19 @@ TEST_F(Letters, LettersLoggedButLeftBehindAreCompleted) {
     const char* kind = common::kind_of_letter(number)->label;
     ASSERT_TRUE(record_sent_letter(pair.recordset, c.method, c.recipient, kind, text, "李编辑"));
   }
+  // Rows of other recipients, logged meanwhile, are not read to find them.
+  for (int i = 0; i < 20; ++i)
+    ASSERT_TRUE(record_sent_letter(pair.recordset, SentBy::email, "其他" + std::to_string(i), "收稿回执",
+                                   "\r\n正文", "李编辑"));
   platform::set_clock({});
 
-  const auto logged = complete_logged_letters(pair.recordset, list_pending_letters());
+  std::optional<LoggedLetters> logged;
+  {
+    LogRowsRead read(pair);
+    logged = complete_logged_letters(pair.recordset, list_pending_letters());
+    // The rows of 甲, 乙, 丙, 戊 and 辛; not that of 丁, logged before its letter was written again.
+    EXPECT_EQ(read.count(), 5);
+  }
   ASSERT_TRUE(logged);
   EXPECT_TRUE(logged->kept.empty());
   std::vector<std::string> removed = logged->removed;

@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "common/pending_letters.h"
+#include "correspondence/letters.h"
 #include "correspondence/pending_letters_window.h"
 #include "platform/files.h"
 #include "platform/program.h"
@@ -135,6 +136,39 @@ TEST_F(PendingLetters, NoLetterSaysSoAndEndsWithBothUsageRows) {
   EXPECT_FALSE(window->isVisible());
   EXPECT_EQ(letters_test::usage_actions(),
             (std::vector<std::string>{"李编辑||处理待发信件", "李编辑||结束信件处理"}));
+}
+
+// A database that cannot be used is said before anything is listed, and the program ends: without
+// the log it cannot tell a letter already sent from one still to send. No letter file is touched.
+TEST_F(PendingLetters, AnUnusableDatabaseIsSaidAndTouchesNoLetter) {
+  put("sghz1.txt", "\r\n甲先生\r\n正文甲");
+  put("sghz2.txt", "b@x.org\r\n乙先生\r\n正文乙");
+  letters_test::set_written(folder.file("tmp/sghz1.txt"), {2024, 3, 7, 9, 0, 0});
+  {
+    common::DatabasePair pair(common::Program::lettrin);
+    ASSERT_TRUE(common::open_database(pair, common::mode_read_write));
+    ASSERT_TRUE(correspondence::record_sent_letter(pair.recordset, correspondence::SentBy::post, "甲",
+                                                   "收稿回执", "\r\n甲先生\r\n正文甲", "李编辑"));
+    common::close_database(pair);
+  }
+  const std::string before = letters_test::file_bytes(folder.file("tmp/sghz1.txt"));
+  // The sent-letter log cannot be read; then the database cannot even be opened.
+  for (const bool opens : {true, false}) {
+    SCOPED_TRACE(opens);
+    if (opens)
+      folder.break_table("t_fxjl");
+    else
+      std::filesystem::rename(folder.database(), folder.file("data/gone.mdb"));
+    ScriptedMessages boxes;
+    boxes.expect("数据库没有连接！", platform::MB_ERROR, tip);
+    window = new pending_letters_window("李编辑");
+    EXPECT_THROW(platform::show_window(window, false), ProgramEnded);
+    EXPECT_FALSE(window->isVisible());
+    platform::destroy_window(window);
+    window = nullptr;
+    EXPECT_EQ(letters_test::file_bytes(folder.file("tmp/sghz1.txt")), before);
+    EXPECT_TRUE(exists("sghz2"));
+  }
 }
 
 TEST_F(PendingLetters, EditorShowsAndSavesKeepingEveryUnchangedByte) {
@@ -329,6 +363,14 @@ TEST_F(Replies, NothingTickedOrTheServerRefusesTheLogin) {
   {
     ScriptedMessages boxes;
     boxes.expect("邮件服务器链接失败！", info, tip);
+    window->超级按钮1->click();
+  }
+  EXPECT_FALSE(window->标签2->isVisible());
+  // Settings that cannot be read are not a server that refuses.
+  folder.break_table("t_regist");
+  {
+    ScriptedMessages boxes;
+    boxes.expect("数据库没有连接！", platform::MB_ERROR, tip);
     window->超级按钮1->click();
   }
   EXPECT_FALSE(window->标签2->isVisible());
@@ -563,7 +605,19 @@ TEST_F(Replies, LettersThatCannotBeRemovedAreNamedAndNeverSentTwice) {
     window->超级按钮6->click();
     window->高级表格1->set_check(1, 0, false);
     window->高级表格1->set_check(2, 0, false);
-    tick({3});
+    // 自动打印 and 全选 pass them over too: a letter logged as posted is never printed again for the
+    // post, the one without an address that is still pending is.
+    platform::PrintSink sink;
+    platform::set_print_sink(&sink);
+    boxes.expect("打印完成！", info, tip);
+    window->超级按钮3->click();
+    platform::set_print_sink(nullptr);
+    ASSERT_EQ(sink.jobs.size(), 1u);
+    const QString printed = sink.jobs[0].pages.at(0).lines().join("|");
+    EXPECT_TRUE(printed.contains("丙先生"));
+    EXPECT_FALSE(printed.contains("乙先生") || printed.contains("甲先生"));
+    window->选择框1->click();
+    EXPECT_EQ(ticks(), (std::vector<bool>{false, false, true}));
     boxes.expect("真的要删除选中的信件？", platform::MB_QUESTION, "询问？", platform::ANSWER_YES)
         .expect("以下编号的信件无法删除，仍保留：\r\nsghz3", info, tip);
     window->超级按钮4->click();

@@ -100,6 +100,28 @@ TEST_F(SentLog, EmptyLogSaysSoAndStaysOpen) {
             (std::vector<std::string>{"王主任||查阅发信记录", "王主任||结束浏览发信记录"}));
 }
 
+// A log that cannot be read is said as such, never shown as an empty log or an empty letter.
+TEST_F(SentLog, AnUnreadableLogIsNotAnEmptyOne) {
+  log({2024, 3, 6, 10, 0, 0}, "甲", correspondence::SentBy::post, "\r\n甲先生：全文");
+  open();
+  window->高级表格1->user_move(1, 5);
+  ASSERT_EQ(window->编辑框1->text(), "\r\n甲先生：全文");
+  folder.break_table("t_fxjl");
+  {
+    ScriptedMessages boxes;
+    boxes.expect("数据库没有连接！", platform::MB_ERROR, "提示：");
+    window->高级表格1->user_move(0, 5);
+    window->高级表格1->user_move(1, 5);
+  }
+  EXPECT_EQ(window->编辑框1->text(), "\r\n甲先生：全文");
+  platform::destroy_window(window);
+  ScriptedMessages boxes;
+  boxes.expect("数据库没有连接！", platform::MB_ERROR, "提示：");
+  open();
+  EXPECT_EQ(window->高级表格1->grid_row_count(), 5);
+  EXPECT_FALSE(window->标签2->isVisible());
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {

@@ -13,18 +13,36 @@ namespace fees {
 namespace {
 
 TEST(Money, ReadsDecimalTextExactly) {
-  // text, exact amount, shown with two decimals
-  const std::vector<std::tuple<const char*, const char*, const char*>> cases = {
-      {"300", "300", "300.00"},      {"150.5", "150.5", "150.50"}, {" \t12.34abc", "12.34", "12.34"},
-      {"-3.10", "-3.1", "-3.10"},    {"+7", "7", "7.00"},          {"", "0", "0.00"},
-      {"abc", "0", "0.00"},          {".5", "0.5", "0.50"},        {"5.", "5", "5.00"},
-      {"0.005", "0.005", "0.01"},    {"0.0049", "0.0049", "0.00"}, {"-0.005", "-0.005", "-0.01"},
-      {"1.5e3", "1500", "1500.00"},  {"25E-2", "0.25", "0.25"},    {"12e", "12", "12.00"},
-      {"007.70", "7.7", "7.70"},     {"1,000", "1", "1.00"},       {"-", "0", "0.00"},
-      {"99999999999999999999999", "100000000000000000000", "100000000000000000000.00"},
+  // text, exact amount, shown as a row of the statistics (to the cent), shown as a total
+  const std::vector<std::tuple<const char*, const char*, const char*, const char*>> cases = {
+      {"300", "300", "300", "300.00"},
+      {"150.5", "150.5", "150.5", "150.50"},
+      {" \t12.34abc", "12.34", "12.34", "12.34"},
+      {"-3.10", "-3.1", "-3.1", "-3.10"},
+      {"+7", "7", "7", "7.00"},
+      {"", "0", "0", "0.00"},
+      {"abc", "0", "0", "0.00"},
+      {".5", "0.5", "0.5", "0.50"},
+      {"5.", "5", "5", "5.00"},
+      {"0.005", "0.005", "0.01", "0.01"},
+      {"0.0049", "0.0049", "0", "0.00"},
+      {"-0.005", "-0.005", "-0.01", "-0.01"},
+      {"1000.005", "1000.005", "1000.01", "1000.01"},
+      {"33.3333", "33.3333", "33.33", "33.33"},
+      {"1234567.891", "1234567.891", "1234567.89", "1234567.89"},
+      {"0.095", "0.095", "0.1", "0.10"},
+      {"1.5e3", "1500", "1500", "1500.00"},
+      {"25E-2", "0.25", "0.25", "0.25"},
+      {"12e", "12", "12", "12.00"},
+      {"007.70", "7.7", "7.7", "7.70"},
+      {"1,000", "1", "1", "1.00"},
+      {"-", "0", "0", "0.00"},
+      {"99999999999999999999999", "100000000000000000000", "100000000000000000000",
+       "100000000000000000000.00"},
   };
-  for (const auto& [text, exact, two] : cases) {
+  for (const auto& [text, exact, cent, two] : cases) {
     EXPECT_EQ(Money::parse(text).text(), exact) << text;
+    EXPECT_EQ(Money::parse(text).text_to_the_cent(), cent) << text;
     EXPECT_EQ(Money::parse(text).text_two_decimals(), two) << text;
   }
 }
@@ -160,6 +178,15 @@ TEST(Statistics, AllYearsBySubmission) {
   const std::vector<std::array<std::string, 3>> expected = {
       {"2024", "150.5", "20"}, {"2023", "0.3", "0"}, {"累计", "150.80", "20.00"}};
   EXPECT_EQ(s.grid_rows(), expected);
+
+  // Amounts below the cent: a row shows its exact sum to the cent at most, the total adds the
+  // exact sums and is rounded once.
+  const auto fine = statistics_all_years_by_submission({{"20240001", "收入", "1000.005"},
+                                                        {"20230001", "收入", "0.005"},
+                                                        {"20230002", "收入", "0.005"},
+                                                        {"20230003", "支出", "33.3333"}});
+  EXPECT_EQ(fine.grid_rows(), (std::vector<std::array<std::string, 3>>{
+                                  {"2024", "1000.01", ""}, {"2023", "0.01", "33.33"}, {"累计", "1000.02", "33.33"}}));
 
   // Only blank numbers: no year row, a totals row of zeros.
   const auto blank = statistics_all_years_by_submission({{" ", "收入", "5"}});

@@ -390,6 +390,40 @@ TEST_F(FeeWindow, SavingNothingOrIntoAnUnreachableDatabase) {
   EXPECT_EQ(year->items(), QStringList{"不限"});
 }
 
+// A table that cannot be read is said as such: never shown as an empty list, and a number that
+// cannot be looked up takes no other manuscript's organisation and author.
+TEST_F(FeeWindow, ReadsThatFailAreSaid) {
+  {
+    Db db;
+    add_manuscript(db, "20240001", "1", "甲", "甲大学", "已刊登于202401");
+    db.add("t_jbr", {{"pnm", "王五"}});
+  }
+  folder.break_table("t_jbr");
+  ScriptedMessages msgs;
+  msgs.expect("数据库没有连接！", platform::MB_ERROR, "提示：");
+  auto w = open_window();
+  EXPECT_EQ(year->items(), (QStringList{"不限", "2024"}));
+  EXPECT_EQ(handlers->list_item_count(), 0);
+  grid1->user_edit(1, 1, "20240001");
+  ASSERT_EQ(row_of(grid1, 1).mid(1, 3), (QStringList{"20240001", "甲大学", "甲"}));
+
+  folder.break_table("t_gjxx");
+  msgs.expect("数据库没有连接！", platform::MB_ERROR, "提示：");
+  grid1->user_edit(1, 1, "20240002");
+  EXPECT_EQ(row_of(grid1, 1).mid(1, 3), (QStringList{"20240002", "", ""}));
+
+  toolbar->click(fees::fee_window::query_button);
+  msgs.expect("数据库没有连接！", platform::MB_ERROR, "提示：");
+  choose(year, "2024");
+  EXPECT_EQ(author->items(), QStringList{"不限"});
+  EXPECT_EQ(issue->items(), QStringList{"不限"});
+  w.reset();
+
+  msgs.expect("数据库没有连接！", platform::MB_ERROR, "提示：");
+  w = open_window();
+  EXPECT_EQ(year->items(), QStringList{"不限"});
+}
+
 TEST_F(FeeWindow, ALockedDatabaseStoresNoRowOfTheSave) {
   {
     Db db;

@@ -9,7 +9,9 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QRegularExpression>
 #include <QTemporaryDir>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -407,6 +409,19 @@ TEST_F(GridTest, DateEditorStoresTheDateTypedOrRefusesIt) {
   platform::set_clock(nullptr);
 }
 
+// A text wider than its column can be read whole by hovering over the cell.
+TEST_F(GridTest, HoveringACellShowsItsWholeText) {
+  Grid g(3, 2);
+  g.set_column_width(0, 40);
+  g.set_cell(1, 0, "北京大学化学与分子工程学院");
+  g.set_cell(2, 1, "secret");
+  g.mask_region(2, 1, 2, 1);
+  auto tip = [&](int r, int c) { return g.model()->data(g.model()->index(r, c), Qt::ToolTipRole); };
+  EXPECT_EQ(tip(1, 0).toString(), "北京大学化学与分子工程学院");
+  EXPECT_FALSE(tip(2, 1).isValid());
+  EXPECT_FALSE(tip(1, 1).isValid());
+}
+
 TEST_F(GridTest, MaskedCellsKeepTheClearText) {
   Grid g(3, 2);
   g.set_cell(2, 1, "secret");
@@ -639,6 +654,39 @@ TEST_F(GridTest, PrintsToPdfWithPages) {
   ASSERT_TRUE(bytes.startsWith("%PDF"));
   // 120 rows of 24 px take three A4 pages.
   EXPECT_EQ(bytes.count("/Type /Page") - bytes.count("/Type /Pages"), 3);
+}
+
+// A text too long for its cell goes on over more lines of a taller row instead of being cut:
+// Chinese between characters, a single long word between its letters.
+TEST_F(GridTest, PrintedCellsWrapTheirTextRatherThanCutIt) {
+  const QString organisation = "北京大学化学与分子工程学院分析测试中心";
+  const QString address = "averyveryverylongaddress@example.org";
+  Grid g(4, 3);
+  for (int c = 0; c < 3; ++c) g.set_column_width(c, 80);
+  g.set_cell(0, 0, "单位");
+  g.set_cell(1, 0, organisation);
+  g.set_cell(2, 1, address);
+  g.set_cell(3, 2, "短");
+  platform::PrintSink sink;
+  platform::set_print_sink(&sink);
+  const QString pdf = path("wrapped.pdf");
+  qputenv("OFFICE_PRINT_TO_PDF", pdf.toUtf8());
+  g.print_grid();
+  qunsetenv("OFFICE_PRINT_TO_PDF");
+  platform::set_print_sink(nullptr);
+
+  ASSERT_EQ(sink.jobs.size(), 1u);
+  const auto& heights = sink.jobs[0].pages.at(0).grids.at(0).row_heights;
+  EXPECT_EQ(heights[0], 24);
+  EXPECT_EQ(heights[3], 24);
+  EXPECT_GT(heights[1], 2 * 24);
+  EXPECT_GT(heights[2], 24);
+  const QString txt = path("wrapped.txt");
+  ASSERT_EQ(std::system(("pdftotext -raw -enc UTF-8 '" + pdf + "' '" + txt + "'").toUtf8().constData()), 0);
+  QString printed = QString::fromUtf8(file_bytes(txt));
+  printed.remove(QRegularExpression("\\s"));
+  EXPECT_TRUE(printed.contains(organisation)) << printed.toStdString();
+  EXPECT_TRUE(printed.contains(address)) << printed.toStdString();
 }
 
 TEST_F(GridTest, PrintedSheetAsTheSinkSeesIt) {

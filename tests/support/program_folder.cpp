@@ -5,7 +5,10 @@
 #include <stdexcept>
 #include <system_error>
 
+#include "common/database.h"
 #include "test_paths.h"
+
+#include <sqlcipher/sqlite3.h>
 
 namespace fs = std::filesystem;
 
@@ -40,6 +43,14 @@ TempProgramFolder::~TempProgramFolder() {
 
 std::string TempProgramFolder::file(std::string_view relative) const {
   return path_ + "/" + std::string(relative);
+}
+
+void TempProgramFolder::break_table(std::string_view table) const {
+  common::DatabasePair pair(common::Program::hublo);
+  ASSERT_TRUE(common::open_database(pair, common::mode_read_write));
+  const std::string sql = "ALTER TABLE \"" + std::string(table) + "\" RENAME TO \"broken_" + std::string(table) + "\"";
+  EXPECT_EQ(sqlite3_exec(pair.connection.handle(), sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
+  common::close_database(pair);
 }
 
 }  // namespace test_support

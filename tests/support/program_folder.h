@@ -21,6 +21,9 @@ class TempProgramFolder {
   std::string tmp() const { return path_ + "/tmp"; }
   // A path inside the folder: "tmp/sghz20240012.txt".
   std::string file(std::string_view relative) const;
+  // Renames a table of the folder's database, so that every read of it fails from then on, as on a
+  // damaged database that still opens.
+  void break_table(std::string_view table) const;
 
  private:
   std::string path_;
