@@ -127,22 +127,6 @@ std::optional<DownloadServer> parse_download_server(std::string_view setting) {
   return server;
 }
 
-std::string percent_encode(std::string_view bytes) {
-  static const char hex[] = "0123456789ABCDEF";
-  std::string out;
-  for (unsigned char c : bytes) {
-    if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' ||
-        c == '.' || c == '_' || c == '~') {
-      out += static_cast<char>(c);
-    } else {
-      out += '%';
-      out += hex[c >> 4];
-      out += hex[c & 15];
-    }
-  }
-  return out;
-}
-
 bool DownloadResult::complete() const {
   return started && curl_code == CURLE_OK && http_status == 200 &&
          (announced < 0 || received == announced);

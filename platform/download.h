@@ -28,10 +28,6 @@ struct DownloadServer {
 // scheme, a path, a login, a query or a malformed host.
 std::optional<DownloadServer> parse_download_server(std::string_view setting);
 
-// Percent-encodes every byte outside the URL's unreserved characters (letters, digits, "-._~"),
-// so a name's own bytes (GBK ones too) reach the server as they are.
-std::string percent_encode(std::string_view bytes);
-
 struct DownloadOptions {
   std::string user;      // empty: no login
   std::string password;
