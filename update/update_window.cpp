@@ -4,8 +4,10 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPixmap>
+#include <QTextLayout>
 
 #include <algorithm>
+#include <cmath>
 
 #include <memory>
 #include <optional>
@@ -69,6 +71,47 @@ QPixmap update_picture(int width, int height) {
   return pixmap;
 }
 
+// The status line. A caption wraps at its blanks and, where one word (a long file name) is wider
+// than the line, inside that word, so no part of it is cut at the edge.
+class StatusLine : public QLabel {
+ public:
+  using QLabel::QLabel;
+  bool hasHeightForWidth() const override { return true; }
+  int heightForWidth(int width) const override {
+    QTextLayout layout;
+    const int frame = this->width() - contentsRect().width();
+    return static_cast<int>(std::ceil(lay_out(layout, width - frame))) + height() - contentsRect().height();
+  }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter p(this);
+    p.setPen(palette().color(foregroundRole()));
+    QTextLayout layout;
+    lay_out(layout, contentsRect().width());
+    layout.draw(&p, contentsRect().topLeft());
+  }
+
+ private:
+  // Lays the caption out in lines of `width` pixels; gives their height.
+  qreal lay_out(QTextLayout& layout, qreal width) const {
+    QTextOption option(alignment());
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout.setFont(font());
+    layout.setText(text());
+    layout.setTextOption(option);
+    qreal y = 0;
+    layout.beginLayout();
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+      line.setLineWidth(std::max<qreal>(width, 1));
+      line.setPosition(QPointF(0, y));
+      y += line.height();
+    }
+    layout.endLayout();
+    return y;
+  }
+};
+
 }  // namespace
 
 update_window::update_window(QWidget* parent) : platform::Window(parent) {
@@ -84,11 +127,10 @@ update_window::update_window(QWidget* parent) : platform::Window(parent) {
   标签2->setGeometry(24, 24, 120, 240);
   标签2->setPixmap(update_picture(120, 240));
   标签2->setAccessibleName("更新");
-  标签3 = new QLabel("检查网络连接……", client());
+  标签3 = new StatusLine("检查网络连接……", client());
   platform::set_control_name(标签3, "标签3");
   标签3->setGeometry(192, 88, 192, 32);
   // A long file name wraps onto the free lines above the bar rather than being cut.
-  标签3->setWordWrap(true);
   标签3->setAlignment(Qt::AlignLeft | Qt::AlignTop);
   列表框1 = new platform::ListBox(client());
   platform::set_control_name(列表框1, "列表框1");

@@ -361,6 +361,44 @@ TEST_F(UpdateRun, AnAddressThatCannotServeEndsWithItsCaption) {
   EXPECT_TRUE(server.requests().empty());
 }
 
+// Dark pixels of a rendering: how much of a text was drawn.
+int ink(const QImage& image) {
+  int n = 0;
+  for (int y = 0; y < image.height(); ++y)
+    for (int x = 0; x < image.width(); ++x) n += qGray(image.pixel(x, y)) < 128;
+  return n;
+}
+
+// A file name longer than the status line, with no place to break it, still shows whole: the
+// caption wraps inside the name rather than being cut at the label's edge.
+TEST_F(UpdateRun, ALongFileNameShowsWhole) {
+  HttpServer server;
+  ASSERT_TRUE(server.started());
+  use_server(server);
+  install("1");
+  const std::string name = "a_program_file_with_a_name_too_long_for_one_line.bin";
+  server.put(list_path, "2;" + name);  // never served: the run ends on its caption
+
+  update::update_window w;
+  w.on_first_shown = [] {};
+  platform::show_window(&w, false);
+  try {
+    w.run_update();
+  } catch (const ProgramEnded&) {
+  }
+  QLabel* status = w.标签3;
+  ASSERT_EQ(status->text(), QString::fromStdString("下载失败 " + name));
+  // The same caption on one line with room to spare draws every glyph: the status line must draw
+  // as much (a little anti-aliasing aside).
+  QLabel whole(status->text());
+  whole.setFont(status->font());
+  whole.adjustSize();
+  const int expected = ink(whole.grab().toImage());
+  const int shown = ink(status->grab().toImage());
+  EXPECT_GT(shown, expected * 95 / 100) << "drawn " << shown << " of " << expected;
+  EXPECT_LE(status->geometry().bottom(), w.多功能条1->geometry().top());
+}
+
 // The built program, copied into the folder as an installation holds it: it ends the listed
 // programs that run from its folder before it replaces their files, and spares the one of the same
 // name elsewhere and itself, whose own file it replaces too.
