@@ -219,22 +219,28 @@ bool network_connected(const DownloadServer& server, int connect_ms) {
   return code == CURLE_OK;
 }
 
-bool replace_with_download(const std::string& downloaded, const std::string& target) {
+std::optional<std::string> stage_download(const std::string& downloaded, const std::string& target) {
   const std::string from = native_path(downloaded), to = native_path(target);
   struct stat st;
   mode_t mode;
   if (::stat(to.c_str(), &st) == 0) {
-    if (!S_ISREG(st.st_mode)) return false;
+    if (!S_ISREG(st.st_mode)) return std::nullopt;
     mode = st.st_mode & 07777;
   } else {
-    if (::stat(from.c_str(), &st) != 0) return false;
+    if (::stat(from.c_str(), &st) != 0) return std::nullopt;
     mode = st.st_mode & 07777;
     // Executable wherever it is readable, as an installed program would be.
     if (looks_like_program(from)) mode |= (mode & 0444) >> 2;
   }
   // copy_file gives the new file the source's permissions.
-  if (::chmod(from.c_str(), mode) != 0) return false;
-  return copy_file(from, to);
+  if (::chmod(from.c_str(), mode) != 0) return std::nullopt;
+  const auto staged = create_temporary_beside(to);
+  if (!staged) return std::nullopt;
+  if (!copy_file(from, *staged)) {
+    ::unlink(staged->c_str());
+    return std::nullopt;
+  }
+  return staged;
 }
 
 }  // namespace platform

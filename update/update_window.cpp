@@ -227,18 +227,37 @@ void update_window::run_update() {
   }
 
   set_status("准备更新……");
-  // Only the copies that run from this folder; never this program itself.
-  for (const auto& f : files) platform::terminate_process(f.name, grace_ms, platform::program_folder());
-
   const std::vector<listed_file> order = replacement_order(files);
-  for (int j = 1; j <= n; ++j) {
-    const listed_file& f = order[j - 1];
-    set_status(q("准备更新 " + f.name));
-    if (!platform::replace_with_download(in_tmp(f), f.name)) {
-      for (int k = j - 1; k < n; ++k) platform::delete_file(in_tmp(order[k]));
+  // Every new file is first written beside the one it replaces, before any program is ended: what
+  // can fail there (a folder in the way, no right to write, no room) fails while every program
+  // still runs and nothing has changed. Putting the files in place then only renames them.
+  std::vector<std::string> staged;
+  for (const auto& f : order) {
+    auto copy = platform::stage_download(in_tmp(f), f.name);
+    if (!copy) {
+      for (const auto& s : staged) platform::delete_file(s);
+      for (const auto& g : files) platform::delete_file(in_tmp(g));
       set_status(q("更新失败 " + f.name));
       end_after_pause();
     }
+    staged.push_back(*copy);
+  }
+
+  // Only the copies that run from this folder; never this program itself.
+  for (const auto& f : files) platform::terminate_process(f.name, grace_ms, platform::program_folder());
+
+  for (int j = 1; j <= n; ++j) {
+    const listed_file& f = order[j - 1];
+    set_status(q("准备更新 " + f.name));
+    if (!platform::rename_file(staged[j - 1], f.name)) {
+      for (int k = j - 1; k < n; ++k) {
+        platform::delete_file(staged[k]);
+        platform::delete_file(in_tmp(order[k]));
+      }
+      set_status(q("更新失败 " + f.name));
+      end_after_pause();
+    }
+    platform::crash_point("updrel-file-replaced");
     platform::delete_file(in_tmp(f));
     set_bar_position(j);
   }

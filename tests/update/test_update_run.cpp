@@ -288,11 +288,14 @@ TEST_F(UpdateRun, AFailedTransferReplacesNothingAndEndsNoProgram) {
   }
 }
 
-TEST_F(UpdateRun, AFileThatCannotBeReplacedStopsTheRunBeforeVerTxt) {
+// Every new file is written beside its target before any program is ended: one that cannot be
+// (a folder where the list names a file) stops the run while everything still runs unchanged.
+TEST_F(UpdateRun, AFileThatCannotBeReplacedStopsTheRunBeforeAnyProgramEnds) {
   HttpServer server;
   ASSERT_TRUE(server.started());
   use_server(server);
-  write_bytes(at("mavrel"), "old mavrel", 0755);
+  write_bytes(at("mavrel"), stub, 0755);
+  RunningStub running(at("mavrel"));
   write_bytes(at("ver.txt"), "1");
   fs::create_directory(at("hublo"));  // a folder where the list names a file
   server.put(list_path, "2;ver.txt;mavrel;hublo;tollux");
@@ -303,10 +306,12 @@ TEST_F(UpdateRun, AFileThatCannotBeReplacedStopsTheRunBeforeVerTxt) {
   EXPECT_GE(out.ms, 2000);
   ASSERT_FALSE(out.captions.empty());
   EXPECT_EQ(out.captions.back(), "更新失败 hublo");
-  EXPECT_EQ(read_bytes(at("mavrel")), "new");
-  EXPECT_EQ(read_bytes(at("ver.txt")), "1");  // still offered next time
-  EXPECT_FALSE(fs::exists(at("tollux")));
+  EXPECT_TRUE(running.running());
+  EXPECT_EQ(read_bytes(at("mavrel")), stub);
+  EXPECT_EQ(read_bytes(at("ver.txt")), "1");
   EXPECT_TRUE(fs::is_directory(at("hublo")));
+  // Nothing new in the folder, nothing left of the copies made for mavrel beside it.
+  EXPECT_EQ(names_in(folder.path()), (Strings{"backup", "data", "hublo", "mavrel", "tmp", "ver.txt"}));
   EXPECT_EQ(names_in(folder.tmp()), Strings{"gxlb.txt"});
 }
 
@@ -440,6 +445,43 @@ TEST_F(UpdateRun, TheProgramEndsTheProgramsItReplacesButNotItself) {
   EXPECT_EQ(mode_of(at("updrel")), mode_of(OFFICE_BINARY_DIR "/update/updrel"));
   EXPECT_EQ(read_bytes(at("ver.txt")), "2");
   EXPECT_EQ(names_in(folder.tmp()), Strings{"gxlb.txt"});
+}
+
+// The program dies after it has put the first file in place (a power cut): ver.txt is still the
+// old one, so the next run offers the update again and completes it.
+TEST_F(UpdateRun, ARunThatDiesWhileReplacingIsCompletedByTheNext) {
+  HttpServer server;
+  ASSERT_TRUE(server.started());
+  install("1");
+  server.put(list_path, "2;mavrel;hublo;ver.txt\r\n");
+  server.put(files_path + "mavrel", "#!/bin/sh\necho new mavrel\n");
+  server.put(files_path + "hublo", "#!/bin/sh\necho new hublo\n");
+  server.put(files_path + "ver.txt", "2");
+
+  const auto run_program = [&](const char* crash_point) {
+    QProcess updrel;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("OFFICE_UPDATE_SERVER", QString::fromStdString(server.address()));
+    if (crash_point) env.insert("OFFICE_CRASH_POINT", crash_point);
+    updrel.setProcessEnvironment(env);
+    updrel.start(OFFICE_BINARY_DIR "/update/updrel", {});
+    EXPECT_TRUE(updrel.waitForFinished(60000));
+    return updrel.exitCode();
+  };
+  EXPECT_EQ(run_program("updrel-file-replaced"), platform::crash_point_exit_code);
+  EXPECT_EQ(read_bytes(at("mavrel")), "#!/bin/sh\necho new mavrel\n");
+  EXPECT_EQ(read_bytes(at("hublo")), "#!/bin/sh\necho old hublo\n");
+  EXPECT_EQ(read_bytes(at("ver.txt")), "1");
+
+  EXPECT_EQ(run_program(nullptr), 0);
+  EXPECT_EQ(read_bytes(at("mavrel")), "#!/bin/sh\necho new mavrel\n");
+  EXPECT_EQ(read_bytes(at("hublo")), "#!/bin/sh\necho new hublo\n");
+  EXPECT_EQ(mode_of(at("hublo")), 0755u);
+  EXPECT_EQ(read_bytes(at("ver.txt")), "2");
+  EXPECT_EQ(names_in(folder.tmp()), Strings{"gxlb.txt"});
+  EXPECT_EQ(server.requested_paths(),
+            (Strings{list_path, files_path + "mavrel", files_path + "hublo", files_path + "ver.txt",
+                     list_path, files_path + "mavrel", files_path + "hublo", files_path + "ver.txt"}));
 }
 
 }  // namespace
