@@ -3,6 +3,7 @@
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -23,11 +24,14 @@ void fill(platform::Grid& grid, TextOf text_of) {
   grid.refresh();
 }
 
+// Made once for every benchmark and destroyed in main before the application: a widget must not
+// outlive it.
+std::unique_ptr<platform::Grid> the_grid;
+
 platform::Grid& history_grid() {
-  static platform::Grid grid(1, 4);
-  static bool ready = false;
-  if (!ready) {
-    ready = true;
+  if (!the_grid) {
+    the_grid = std::make_unique<platform::Grid>(1, 4);
+    platform::Grid& grid = *the_grid;
     grid.set_column_width(0, 180);
     grid.set_column_width(3, 120);
     grid.set_cell(0, 0, "时间");
@@ -38,7 +42,7 @@ platform::Grid& history_grid() {
     grid.resize(640, 400);
     grid.show();
   }
-  return grid;
+  return *the_grid;
 }
 
 // Texts converted from the database's UTF-8 rows, one new string per cell.
@@ -80,5 +84,6 @@ int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
+  the_grid.reset();
   return 0;
 }

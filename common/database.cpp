@@ -35,4 +35,11 @@ void close_database(DatabasePair& pair) {
   pair.connection.close_connection();
 }
 
+bool in_write_transaction(DatabasePair& pair, const std::function<bool()>& steps) {
+  if (!pair.connection.begin_write()) return false;
+  if (steps() && pair.connection.commit()) return true;
+  pair.connection.rollback();
+  return false;
+}
+
 }  // namespace common

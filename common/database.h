@@ -1,6 +1,7 @@
 #pragma once
 // The database pair of a holder window: one connection and one recordset that serve every query of
 // the windows that share them, opened and closed by open_database and close_database.
+#include <functional>
 #include <string>
 
 #include "platform/database.h"
@@ -37,5 +38,10 @@ bool open_database(DatabasePair& pair, int mode);
 
 // Closes the recordset, then the connection. Harmless on a closed pair.
 void close_database(DatabasePair& pair);
+
+// Runs `steps` as one write transaction on the pair's connection: committed when they return true,
+// rolled back when they return false or the commit fails, so that either all of them are stored or
+// none. False also when the write lock cannot be had within the time-out.
+bool in_write_transaction(DatabasePair& pair, const std::function<bool()>& steps);
 
 }  // namespace common

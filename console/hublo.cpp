@@ -5,6 +5,7 @@
 #include "common/usage_log.h"
 #include "console/console_window.h"
 #include "console/login_window.h"
+#include "console/personnel_window.h"
 #include "console/settings_window.h"
 #include "platform/controls.h"
 #include "platform/files.h"
@@ -14,7 +15,11 @@
 
 namespace console {
 
-Hublo::Hublo() : end_handler([](int code) { platform::end_program(code); }) {}
+Hublo::Hublo()
+    : show_personnel_window([](Hublo& program, QWidget* parent) {
+        platform::show_window(new personnel_window(program), true, parent);
+      }),
+      end_handler([](int code) { platform::end_program(code); }) {}
 
 void Hublo::end_program(int code) {
   ended = true;

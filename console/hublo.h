@@ -35,8 +35,8 @@ struct Hublo {
   QPointer<console_window> console;
   // Child-window table: entry 1, created when opened, destroyed by the console before another entry.
   QPointer<settings_window> settings;
-  // Entry 2, the personnel window (experts and authors): shown modally over `parent`. Empty until
-  // that window exists; the console then only writes its usage row.
+  // Entry 2, the personnel window (experts and authors): shows it modally over `parent` and returns
+  // when it is closed. A test may put its own in place.
   std::function<void(Hublo&, QWidget* parent)> show_personnel_window;
 
   // Ends the program: platform::end_program, unless a test has put a recorder in its place (which

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "common/schema.h"
+#include "console/settings_data.h"
 #include "platform/database.h"
 #include "platform/files.h"
 #include "platform/passwords.h"
@@ -73,9 +74,10 @@ platform::DateTime pruning_bound(const platform::DateTime& now, int days) {
 }
 
 bool prune_usage_log(platform::Recordset& rs, const platform::DateTime& now) {
+  // A retention that cannot be read is no retention of 0 days: the log stays as it is.
+  if (!open_setting_row(rs, regist::journal_parameter_row)) return false;
   std::string t_sn;
-  if (open_setting_row(rs, regist::journal_parameter_row) && rs.record_count() > 0)
-    t_sn = rs.read_field(regist::columns[regist::t_sn]);
+  if (rs.record_count() > 0) t_sn = rs.read_field(regist::columns[regist::t_sn]);
   rs.close_recordset();
   const platform::DateTime bound = pruning_bound(now, retention_days(t_sn));
   // The bound is bound as a zero-padded date, so the text comparison with the stored date-times
@@ -127,15 +129,18 @@ std::optional<std::string> stored_admin_password(platform::Recordset& rs) {
 }  // namespace
 
 std::string check_office_identity(platform::Recordset& rs, const IdentityCells& cells) {
-  const std::string& name = cells[identity_admin_row];
-  if (name.empty() || name.find_first_of(" \t") != std::string::npos)
-    return "管理员姓名不能为空，也不能含有空格！";
-  if (cells[identity_password_row].empty() && !stored_admin_password(rs))
+  if (!valid_operator_name(cells[identity_admin_row])) return "管理员姓名不能为空，也不能含有空格！";
+  const std::string& password = cells[identity_password_row];
+  // Blanks alone are refused as no password: the login trims before it tests for an empty one, so
+  // the administrator could never log in again.
+  const bool blanks_only = !password.empty() && platform::trim_text(password).empty();
+  if (blanks_only || (password.empty() && !stored_admin_password(rs)))
     return "请输入管理员的登陆口令！";
   return {};
 }
 
-bool store_office_identity(platform::Recordset& rs, const IdentityCells& cells) {
+bool store_office_identity(common::DatabasePair& db, const IdentityCells& cells) {
+  platform::Recordset& rs = db.recordset;
   std::string hash;
   if (cells[identity_password_row].empty()) {
     auto stored = stored_admin_password(rs);
@@ -146,25 +151,27 @@ bool store_office_identity(platform::Recordset& rs, const IdentityCells& cells) 
     if (hash.empty()) return false;
   }
 
-  bool ok = open_setting_row(rs, regist::office_identity_row);
-  if (ok && rs.record_count() < 1)
-    ok = rs.add_record() && rs.write_field(regist::t_id, regist::office_identity_row);
-  for (int i = 1; ok && i <= identity_rows; ++i)
-    ok = rs.write_field(i, i - 1 == identity_password_row ? hash : cells[i - 1]);
-  ok = ok && rs.update_record();
-  rs.close_recordset();
-  if (!ok) return false;
+  // Both rows or neither: the two copies of the administrator's password must stay in step.
+  const bool stored = common::in_write_transaction(db, [&] {
+    bool ok = open_setting_row(rs, regist::office_identity_row);
+    if (ok && rs.record_count() < 1)
+      ok = rs.add_record() && rs.write_field(regist::t_id, regist::office_identity_row);
+    for (int i = 1; ok && i <= identity_rows; ++i)
+      ok = rs.write_field(i, i - 1 == identity_password_row ? hash : cells[i - 1]);
+    ok = ok && rs.update_record();
+    if (!ok) return false;
 
-  const char* admin = common::schema::rights_administrator;
-  ok = rs.open_recordset(operators::table, "t_zhiwei=?", {platform::Value(admin)});
-  if (ok && rs.record_count() == 0) ok = rs.add_record();
-  ok = ok && rs.write_field(operators::columns[operators::t_xingming], cells[identity_admin_row]) &&
-       rs.write_field(operators::columns[operators::t_zhiwei], admin) &&
-       rs.write_field(operators::columns[operators::t_quanxian], admin) &&
-       rs.write_field(operators::columns[operators::t_kouling], hash) &&
-       rs.write_field(operators::columns[operators::t_zhuangtai], "正常") && rs.update_record();
+    const char* admin = common::schema::rights_administrator;
+    ok = rs.open_recordset(operators::table, "t_zhiwei=?", {platform::Value(admin)});
+    if (ok && rs.record_count() == 0) ok = rs.add_record();
+    return ok && rs.write_field(operators::columns[operators::t_xingming], cells[identity_admin_row]) &&
+           rs.write_field(operators::columns[operators::t_zhiwei], admin) &&
+           rs.write_field(operators::columns[operators::t_quanxian], admin) &&
+           rs.write_field(operators::columns[operators::t_kouling], hash) &&
+           rs.write_field(operators::columns[operators::t_zhuangtai], "正常") && rs.update_record();
+  });
   rs.close_recordset();
-  return ok;
+  return stored;
 }
 
 // ---- journal parameters ---------------------------------------------------------------------------

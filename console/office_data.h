@@ -8,11 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "common/database.h"
 #include "platform/dates.h"
-
-namespace platform {
-class Recordset;
-}
 
 namespace console {
 
@@ -68,7 +65,7 @@ std::string check_office_identity(platform::Recordset& recordset, const Identity
 // Writes the "zcdw" row (keyed) and the administrator's operator row, the password as a hash in
 // both. An empty password cell keeps the stored password (copied into both rows, so they stay in
 // step). Call check_office_identity first. False when a write failed.
-bool store_office_identity(platform::Recordset& recordset, const IdentityCells& cells);
+bool store_office_identity(common::DatabasePair& db, const IdentityCells& cells);
 
 // ---- journal parameters ---------------------------------------------------------------------------
 

@@ -9,14 +9,15 @@
 #include "console/hublo.h"
 #include "console/login_window.h"
 #include "console/office_data.h"
+#include "console/settings_tabs.h"
 #include "platform/messages.h"
 #include "platform/text.h"
 
 namespace console {
 
-namespace {
+using namespace settings_tabs;
 
-constexpr qint32 blue = 0xFF0000;  // BGR
+namespace {
 
 struct TabInfo {
   const char* caption;
@@ -26,13 +27,6 @@ constexpr TabInfo tabs[] = {
     {"初始化", "系统初始化"},       {"授权", "操作者授权"},   {"服务器", "设置发信服务器"},
     {"检查与优化", "系统检查和优化"}, {"期刊参数", "数据恢复"}, {"改口令", "更改登陆口令"},
 };
-constexpr int identity_tab = 0;
-constexpr int parameter_tab = 4;
-constexpr int password_tab = 5;
-
-QString q(const std::string& s) { return QString::fromStdString(s); }
-std::string s(const QString& q) { return q.toStdString(); }
-
 }  // namespace
 
 settings_window::settings_window(Hublo& program, QWidget* parent)
@@ -61,31 +55,24 @@ settings_window::settings_window(Hublo& program, QWidget* parent)
 
   // 初始化
   QWidget* p0 = page(identity_tab);
-  高级表格1 = new platform::Grid(identity_rows, 2, p0);
-  platform::set_control_name(高级表格1, "高级表格1");
+  高级表格1 = placed(new platform::Grid(identity_rows, 2, p0), "高级表格1", 10, 10, 290, 250);
   高级表格1->setAccessibleName("单位信息");
-  高级表格1->setGeometry(10, 10, 290, 250);
-  超级按钮1 = new platform::Button("保　存", p0);
-  platform::set_control_name(超级按钮1, "超级按钮1");
-  超级按钮1->setGeometry(310, 10, 84, 30);
-  标签2 = new platform::BusyLabel("正在保存数据 ……", p0);
-  platform::set_control_name(标签2, "标签2");
-  标签2->setGeometry(10, 270, 290, 24);
+  超级按钮1 = placed(new platform::Button("保　存", p0), "超级按钮1", 316, 10, 80, 30);
+  标签2 = placed(new platform::BusyLabel("正在保存数据 ……", p0), "标签2", 10, 270, 290, 24);
 
   // 期刊参数
   QWidget* p4 = page(parameter_tab);
-  期刊参数表 = new platform::Grid(parameter_rows, 2, p4);
-  platform::set_control_name(期刊参数表, "期刊参数表");
+  期刊参数表 = placed(new platform::Grid(parameter_rows, 2, p4), "期刊参数表", 10, 10, 290, 275);
   期刊参数表->setAccessibleName("期刊参数");
-  期刊参数表->setGeometry(10, 10, 290, 275);
   期刊参数表->set_column_width(0, 120);
   期刊参数表->set_column_width(1, 150);
-  超级按钮7 = new platform::Button("保　存", p4);
-  platform::set_control_name(超级按钮7, "超级按钮7");
-  超级按钮7->setGeometry(310, 10, 84, 30);
-  标签19 = new platform::BusyLabel("正在存储数据 ……", p4);
-  platform::set_control_name(标签19, "标签19");
-  标签19->setGeometry(10, 292, 290, 24);
+  超级按钮7 = placed(new platform::Button("保　存", p4), "超级按钮7", 316, 10, 80, 30);
+  标签19 = placed(new platform::BusyLabel("正在存储数据 ……", p4), "标签19", 10, 292, 290, 24);
+
+  build_operator_tab();
+  build_server_tab();
+  build_maintenance_tab();
+  build_password_tab();
 
   超级按钮1->on_clicked = [this] { save_office_identity(); };
   超级按钮7->on_clicked = [this] { save_journal_parameters(); };
@@ -113,8 +100,12 @@ void settings_window::on_settings_created() {
 void settings_window::show_settings_tab() {
   switch (高级选择夹1->current_page()) {
     case identity_tab: fill_identity_tab(); break;
+    case operator_tab: fill_operator_tab(); break;
+    case server_tab: fill_server_tab(); break;
+    case maintenance_tab: fill_maintenance_tab(); break;
     case parameter_tab: fill_parameter_tab(); break;
-    default: break;  // the other tabs fill themselves in their own code
+    case password_tab: fill_password_tab(); break;
+    default: break;
   }
 }
 
@@ -147,10 +138,10 @@ void settings_window::save_office_identity() {
   auto& rs = program_.database.recordset;
   if (std::string why = check_office_identity(rs, cells); !why.empty()) {
     标签2->hide_busy();
-    platform::show_message(q(why), platform::MB_INFORMATION, "提示：");
+    platform::show_message(q(why), platform::MB_ERROR, "提示：");
     return;
   }
-  const bool saved = store_office_identity(rs, cells);
+  const bool saved = store_office_identity(program_.database, cells);
   标签2->hide_busy();
   if (!saved) {
     platform::show_message("数据保存失败！", platform::MB_ERROR, "提示：");
@@ -166,6 +157,12 @@ void settings_window::close_settings_window() {
   if (count == 1) {
     program_.open_child = 0;
     platform::destroy_window(this);
+    return;
+  }
+  if (count < 0) {
+    // Not read (another machine holds the file, or it cannot be opened): that says nothing about
+    // the set-up, so the program stays as it is.
+    platform::show_message("数据库没有连接！", platform::MB_ERROR, "提示：");
     return;
   }
   // The set-up is unfinished: the program cannot go on without an office identity.
@@ -215,7 +212,7 @@ void settings_window::save_journal_parameters() {
   if (row_with_separator(cells) >= 0) {
     // A ";" inside a value would shift every later element of the stored list.
     标签19->hide_busy();
-    platform::show_message("参数中不能含有分号“;”！", platform::MB_INFORMATION, "提示：");
+    platform::show_message("参数中不能含有分号“;”！", platform::MB_ERROR, "提示：");
     return;
   }
   const bool saved = common::open_database(program_.database, common::mode_read_write) &&

@@ -1,7 +1,6 @@
 #include "fees/fee_statistics.h"
 
 #include <algorithm>
-#include <functional>
 #include <string_view>
 #include <unordered_map>
 
@@ -55,13 +54,14 @@ Statistics statistics_all_years_by_submission(const std::vector<FeeAmount>& reco
   Statistics s;
   if (records.empty()) return s;
   s.found = true;
-  // The years in the order of the numbers, descending (byte order, as the database orders texts):
-  // only the distinct numbers need sorting.
+  // The years in the order of the numbers, descending (the office's text order, as the database
+  // orders texts): only the distinct numbers need sorting.
   std::unordered_map<std::string_view, bool> seen;
   std::vector<std::string_view> numbers;
   for (const auto& r : records)
     if (seen.emplace(r.gjbh, true).second) numbers.push_back(r.gjbh);
-  std::sort(numbers.begin(), numbers.end(), std::greater<>());
+  std::sort(numbers.begin(), numbers.end(),
+            [](std::string_view a, std::string_view b) { return platform::compare_text(a, b) > 0; });
   WorkItems years;
   for (std::string_view raw : numbers) {
     const std::string number = platform::trim_text(raw);
@@ -137,7 +137,7 @@ std::optional<Statistics> count_fee_statistics(platform::Recordset& rs, const st
   std::optional<Statistics> result;
   // Orderings are made here rather than by the database: an ordered set of this size is read through
   // an index in random page order, each page decrypted again, which costs several times the plain
-  // scan. Text order is byte order in both places.
+  // scan. Texts follow the office's order in both places.
   if (by_submission && all_years) {
     if (rs.open_table(fy::table)) result = statistics_all_years_by_submission(read_amounts(rs));
   } else if (by_submission) {
@@ -159,7 +159,7 @@ std::optional<Statistics> count_fee_statistics(platform::Recordset& rs, const st
     if (all_years)  // by status, descending
       std::stable_sort(manuscripts.begin(), manuscripts.end(),
                        [](const PublishedManuscript& a, const PublishedManuscript& b) {
-                         return a.status > b.status;
+                         return platform::compare_text(a.status, b.status) > 0;
                        });
     std::vector<FeeAmount> records;
     if (!manuscripts.empty()) {

@@ -385,6 +385,14 @@ void fee_window::on_entry_cell_edited() {
   } else if (c == 4) {
     if (auto amount = proposed_amount(cell, defaults_, page_count))
       高级表格1->set_cell(r, 5, q(*amount));
+  } else if (c == 5 && !t.empty()) {
+    // The statistics count this amount: it is kept as a plain number, or refused.
+    if (const auto amount = platform::typed_number(t, "元")) {
+      高级表格1->set_cell(r, 5, q(*amount));
+    } else {
+      platform::show_message("格式错误！", platform::MB_ERROR, "错误！");
+      高级表格1->set_cell(r, 5, QString());
+    }
   } else if (c == 6 && !t.empty()) {
     const int i = 经办人列表->list_find_item(q(t));
     if (i < 0 || 经办人列表->list_item_text(i) != q(t)) 经办人列表->list_add_item(q(t));

@@ -1,18 +1,75 @@
 #pragma once
-#include <QWidget>
+#include <QElapsedTimer>
+#include <string>
 
 #include "common/database.h"
+#include "legacy_import/import_run.h"
+#include "platform/controls.h"
+#include "platform/folder_boxes.h"
+
+class QGroupBox;
+class QLabel;
 
 namespace legacy_import {
 
-// The importer's working window: its button runs the whole import of the previous version's data.
-class import_window : public QWidget {
+// "旧版位置": where the previous version was installed. 确定 takes the folder of the directory box;
+// the close box ends the program.
+class old_folder_window : public platform::Window {
+  Q_OBJECT
+ public:
+  explicit old_folder_window(QWidget* parent = nullptr);
+
+  void follow_drive();
+  void confirm_old_folder();
+  void quit_on_folder_close();
+
+  // The chosen folder with a trailing "/"; empty until 确定.
+  const std::string& chosen_folder() const { return chosen_; }
+
+  QGroupBox* 分组框1;
+  platform::DriveBox* 驱动器框1;
+  platform::DirectoryBox* 目录框1;
+  platform::Button* 按钮1;
+
+ private:
+  std::string chosen_;
+};
+
+// The importer's working window: 开始 runs the whole import from the chosen old folder.
+class import_window : public platform::Window, private ImportDisplay {
   Q_OBJECT
  public:
   explicit import_window(QWidget* parent = nullptr);
 
+  void show_old_folder_window();
+  void run_import();
+
+  const std::string& old_folder() const { return old_folder_; }
+
+  QLabel* 标签1;
+  QGroupBox* 分组框2;
+  platform::ListBox* 列表框1;
+  platform::BusyLabel* 标签2;
+  platform::ProgressBar* 进度条1;
+  platform::Button* 按钮1;
+
  private:
+  // ImportDisplay
+  void show_status(bool visible) override;
+  void set_caption(const std::string& caption, bool per_row) override;
+  void show_bar(bool visible) override;
+  void set_bar_maximum(std::int64_t maximum) override;
+  void set_bar_position(std::int64_t position) override;
+  void list_files(const std::vector<std::string>& paths) override;
+  void select_file(int index) override;
+
+  std::string old_folder_;
   common::DatabasePair database_{common::Program::migrel};
+  // Repaints while rows go by: the bar when its filled width changes, a per-row caption now and
+  // then; everything else at once.
+  int bar_shift_ = 0;  // positions are divided by 2^shift to fit the bar's range
+  int bar_pixels_ = -1;
+  QElapsedTimer caption_painted_;
 };
 
 }  // namespace legacy_import

@@ -1,6 +1,7 @@
 #include "legacy_import/migrel.h"
 
 #include "legacy_import/import_window.h"
+#include "platform/controls.h"
 #include "platform/window_loop.h"
 
 namespace legacy_import {
@@ -8,7 +9,8 @@ namespace legacy_import {
 int run_import_program() {
   platform::ensure_application();
   import_window window;
-  platform::run_until_closed(&window);
+  // Its created event asks for the old folder first; closing that window ends the program.
+  if (platform::show_window(&window, false)) platform::run_until_closed(&window);
   return 0;
 }
 

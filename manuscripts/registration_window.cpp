@@ -345,9 +345,13 @@ void registration_window::on_registration_cell_edited() {
   if (t.empty()) return;
 
   if (r == 0 && c == 5) {
-    if (std::fabs(platform::to_number(t)) <= 0.0000001) {
+    // Read as typed (full-width digits, "12页"); what is still no number, or zero, is refused.
+    const auto pages = platform::typed_number(t, "页");
+    if (!pages || std::fabs(platform::to_number(*pages)) <= 0.0000001) {
       platform::show_message("格式错误！", platform::MB_ERROR, "错误！");
       put(0, 5, "");
+    } else {
+      put(0, 5, *pages);
     }
     return;
   }

@@ -117,6 +117,11 @@ void ListBox::list_add_item(const QString& text) {
   addItem(text);
 }
 
+void ListBox::list_add_items(const QStringList& texts) {
+  QSignalBlocker block(this);
+  addItems(texts);
+}
+
 void ListBox::list_delete_item(int i) {
   if (i < 0 || i >= count()) return;
   QSignalBlocker block(this);

@@ -67,6 +67,7 @@ class ListBox : public QListWidget {
  public:
   explicit ListBox(QWidget* parent = nullptr);
   void list_add_item(const QString& text);
+  void list_add_items(const QStringList& texts);  // many at once: one layout, not one per item
   void list_delete_item(int i);
   void list_clear();
   QString list_item_text(int i) const;

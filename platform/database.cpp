@@ -1,5 +1,7 @@
 #include "platform/database.h"
 
+#include "platform/text.h"
+
 #define SQLITE_HAS_CODEC 1
 #include <sqlcipher/sqlite3.h>
 
@@ -8,6 +10,7 @@
 #include <cstring>
 #include <limits>
 #include <mutex>
+#include <unordered_map>
 
 namespace platform {
 
@@ -96,10 +99,18 @@ std::optional<std::string> like_pattern(std::string_view p, std::string& error) 
 
 struct Stmt {
   sqlite3_stmt* s = nullptr;
+  bool kept = false;  // belongs to the connection's cache: reset, not finalized, when done with
   Stmt() = default;
   Stmt(const Stmt&) = delete;
   Stmt& operator=(const Stmt&) = delete;
-  ~Stmt() { sqlite3_finalize(s); }
+  ~Stmt() {
+    if (!kept) {
+      sqlite3_finalize(s);
+    } else if (s) {
+      sqlite3_reset(s);
+      sqlite3_clear_bindings(s);
+    }
+  }
 };
 
 // Prepares exactly one statement; a second statement in the text is refused.
@@ -118,6 +129,49 @@ bool prepare(sqlite3* db, const std::string& sql, Stmt& st, std::string& error) 
       error = "more than one statement";
       return false;
     }
+  return true;
+}
+
+// A table's columns as the database declares them: name and declared type, and which column is the
+// integer key.
+struct TableLayout {
+  std::vector<std::pair<std::string, std::string>> decl;
+  int key_columns = 0;
+  int integer_key = -1;
+};
+
+}  // namespace
+
+// Preparing a statement costs more than running it on one row: a connection keeps the statements
+// the recordset has prepared (a bounded number) and the layouts of the tables it has opened.
+struct Connection::Cache {
+  static constexpr std::size_t kMaxStatements = 200;
+  std::unordered_map<std::string, sqlite3_stmt*> statements;
+  std::unordered_map<std::string, TableLayout> layouts;
+  void clear() {
+    for (auto& entry : statements) sqlite3_finalize(entry.second);
+    statements.clear();
+    layouts.clear();
+  }
+  ~Cache() { clear(); }
+};
+
+namespace {
+
+// prepare(), through the connection's cache. A cached statement that is still running (a caller
+// higher up uses it) is not shared: a fresh one is prepared for this use.
+bool prepare_kept(Connection& conn, const std::string& sql, Stmt& st, std::string& error) {
+  Connection::Cache& cache = conn.cache();
+  if (auto it = cache.statements.find(sql); it != cache.statements.end() && !sqlite3_stmt_busy(it->second)) {
+    st.s = it->second;
+    st.kept = true;
+    return true;
+  }
+  if (!prepare(conn.handle(), sql, st, error)) return false;
+  if (cache.statements.size() < Connection::Cache::kMaxStatements && !cache.statements.count(sql)) {
+    cache.statements.emplace(sql, st.s);
+    st.kept = true;
+  }
   return true;
 }
 
@@ -156,6 +210,12 @@ bool starts_with_order_by(std::string_view s) {
          (s.size() - i == 2 || !is_ident_char(static_cast<unsigned char>(s[i + 2])));
 }
 
+// The office's text order for SQLite.
+int gbk_collation(void*, int na, const void* a, int nb, const void* b) {
+  return compare_text(std::string_view(static_cast<const char*>(a), static_cast<std::size_t>(na)),
+                      std::string_view(static_cast<const char*>(b), static_cast<std::size_t>(nb)));
+}
+
 }  // namespace
 
 // ---- values and condition texts -------------------------------------------------------------------
@@ -177,7 +237,7 @@ std::string like_literal(std::string_view text) {
   return out;
 }
 
-Translated translate_condition(std::string_view in, Values& values) {
+Translated translate_condition(std::string_view in, Values& values, const IsTextColumn& is_text) {
   Translated t;
   std::string& out = t.sql;
   out.reserve(in.size() + 16);
@@ -204,6 +264,27 @@ Translated translate_condition(std::string_view in, Values& values) {
     return j;
   };
   static constexpr std::string_view kEscape = " ESCAPE '\\'";
+
+  // The terms of an "order by": each one that orders texts gets the office's collation. A term
+  // runs from after "by" or a comma to "asc", "desc", the next comma or the end.
+  constexpr std::size_t none = std::string::npos;
+  bool by_follows = false;   // "order" was read; its "by" comes next
+  bool in_order = false;
+  std::size_t order_depth = 0;  // parentheses open where the ordering began
+  std::size_t term_start = none;
+  auto finish_term = [&] {
+    if (!in_order || term_start == none) return;
+    std::size_t b = term_start, e = out.size();
+    term_start = none;
+    while (b < e && std::isspace(static_cast<unsigned char>(out[b]))) ++b;
+    while (e > b && std::isspace(static_cast<unsigned char>(out[e - 1]))) --e;
+    const std::string_view term(out.data() + b, e - b);
+    if (term.empty() || std::isdigit(static_cast<unsigned char>(term[0]))) return;
+    for (std::size_t k = 0; k + 7 <= term.size(); ++k)
+      if (iequals(term.substr(k, 7), "collate")) return;  // the writer chose one
+    if (is_text && plain_identifier(term) && !is_text(term)) return;
+    out.insert(e, std::string(" COLLATE ") + text_collation);
+  };
 
   while (i < n) {
     const char c = in[i];
@@ -292,7 +373,20 @@ Translated translate_condition(std::string_view in, Values& values) {
       }
       if (iequals(word, "order")) {
         const std::size_t j = skip_blanks(after);
-        if (j > after && iequals(word_at(j), "by")) t.has_order = true;
+        if (j > after && iequals(word_at(j), "by")) t.has_order = by_follows = true;
+      } else if (by_follows && iequals(word, "by")) {
+        finish_term();  // an earlier ordering (of a subquery) ends here
+        by_follows = false;
+        out.append(word);
+        in_order = true;
+        order_depth = parens.size();
+        term_start = out.size();
+        after_like = false;
+        i = after;
+        continue;
+      } else if (in_order && parens.size() == order_depth &&
+                 (iequals(word, "asc") || iequals(word, "desc"))) {
+        finish_term();
       }
       after_like = iequals(word, "like");
       out.append(word);
@@ -309,6 +403,16 @@ Translated translate_condition(std::string_view in, Values& values) {
       continue;
     }
 
+    if (in_order && parens.size() == order_depth && (c == ',' || c == ')')) {
+      finish_term();
+      if (c == ',') {
+        out += c;
+        term_start = out.size();
+        ++i;
+        continue;
+      }
+      in_order = false;  // the parenthesis that held the ordering closes
+    }
     if (c == '(') {
       parens.push_back(0);
     } else if (c == ')') {
@@ -352,6 +456,7 @@ Translated translate_condition(std::string_view in, Values& values) {
     ++i;
   }
 
+  finish_term();
   if (placeholders != values.size())
     return fail("the condition has " + std::to_string(placeholders) + " placeholders for " +
                 std::to_string(values.size()) + " values");
@@ -360,7 +465,7 @@ Translated translate_condition(std::string_view in, Values& values) {
 
 // ---- connection -------------------------------------------------------------------------------------
 
-Connection::Connection() = default;
+Connection::Connection() : cache_(std::make_unique<Cache>()) {}
 
 Connection::~Connection() { close_connection(); }
 
@@ -396,6 +501,12 @@ bool Connection::connect_database(const std::string& path, const std::string& ke
     }
   }
   sqlite3_busy_timeout(db, std::max(0, timeout_ms_));
+  rc = sqlite3_create_collation_v2(db, text_collation, SQLITE_UTF8, nullptr, gbk_collation, nullptr);
+  if (rc != SQLITE_OK) {
+    error_ = "cannot set up the text order: " + std::string(sqlite3_errmsg(db));
+    sqlite3_close(db);
+    return false;
+  }
   // A wrong key only shows at the first read of a page: read one now, so that a wrong key or a
   // locked file is a failed connect and never a database that looks empty.
   rc = sqlite3_exec(db, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr);
@@ -422,6 +533,7 @@ bool Connection::read_only() const { return read_only_; }
 void Connection::close_connection() {
   if (!db_) return;
   if (!sqlite3_get_autocommit(db_)) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+  cache_->clear();
   sqlite3_close_v2(db_);
   db_ = nullptr;
   read_only_ = false;
@@ -698,10 +810,11 @@ struct Recordset::Impl {
     changes.clear();
   }
 
-  bool load(sqlite3* db, const std::string& table, const std::string& tail, bool has_order,
+  bool read_columns(Connection& conn, const std::string& table, std::string& error);
+  bool load(Connection& conn, const std::string& table, const std::string& tail, bool has_order,
             const Values& values, std::string& error);
-  bool open_with(Connection* conn, const std::string& table, const std::string& tail,
-                 bool has_order, const Values& values, std::string& error);
+  bool open_with(Connection* conn, const std::string& table, std::string_view condition,
+                 Values values, std::string& error);
   bool store(Connection* conn, std::string& error);
 
   int resolve(const Field& f) const {
@@ -739,15 +852,18 @@ bool connected(Connection* c, std::string& error) {
 
 }  // namespace
 
-// Opens `table` with the translated tail (" WHERE ..." / " ORDER BY ..."), materialising every row.
-bool Recordset::Impl::load(sqlite3* db, const std::string& table, const std::string& tail,
-                           bool has_order, const Values& values, std::string& error) {
-  auto& d = *this;
-  {
+// The columns of `table` with their kinds, from their declared types; read once per connection.
+bool Recordset::Impl::read_columns(Connection& conn, const std::string& table, std::string& error) {
+  sqlite3* db = conn.handle();
+  auto& layouts = conn.cache().layouts;
+  auto known = layouts.find(table);
+  if (known == layouts.end()) {
     Stmt info;
     if (!prepare(db, "PRAGMA table_info(\"" + table + "\")", info, error)) return false;
-    std::vector<std::pair<std::string, std::string>> decl;
-    int key_columns = 0, integer_key = -1;
+    TableLayout layout;
+    auto& decl = layout.decl;
+    int& key_columns = layout.key_columns;
+    int& integer_key = layout.integer_key;
     int rc;
     while ((rc = sqlite3_step(info.s)) == SQLITE_ROW) {
       auto text = [&](int i) {
@@ -768,17 +884,27 @@ bool Recordset::Impl::load(sqlite3* db, const std::string& table, const std::str
       error = "no such table: " + table;
       return false;
     }
-    d.cells.reset(decl.size());
-    for (std::size_t i = 0; i < decl.size(); ++i)
-      d.cols.push_back(
-          {decl[i].first, kind_of(decl[i].second, key_columns == 1 && integer_key == static_cast<int>(i))});
+    known = layouts.emplace(table, std::move(layout)).first;
   }
+  const TableLayout& layout = known->second;
+  const auto& decl = layout.decl;
+  cells.reset(decl.size());
+  for (std::size_t i = 0; i < decl.size(); ++i)
+    cols.push_back({decl[i].first, kind_of(decl[i].second, layout.key_columns == 1 &&
+                                                           layout.integer_key == static_cast<int>(i))});
+  return true;
+}
 
+// Runs the query with the translated tail (" WHERE ..." / " ORDER BY ..."), materialising every row.
+bool Recordset::Impl::load(Connection& conn, const std::string& table, const std::string& tail,
+                           bool has_order, const Values& values, std::string& error) {
+  auto& d = *this;
+  sqlite3* db = conn.handle();
   std::string sql = "SELECT rowid, * FROM \"" + table + "\"" + tail;
   // Rows come in stored order unless an ordering is given; rows that tie keep stored order.
   sql += has_order ? ", rowid" : " ORDER BY rowid";
   Stmt st;
-  if (!prepare(db, sql, st, error)) return false;
+  if (!prepare_kept(conn, sql, st, error)) return false;
   for (std::size_t i = 0; i < values.size(); ++i)
     if (!bind_value(st.s, static_cast<int>(i) + 1, values[i])) {
       error = sqlite3_errmsg(db);
@@ -808,9 +934,11 @@ bool Recordset::Impl::load(sqlite3* db, const std::string& table, const std::str
   return true;
 }
 
+// Opens the rows of `table` that `condition` (an Access condition, an "order by ..." alone, or
+// blank for all) selects. The table's columns are read first, so that the translation knows which
+// of them hold texts.
 bool Recordset::Impl::open_with(Connection* conn, const std::string& table,
-                                const std::string& tail, bool has_order, const Values& values,
-                                std::string& error) {
+                                std::string_view condition, Values values, std::string& error) {
   auto& d = *this;
   d.clear();
   if (!connected(conn, error)) return false;
@@ -818,7 +946,35 @@ bool Recordset::Impl::open_with(Connection* conn, const std::string& table,
     error = "not a table name: " + table;
     return false;
   }
-  if (!d.load(conn->handle(), table, tail, has_order, values, error)) {
+  if (!d.read_columns(*conn, table, error)) {
+    d.clear();
+    return false;
+  }
+  const auto is_text = [&d](std::string_view column) {
+    for (const Column& c : d.cols)
+      if (iequals(c.name, column))
+        return c.kind == Kind::Text || c.kind == Kind::Other;
+    return true;  // not a column (rowid, an alias): ordering it as text changes nothing for numbers
+  };
+  std::string tail;
+  bool has_order = false;
+  const bool blank = std::all_of(condition.begin(), condition.end(),
+                                 [](char c) { return std::isspace(static_cast<unsigned char>(c)); });
+  if (!blank) {
+    const Translated t = translate_condition(condition, values, is_text);
+    if (!t.ok) {
+      d.clear();
+      error = t.error;
+      return false;
+    }
+    tail = (starts_with_order_by(condition) ? " " : " WHERE ") + t.sql;
+    has_order = t.has_order;
+  } else if (!values.empty()) {
+    d.clear();
+    error = "values given for an empty condition";
+    return false;
+  }
+  if (!d.load(*conn, table, tail, has_order, values, error)) {
     d.clear();
     return false;
   }
@@ -827,34 +983,17 @@ bool Recordset::Impl::open_with(Connection* conn, const std::string& table,
 }
 
 bool Recordset::open_table(const std::string& table) {
-  return d_->open_with(conn_, table, "", false, {}, error_);
+  return d_->open_with(conn_, table, "", {}, error_);
 }
 
 bool Recordset::open_table_ordered(const std::string& table, const std::string& order) {
   std::string text = order;
   if (!starts_with_order_by(text)) text = "order by " + text;
-  Values none;
-  const Translated t = translate_condition(text, none);
-  if (!t.ok) {
-    d_->clear();
-    error_ = t.error;
-    return false;
-  }
-  return d_->open_with(conn_, table, " " + t.sql, true, {}, error_);
+  return d_->open_with(conn_, table, text, {}, error_);
 }
 
 bool Recordset::open_recordset(const std::string& table, const std::string& condition, Values values) {
-  const Translated t = translate_condition(condition, values);
-  if (!t.ok) {
-    d_->clear();
-    error_ = t.error;
-    return false;
-  }
-  const bool blank = std::all_of(condition.begin(), condition.end(),
-                                 [](char c) { return std::isspace(static_cast<unsigned char>(c)); });
-  std::string tail;
-  if (!blank) tail = (starts_with_order_by(condition) ? " " : " WHERE ") + t.sql;
-  return d_->open_with(conn_, table, tail, t.has_order, values, error_);
+  return d_->open_with(conn_, table, condition, std::move(values), error_);
 }
 
 int Recordset::record_count() const { return d_->open ? static_cast<int>(d_->live) : 0; }
@@ -937,7 +1076,7 @@ bool Recordset::Impl::store(Connection* conn, std::string& error) {
   }
 
   Stmt st;
-  if (!prepare(db, sql, st, error)) return give_up(error);
+  if (!prepare_kept(*conn, sql, st, error)) return give_up(error);
   int index = 1;
   for (const auto& [col, value] : d.changes) {
     int rc;
@@ -964,7 +1103,7 @@ bool Recordset::Impl::store(Connection* conn, std::string& error) {
   // Read the stored row back.
   Stmt back;
   std::string ignored;
-  if (prepare(db, "SELECT * FROM " + table + " WHERE rowid=?", back, ignored)) {
+  if (prepare_kept(*conn, "SELECT * FROM " + table + " WHERE rowid=?", back, ignored)) {
     sqlite3_bind_int64(back.s, 1, d.rowids[d.cur]);
     if (sqlite3_step(back.s) == SQLITE_ROW &&
         static_cast<std::size_t>(sqlite3_column_count(back.s)) == d.cols.size())

@@ -7,6 +7,7 @@
 // from users, files or the database are never spliced into a text: they stand as "?" and are bound.
 // Every operation reports success or failure; last_error() says why.
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -39,19 +40,31 @@ using Values = std::vector<Value>;
 // like_literal() protects a user's text so that its "*", "?", "#" and "[" match themselves.
 std::string like_literal(std::string_view text);
 
+// The collation of the office's text order (platform::compare_text), registered on every
+// connection. Nothing stored in the database names it, so other tools can still read the file.
+inline constexpr char text_collation[] = "GBK";
+
+// Whether a column of the table holds texts. An ordering on a text column, or on anything that is
+// no column known to hold numbers or dates (an expression, an unknown name), compares texts in the
+// office's order.
+using IsTextColumn = std::function<bool(std::string_view column)>;
+
 // Translates an Access condition or ordering into SQLite's dialect. The result keeps "?" in order;
 // a bound value after "like" is an Access pattern and is rewritten in `values` (hence not const).
 // Quoted texts stay as written (except a "like" pattern); #y-m-d# and #y-m-d h:m:s# become ISO
-// texts; Left(x,n) becomes substr(x,1,n); "=null" and "<>null" become IS NULL and IS NOT NULL.
-// Patterns with character lists, ranges or the digit wildcard "#" are refused, as is a count of
-// "?" that differs from the count of values. Exposed for tests; the recordset calls it itself.
+// texts; Left(x,n) becomes substr(x,1,n); "=null" and "<>null" become IS NULL and IS NOT NULL;
+// each term of an "order by" on a text (see IsTextColumn; without `is_text`, every term) gets
+// "COLLATE GBK". Patterns with character lists, ranges or the digit wildcard "#" are refused, as
+// is a count of "?" that differs from the count of values. Exposed for tests; the recordset calls
+// it itself with the declared types of the table's columns.
 struct Translated {
   std::string sql;
   bool ok = true;
   std::string error;
   bool has_order = false;  // the text holds an "order by"
 };
-Translated translate_condition(std::string_view access_text, Values& values);
+Translated translate_condition(std::string_view access_text, Values& values,
+                               const IsTextColumn& is_text = {});
 
 enum class OpenMode { ReadOnly = 1, ReadWrite = 3 };
 
@@ -79,8 +92,12 @@ class Connection {
   const std::string& last_error() const { return error_; }
   sqlite3* handle() const { return db_; }  // for the recordset only
   void set_error(std::string e) { error_ = std::move(e); }
+  // Prepared statements and table layouts kept while the connection is open (for the recordset).
+  struct Cache;
+  Cache& cache() { return *cache_; }
 
  private:
+  std::unique_ptr<Cache> cache_;
   sqlite3* db_ = nullptr;
   int timeout_ms_ = 5000;
   int mode_ = 3;

@@ -1,5 +1,8 @@
 #include "platform/dates.h"
 
+#include "platform/text.h"
+
+#include <algorithm>
 #include <cstdio>
 #include <ctime>
 #include <mutex>
@@ -132,6 +135,18 @@ std::optional<DateTime> to_date_time(std::string_view text) {
   const std::string_view s = text.substr(b, e - b);
 
   DateTime d;
+  if (s.size() == 8 && std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+    auto digits = [&](std::size_t from, std::size_t n) {
+      int v = 0;
+      for (std::size_t k = from; k < from + n; ++k) v = v * 10 + (s[k] - '0');
+      return v;
+    };
+    d.year = digits(0, 4);
+    d.month = digits(4, 2);
+    d.day = digits(6, 2);
+    if (!d.valid()) return std::nullopt;
+    return d;
+  }
   std::size_t i = 0;
   if (!read_number(s, i, 4, d.year) || i != 4) return std::nullopt;
   if (read_token(s, i, "年")) {
@@ -161,6 +176,8 @@ std::optional<DateTime> to_date_time(std::string_view text) {
   if (!d.valid()) return std::nullopt;
   return d;
 }
+
+std::optional<DateTime> typed_date(std::string_view text) { return to_date_time(halfwidth(text)); }
 
 long days_between(const DateTime& a, const DateTime& b) {
   return static_cast<long>(days_from_civil(b.year, b.month, b.day) -

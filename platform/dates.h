@@ -29,9 +29,12 @@ enum class DateUnit { Days, Months, Years };
 DateTime add_to_date(const DateTime& d, DateUnit unit, int amount);
 // "YYYY-MM-DD HH:MM:SS", or "YYYY-MM-DD" with date_only.
 std::string date_time_text(const DateTime& d, bool date_only = false);
-// Reads "Y-M-D", "Y/M/D", "Y.M.D", "Y年M月D日", each optionally followed by " H:M" or " H:M:S";
-// nothing for anything else or an impossible date.
+// Reads "Y-M-D", "Y/M/D", "Y.M.D", "Y年M月D日", each optionally followed by " H:M" or " H:M:S",
+// and "YYYYMMDD"; the year has four digits. Nothing for anything else or an impossible date.
 std::optional<DateTime> to_date_time(std::string_view text);
+// A date as people type it into a date editor: what to_date_time reads, typed with full-width
+// digits and signs too (a Chinese input method's "２０２５－３－９"). Nothing when it is no date.
+std::optional<DateTime> typed_date(std::string_view text);
 // Days between two dates (b - a), ignoring the time.
 long days_between(const DateTime& a, const DateTime& b);
 

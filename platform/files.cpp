@@ -1,5 +1,6 @@
 #include "platform/files.h"
 
+#include "platform/settings.h"
 #include "platform/text.h"
 
 #include <dirent.h>
@@ -9,6 +10,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cctype>
 #include <cerrno>
 #include <climits>
 #include <ctime>
@@ -170,6 +172,19 @@ std::string program_folder() {
 std::string native_path(std::string_view path) {
   std::string p(path);
   std::replace(p.begin(), p.end(), '\\', '/');
+  if (p.size() >= 2 && std::isalpha(static_cast<unsigned char>(p[0])) && p[1] == ':') {
+    const char letter = static_cast<char>(std::tolower(static_cast<unsigned char>(p[0])));
+    std::string folder = setting(std::string("drive_") + letter,
+                                 std::string("OFFICE_DRIVE_") + static_cast<char>(std::toupper(letter)), "");
+    std::size_t rest = 2;
+    while (rest < p.size() && p[rest] == '/') ++rest;
+    if (folder.empty()) return std::string(no_drive_folder) + "/" + p;
+    std::replace(folder.begin(), folder.end(), '\\', '/');
+    if (folder[0] != '/') folder = program_folder() + "/" + folder;
+    while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+    if (rest == p.size()) return folder;
+    return folder + (folder == "/" ? "" : "/") + p.substr(rest);
+  }
   if (!p.empty() && p[0] == '/') return p;
   std::string base = program_folder();
   if (p.empty()) return base;
@@ -285,7 +300,7 @@ std::vector<std::string> find_files(const std::string& pattern) {
     names.push_back(name);
   }
   ::closedir(dir);
-  std::sort(names.begin(), names.end());
+  std::sort(names.begin(), names.end(), TextLess());
   return names;
 }
 

@@ -18,7 +18,12 @@ namespace platform {
 // the folder of the running executable (tests use it).
 std::string program_folder();
 // "data\qkssjk.mdb" -> "<program folder>/data/qkssjk.mdb"; an absolute path only has "\" turned to "/".
+// A path with a drive letter, as the office's Windows machines write it ("d:\稿件\意见.doc"), lies in
+// the folder that the setting drive_<letter> (environment OFFICE_DRIVE_<LETTER>) names for that
+// drive: "<that folder>/稿件/意见.doc" (a relative folder is taken in the program folder). A drive
+// with no setting gives a path below no_drive_folder, where no file can be found or made.
 std::string native_path(std::string_view path);
+inline constexpr char no_drive_folder[] = "/dev/null";  // a device: nothing lies below it
 
 bool file_exists(const std::string& path);  // a folder is no file
 bool is_directory(const std::string& path);
@@ -34,7 +39,8 @@ std::optional<std::int64_t> file_size(const std::string& path);
 std::optional<DateTime> file_time(const std::string& path);
 
 // Names (no folder) of the files (not folders) in the folder of `pattern` that match its last
-// component with the Windows wildcard rules, letter case (ASCII) ignored; sorted by name.
+// component with the Windows wildcard rules, letter case (ASCII) ignored; sorted by name in the
+// office's text order (compare_text).
 // "*" is any run of characters, dots included; "*" and "*.*" match every name. "?" is one character
 // other than a dot, and a run of "?" that meets a dot or the end of the name stops there
 // ("2???.rec" finds "2012.rec" and "20.rec", not "2012sr.rec"). A final "." means "no ending":

@@ -1,8 +1,9 @@
 #include "platform/grid_delegate.h"
 
 #include <QApplication>
+#include <QAction>
+#include <QCalendarWidget>
 #include <QComboBox>
-#include <QDateEdit>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPainter>
@@ -29,6 +30,48 @@ QDate date_for_editor(const QString& cell_text) {
   }
   DateTime now = current_time();
   return QDate(now.year, now.month, now.day);
+}
+
+DateEditor::DateEditor(QWidget* parent) : QLineEdit(parent) {
+  QAction* pick = addAction(style()->standardIcon(QStyle::SP_ArrowDown), QLineEdit::TrailingPosition);
+  pick->setToolTip(QStringLiteral("选择日期"));
+  connect(pick, &QAction::triggered, this, &DateEditor::show_calendar);
+}
+
+std::optional<QDate> DateEditor::typed_date() const {
+  const auto d = platform::typed_date(text().toStdString());
+  if (!d) return std::nullopt;
+  return QDate(d->year, d->month, d->day);
+}
+
+QSize DateEditor::sizeHint() const {
+  QSize size = QLineEdit::sizeHint();
+  // The whole date, the calendar button and the text margins.
+  const int text = fontMetrics().horizontalAdvance(QStringLiteral("0000-00-00"));
+  const int button = style()->pixelMetric(QStyle::PM_SmallIconSize, nullptr, this) + 8;
+  size.setWidth(text + button + 12);
+  return size;
+}
+
+void DateEditor::show_calendar() {
+  if (!calendar_) {
+    // A child of the editor, so that the grid does not take the focus moving into it for the end
+    // of the edit.
+    calendar_ = new QCalendarWidget(this);
+    calendar_->setWindowFlags(Qt::Popup);
+    calendar_->setGridVisible(true);
+    connect(calendar_, &QCalendarWidget::clicked, this, [this](QDate date) {
+      setText(date_cell_text(date));
+      calendar_->hide();
+      setFocus();
+    });
+    connect(calendar_, &QCalendarWidget::activated, calendar_, &QCalendarWidget::clicked);
+  }
+  calendar_->setSelectedDate(typed_date().value_or(date_for_editor(QString())));
+  calendar_->adjustSize();
+  calendar_->move(mapToGlobal(QPoint(0, height())));
+  calendar_->show();
+  calendar_->setFocus();
 }
 
 GridDelegate::GridDelegate(Grid* grid, GridModel* model)
@@ -117,9 +160,7 @@ QWidget* GridDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem&
     case InputKind::CheckBox:
       return nullptr;
     case InputKind::Date: {
-      auto* e = new QDateEdit(parent);
-      e->setCalendarPopup(true);
-      e->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
+      auto* e = new DateEditor(parent);
       e->setFrame(false);
       editor = e;
       break;
@@ -152,8 +193,8 @@ QWidget* GridDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem&
 void GridDelegate::setEditorData(QWidget* editor, const QModelIndex& index) const {
   const GridCell* cell = model_->cell(index.row(), index.column());
   QString text = cell ? cell->text : QString();
-  if (auto* e = qobject_cast<QDateEdit*>(editor)) {
-    e->setDate(date_for_editor(text));
+  if (auto* e = qobject_cast<DateEditor*>(editor)) {
+    e->setText(date_cell_text(date_for_editor(text)));
   } else if (auto* e = qobject_cast<QComboBox*>(editor)) {
     e->setCurrentIndex(-1);
     e->setEditText(text);
@@ -165,8 +206,11 @@ void GridDelegate::setEditorData(QWidget* editor, const QModelIndex& index) cons
 void GridDelegate::setModelData(QWidget* editor, QAbstractItemModel* model,
                                 const QModelIndex& index) const {
   QString text;
-  if (auto* e = qobject_cast<QDateEdit*>(editor)) text = date_cell_text(e->date());
-  else if (auto* e = qobject_cast<QComboBox*>(editor)) text = e->currentText();
+  if (auto* e = qobject_cast<DateEditor*>(editor)) {
+    const auto date = e->typed_date();
+    if (!date) return;  // no date: refused, the cell keeps its value
+    text = date_cell_text(*date);
+  } else if (auto* e = qobject_cast<QComboBox*>(editor)) text = e->currentText();
   else if (auto* e = qobject_cast<QLineEdit*>(editor)) text = e->text();
   else return;
   model->setData(index, text, Qt::EditRole);
@@ -174,14 +218,17 @@ void GridDelegate::setModelData(QWidget* editor, QAbstractItemModel* model,
 
 void GridDelegate::updateEditorGeometry(QWidget* editor, const QStyleOptionViewItem& option,
                                         const QModelIndex&) const {
-  editor->setGeometry(option.rect);
+  QRect r = option.rect;
+  if (qobject_cast<DateEditor*>(editor) && r.width() < editor->sizeHint().width()) {
+    // Wider than a narrow cell, kept inside the grid where the grid is wide enough.
+    r.setWidth(editor->sizeHint().width());
+    if (const QWidget* area = editor->parentWidget(); area && r.right() >= area->width())
+      r.moveRight(std::max(area->width() - 1, r.width() - 1));
+  }
+  editor->setGeometry(r);
 }
 
 void GridDelegate::type_into(QWidget* editor, const QString& text) {
-  if (auto* e = qobject_cast<QDateEdit*>(editor)) {
-    if (auto d = to_date_time(text.toStdString())) e->setDate(QDate(d->year, d->month, d->day));
-    return;
-  }
   QLineEdit* line = qobject_cast<QLineEdit*>(editor);
   if (auto* combo = qobject_cast<QComboBox*>(editor)) line = combo->lineEdit();
   if (!line) return;

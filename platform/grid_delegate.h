@@ -1,7 +1,11 @@
 #pragma once
 // Painting and editors of the grid control. Editors are made from the column's input kind and the
 // grid's choice list as they stand when the editor opens.
+#include <QLineEdit>
 #include <QStyledItemDelegate>
+#include <optional>
+
+class QCalendarWidget;
 
 namespace platform {
 
@@ -38,5 +42,22 @@ class GridDelegate : public QStyledItemDelegate {
 // The cell text of a date editor's date, and the date a cell text opens the editor on.
 QString date_cell_text(const QDate& date);
 QDate date_for_editor(const QString& cell_text);
+
+// The grid's date editor: the date is typed as text, in the form the cell shows (2025-03-09) or a
+// short form (2025-3-9, 2025/3/9, 20250309), or picked from a calendar that its button opens. It is
+// as wide as the whole date needs, also over a narrow column. A text that is no date is never
+// stored: the cell keeps what it held.
+class DateEditor : public QLineEdit {
+  Q_OBJECT
+ public:
+  explicit DateEditor(QWidget* parent);
+  std::optional<QDate> typed_date() const;  // nothing when the text is no date
+  QSize sizeHint() const override;
+  void show_calendar();
+  QCalendarWidget* calendar() const { return calendar_; }
+
+ private:
+  QCalendarWidget* calendar_ = nullptr;
+};
 
 }  // namespace platform

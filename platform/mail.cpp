@@ -156,6 +156,7 @@ std::string encode_mail_header(std::string_view utf8) {
 struct MailClient::Impl {
   CURL* curl = nullptr;
   std::string url, user, password, ca_file;
+  bool tls_required = true;
   char error[CURL_ERROR_SIZE] = {};
 
   void common_options(int wait_ms) {
@@ -165,7 +166,7 @@ struct MailClient::Impl {
     curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(curl, CURLOPT_VERBOSE, 0L);  // verbose output would show the login
     curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, discard);
-    curl_easy_setopt(curl, CURLOPT_USE_SSL, (long)CURLUSESSL_TRY);
+    curl_easy_setopt(curl, CURLOPT_USE_SSL, long(tls_required ? CURLUSESSL_ALL : CURLUSESSL_TRY));
     curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
     curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
     if (!ca_file.empty()) curl_easy_setopt(curl, CURLOPT_CAINFO, ca_file.c_str());
@@ -179,6 +180,8 @@ struct MailClient::Impl {
   std::string failure(CURLcode code) const {
     std::string text = curl_easy_strerror(code);
     if (error[0]) text += std::string(": ") + error;
+    if (code == CURLE_USE_SSL_FAILED)
+      text += " (the server offers no TLS; a login without it needs the setting mail_allow_plain_login)";
     return text;
   }
 };
@@ -208,6 +211,8 @@ int MailClient::connect_mail_server(const std::string& server, int port, const s
   d_->user = user;
   d_->password = password;
   d_->ca_file = setting(settings::mail_ca_file);
+  // Without a login there is no password to protect: TLS is then taken when offered.
+  d_->tls_required = !user.empty() && !setting_on(settings::mail_allow_plain_login);
   d_->common_options(wait_ms);
   // NOOP: greeting, EHLO, STARTTLS and the login, and nothing sent; the connection stays open for
   // the mails that follow.

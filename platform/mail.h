@@ -6,9 +6,12 @@
 // server keeps it, and disconnect_mail_server ends it.
 //
 // Security: STARTTLS is used whenever the server offers it; port 465 (or a server written as
-// "smtps://host") speaks TLS from the first byte. Certificates and host names are always checked,
-// against the system's trust store or the file named by the setting mail_ca_file. The password is
-// kept only in memory for the session and appears in no message, log or error text.
+// "smtps://host") speaks TLS from the first byte. A login (a user name is set) is made only over
+// TLS: a server that offers no STARTTLS, or someone between who strips it, fails the connection
+// rather than receive the password in clear, unless the setting mail_allow_plain_login is on (a
+// server on the office's own network). Certificates and host names are always checked, against the
+// system's trust store or the file named by the setting mail_ca_file. The password is kept only in
+// memory for the session and appears in no message, log or error text.
 //
 // Mails are MIME: a text/plain part in UTF-8 (base64, so long lines and CR LF pass unchanged) and
 // one part per attachment; the subject is an RFC 2047 encoded word.
@@ -24,6 +27,9 @@ namespace settings {
 // A PEM file of the certificate authorities to trust for the mail server instead of the system's
 // (an office's own CA, or a test's).
 inline constexpr SettingKey mail_ca_file{"mail_ca_file", "OFFICE_MAIL_CA_FILE", ""};
+// "1" lets the login go over a connection without TLS.
+inline constexpr SettingKey mail_allow_plain_login{"mail_allow_plain_login",
+                                                   "OFFICE_MAIL_ALLOW_PLAIN_LOGIN", "0"};
 }  // namespace settings
 
 // "smtp://host:port", or "smtps://host:465" for port 465 and for a server written "smtps://host".

@@ -3,7 +3,7 @@
 // Windows paths. They live in "settings.ini" in the program folder; each has an environment
 // override (tests use them). The README lists every key. The file is read and written with Qt's INI
 // rules: a hand-written value holding ";" (a comment), "," or a backslash goes between double quotes
-// with each backslash doubled (backup_file="d:\\qkssjk.mdb"), as write_setting writes it; an
+// with each backslash doubled (backup_file="d:\\qkssjk.mdb"), as write_ini_value writes it; an
 // unquoted value with commas reads back with ", " between its pieces.
 #include <string>
 
@@ -24,18 +24,29 @@ inline constexpr SettingKey update_server{"update_server", "OFFICE_UPDATE_SERVER
 inline constexpr SettingKey update_ca_file{"update_ca_file", "OFFICE_UPDATE_CA_FILE", ""};
 // Where the backup copy of the database is written ("d:\qkssjk.mdb" on the original machines).
 inline constexpr SettingKey backup_file{"backup_file", "OFFICE_BACKUP_FILE", "backup/qkssjk.mdb"};
-// Command that shares the program folder; %1 is the share name, %2 the folder.
+// Command that shares the program folder; %1 is the share name, %2 the folder. The machines that
+// run the programs from the share write the database and the letters, so the share gives write
+// access ("Everyone" there means every user the file server lets log in, never a guest).
 inline constexpr SettingKey share_command{"share_command", "OFFICE_SHARE_COMMAND",
-                                          "net usershare add %1 %2"};
+                                          "net usershare add %1 %2 office Everyone:F guest_ok=n"};
 inline constexpr SettingKey unshare_command{"unshare_command", "OFFICE_UNSHARE_COMMAND",
                                             "net usershare delete %1"};
+// The machine's number as the previous version's protected files were bound to it (a decimal
+// number); empty: taken from the machine id.
+inline constexpr SettingKey machine_number{"machine_number", "OFFICE_MACHINE_NUMBER", ""};
 }  // namespace settings
 
 // The environment variable when it is set (even to ""), else the [office] key of settings.ini, else
 // the fallback.
 std::string setting(const SettingKey& key);
-// Writes a value into settings.ini (the registry stand-in uses it). False when the file is not writable.
-bool write_setting(const std::string& section, const std::string& key, const std::string& value);
-std::string read_setting(const std::string& section, const std::string& key);
+std::string setting(const std::string& ini_key, const std::string& env, const std::string& fallback);
+// A switch: "1", "true", "yes" or "on" (any letter case) is on, anything else off.
+bool setting_on(const SettingKey& key);
+// Values a program writes itself go into an INI file of their own in the program folder (`file`,
+// such as "registry.ini"): settings.ini is the administrator's and only ever read. Same quoting
+// rules. False when the file is not writable; reading a missing value gives the empty text.
+bool write_ini_value(const std::string& file, const std::string& section, const std::string& key,
+                     const std::string& value);
+std::string read_ini_value(const std::string& file, const std::string& section, const std::string& key);
 
 }  // namespace platform

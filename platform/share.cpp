@@ -9,6 +9,8 @@
 namespace platform {
 namespace {
 
+// The registry stand-in: its own file, so that settings.ini is never rewritten.
+constexpr char registry_file[] = "registry.ini";
 constexpr char registry_section[] = "registry";
 
 std::string put_in(std::string word, const std::string& share_name, const std::string& folder) {
@@ -81,11 +83,11 @@ bool start_unshare(const std::string& share_name, const std::string& folder) {
 }
 
 bool write_registry_value(const std::string& key_path, const std::string& value) {
-  return write_setting(registry_section, key_path, value);
+  return write_ini_value(registry_file, registry_section, key_path, value);
 }
 
 std::string read_registry_value(const std::string& key_path) {
-  return read_setting(registry_section, key_path);
+  return read_ini_value(registry_file, registry_section, key_path);
 }
 
 }  // namespace platform

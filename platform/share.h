@@ -4,7 +4,7 @@
 // Sharing, checking and unsharing are commands taken from settings (share_command, unshare_command,
 // share_check_command): each setting is split at blanks into words first and only then are "%1"
 // (the share name) and "%2" (the folder) put in, so a folder with blanks stays one argument. The
-// commands run without a shell. The registry value goes into settings.ini instead of a registry.
+// commands run without a shell. The registry value goes into registry.ini in the program folder.
 #include <string>
 #include <vector>
 
@@ -32,7 +32,7 @@ bool start_share(const std::string& share_name, const std::string& folder);
 bool start_unshare(const std::string& share_name, const std::string& folder);
 
 // The registry stand-in: `value` under `key_path` ("LanmanServer/Parameters/SizReqbuf") in the
-// [registry] section of settings.ini. False when the file is not writable.
+// [registry] section of registry.ini. False when the file is not writable.
 bool write_registry_value(const std::string& key_path, const std::string& value);
 std::string read_registry_value(const std::string& key_path);
 

@@ -139,38 +139,64 @@ bool run_iconv(iconv_t cd, std::string_view in, std::string& out, OnBad on_bad) 
   return true;
 }
 
-// ---- GBK widths ------------------------------------------------------------------------------------
+// ---- GBK codes: widths and order ------------------------------------------------------------------
 
-// Width in GB18030 bytes of each BMP character, filled the first time the character is met
-// (0 = not yet known). Letters use a few hundred distinct characters, so the table warms up fast.
-std::array<std::atomic<std::uint8_t>, 0x10000> bmp_widths{};
-
-std::uint8_t width_by_iconv(char32_t cp) {
+// A character's GB18030 bytes packed from the top of a 32-bit key, zero-filled. No code is a proper
+// prefix of another (ASCII < 0x80; a two-byte code's second byte is at least 0x40, a four-byte
+// code's is 0x30-0x39), so comparing keys compares the bytes.
+std::uint32_t key_by_iconv(char32_t cp) {
   std::string u8;
   append_utf8(u8, cp);
   std::string gb;
-  const bool ok = run_iconv(converters().to_gb, u8, gb, [] { return BadBytes{{}, 0}; });
-  return ok && !gb.empty() ? static_cast<std::uint8_t>(gb.size()) : 4;
+  if (!run_iconv(converters().to_gb, u8, gb, [] { return BadBytes{{}, 0}; }) || gb.empty() ||
+      gb.size() > 4)
+    return 0xFFFFFFFFu;  // no code (cannot happen for a real character): after every text
+  std::uint32_t key = 0;
+  for (std::size_t k = 0; k < 4; ++k)
+    key = (key << 8) | (k < gb.size() ? static_cast<unsigned char>(gb[k]) : 0u);
+  return key;
 }
 
-int width_of(char32_t cp) {
-  if (cp < 0x80) return 1;
+// Keys of the BMP, filled the first time a character is met (0 = not yet known). Letters use a few
+// hundred distinct characters, so the table warms up fast.
+std::array<std::atomic<std::uint32_t>, 0x10000> bmp_keys{};
+
+std::uint32_t gbk_key(char32_t cp) {
+  if (cp < 0x80) return static_cast<std::uint32_t>(cp) << 24;
   if (cp > 0xFFFF) {
     // Beyond the BMP nearly all take four bytes, but a few have two-byte codes (FE76 and the like).
     static std::mutex mutex;
-    static std::unordered_map<char32_t, std::uint8_t> cache;
+    static std::unordered_map<char32_t, std::uint32_t> cache;
     std::lock_guard lock(mutex);
     auto it = cache.find(cp);
-    if (it == cache.end()) it = cache.emplace(cp, width_by_iconv(cp)).first;
+    if (it == cache.end()) it = cache.emplace(cp, key_by_iconv(cp)).first;
     return it->second;
   }
-  std::uint8_t w = bmp_widths[cp].load(std::memory_order_relaxed);
-  if (w == 0) {
-    w = width_by_iconv(cp);
-    bmp_widths[cp].store(w, std::memory_order_relaxed);
+  std::uint32_t k = bmp_keys[cp].load(std::memory_order_relaxed);
+  if (k == 0) {
+    k = key_by_iconv(cp);
+    bmp_keys[cp].store(k, std::memory_order_relaxed);
   }
-  return w;
+  return k;
 }
+
+// Width in GB18030 bytes: every byte of a multi-byte code is non-zero.
+int width_of(char32_t cp) {
+  if (cp < 0x80) return 1;
+  const std::uint32_t key = gbk_key(cp);
+  int width = 0;
+  for (int shift = 24; shift >= 0; shift -= 8) width += ((key >> shift) & 0xFF) != 0;
+  return width;
+}
+
+// The key of the character at s[i] (a stray byte: that byte), and its UTF-8 length.
+std::uint32_t key_at(std::string_view s, std::size_t i, std::size_t& len) {
+  char32_t cp;
+  if (decode_utf8(s, i, cp, len)) return gbk_key(cp);
+  return static_cast<std::uint32_t>(static_cast<unsigned char>(s[i])) << 24;
+}
+
+bool continuation(unsigned char b) { return (b & 0xC0) == 0x80; }
 
 // The UTF-8 range of the characters that lie wholly inside the GBK byte range [from, to)
 // (0-based). `begin` is the first character that starts at or after `from`, even when none fits,
@@ -393,6 +419,41 @@ int byte_length(std::string_view utf8) {
   return static_cast<int>(total);
 }
 
+// ---- order -------------------------------------------------------------------------------------------
+
+int compare_text(std::string_view a, std::string_view b) {
+  const std::size_t n = std::min(a.size(), b.size());
+  std::size_t p = 0;
+  while (p < n && a[p] == b[p]) ++p;
+  const int ca = p < a.size() ? static_cast<unsigned char>(a[p]) : -1;
+  const int cb = p < b.size() ? static_cast<unsigned char>(b[p]) : -1;
+  // Where both differ in ASCII (or end), the characters before are the same in both and the GBK
+  // bytes differ exactly there.
+  if (ca < 0x80 && cb < 0x80) return ca < cb ? -1 : (ca > cb ? 1 : 0);
+  // Else go back to the start of the character that holds the first difference (every byte that is
+  // not a continuation byte starts one) and compare character by character from there.
+  auto continues = [](std::string_view s, std::size_t k) {
+    return k < s.size() && continuation(static_cast<unsigned char>(s[k]));
+  };
+  if (p > 0 && (continues(a, p) || continues(b, p))) {
+    do --p;
+    while (p > 0 && continuation(static_cast<unsigned char>(a[p])));
+  }
+  std::size_t i = p, j = p;
+  while (i < a.size() && j < b.size()) {
+    std::size_t la, lb;
+    const std::uint32_t ka = key_at(a, i, la), kb = key_at(b, j, lb);
+    if (ka != kb) return ka < kb ? -1 : 1;
+    const int raw = a.substr(i, la).compare(b.substr(j, lb));
+    if (raw != 0) return raw < 0 ? -1 : 1;  // equal codes, different characters: never identical
+    i += la;
+    j += lb;
+  }
+  if (i < a.size()) return 1;
+  if (j < b.size()) return -1;
+  return 0;
+}
+
 // ---- byte-counted pieces -----------------------------------------------------------------------------
 
 std::string left_text(std::string_view utf8, int bytes) {
@@ -545,6 +606,52 @@ bool is_number(std::string_view s) {
   while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
   const std::size_t n = scan_number(s);
   return n > 0 && n == s.size();
+}
+
+std::string halfwidth(std::string_view utf8) {
+  std::string s;
+  s.reserve(utf8.size());
+  for (std::size_t i = 0; i < utf8.size();) {
+    char32_t cp;
+    std::size_t len;
+    const bool ok = decode_utf8(utf8, i, cp, len);
+    if (ok && cp >= 0xFF01 && cp <= 0xFF5E) s += static_cast<char>(cp - 0xFF01 + 0x21);
+    else if (ok && cp == 0x3000) s += ' ';
+    else s.append(utf8.substr(i, len));
+    i += len;
+  }
+  return s;
+}
+
+std::optional<std::string> typed_number(std::string_view text, std::string_view unit) {
+  std::string s = trim_text(halfwidth(text));
+  if (!unit.empty() && s.size() >= unit.size() && s.compare(s.size() - unit.size(), unit.size(), unit) == 0)
+    s = trim_right(s.substr(0, s.size() - unit.size()));
+  if (s.empty()) return s;
+  if (s.find(',') != std::string::npos) {
+    // Grouping commas only between groups of three digits of the whole part: "1,00" is refused
+    // rather than read as 100.
+    std::size_t i = (s[0] == '+' || s[0] == '-') ? 1 : 0;
+    const std::size_t whole_end = std::min(s.find('.'), s.size());
+    if (s.find(',', whole_end) != std::string::npos) return std::nullopt;
+    std::size_t group = 0;
+    bool first = true;
+    for (; i < whole_end; ++i) {
+      if (s[i] == ',') {
+        if (group == 0 || (first ? group > 3 : group != 3)) return std::nullopt;
+        first = false;
+        group = 0;
+      } else if (s[i] >= '0' && s[i] <= '9') {
+        ++group;
+      } else {
+        return std::nullopt;
+      }
+    }
+    if (group != 3) return std::nullopt;
+    s.erase(std::remove(s.begin(), s.end(), ','), s.end());
+  }
+  if (!is_number(s)) return std::nullopt;
+  return s;
 }
 
 std::string to_text(long long v) { return std::to_string(v); }

@@ -26,6 +26,17 @@ int byte_length(std::string_view utf8);
 // Width in GBK bytes of the one character starting at utf8[i]; sets `len` to its UTF-8 length.
 int gbk_char_width(std::string_view utf8, std::size_t i, std::size_t* len = nullptr);
 
+// ---- order ------------------------------------------------------------------------------------
+// The office's order of texts: byte by byte of their GBK form, as unsigned values, a text before
+// every longer text that begins with it. Chinese names come in pinyin order (李四, 王五, 张三).
+// Negative, 0 or positive; 0 only for identical texts. Texts that differ within ASCII are compared
+// without conversion. A stray byte of malformed UTF-8 counts as that byte.
+int compare_text(std::string_view a, std::string_view b);
+// compare_text as a "less" for std::sort and ordered containers.
+struct TextLess {
+  bool operator()(std::string_view a, std::string_view b) const { return compare_text(a, b) < 0; }
+};
+
 // ---- byte-counted pieces (counts are GBK bytes, positions 1-based) ----------------------------
 std::string left_text(std::string_view utf8, int bytes);
 std::string right_text(std::string_view utf8, int bytes);
@@ -77,6 +88,16 @@ inline std::string to_text(int v) { return to_text(static_cast<long long>(v)); }
 // rounding of the shortest decimal that stands for the double (2.675 -> "2.68", -0.125 -> "-0.13"),
 // not of its binary expansion; a result of zero carries no sign. No digit grouping.
 std::string format_number(double v, int decimals);
+
+// The full-width forms of ASCII (U+FF01-FF5E: digits, signs and letters as a Chinese input method
+// types them) as ASCII, and the ideographic space as a blank; everything else unchanged.
+std::string halfwidth(std::string_view utf8);
+// A number as people type it: full-width digits, signs, point and comma read as ASCII (halfwidth),
+// blanks around it and a trailing `unit` ("元") dropped, and grouping
+// commas between groups of three digits dropped ("1,000.5"). Gives the plain ASCII number text, the
+// empty text for a text that is empty after that, and nothing for what is still no number
+// ("1,00", "十二", "12abc").
+std::optional<std::string> typed_number(std::string_view text, std::string_view unit = {});
 
 // ---- pinyin --------------------------------------------------------------------------------------
 // The pinyin of one Chinese character (lower-case ASCII, e.g. "zhang"; ICU's first reading); the

@@ -3,7 +3,10 @@
 #include <QApplication>
 #include <QEvent>
 #include <QEventLoop>
+#include <QLibraryInfo>
+#include <QLocale>
 #include <QPointer>
+#include <QTranslator>
 #include <QWidget>
 
 #include "platform/controls.h"
@@ -60,6 +63,25 @@ void ensure_application() {
   auto* app = saved_argc ? new QApplication(*saved_argc, saved_argv) : new QApplication(no_argc, nullptr);
   app->setQuitOnLastWindowClosed(false);
   install_font_substitutions();
+  install_translations();
+}
+
+bool install_translations() {
+  auto* app = QCoreApplication::instance();
+  if (!app) return false;
+  // Kept by the application; one per application even when a test asks again.
+  static QPointer<QTranslator> installed;
+  if (installed && installed->parent() == app) return true;
+  QLocale::setDefault(QLocale(QLocale::Chinese, QLocale::China));
+  auto* translator = new QTranslator(app);
+  if (!translator->load(QStringLiteral("qtbase_zh_CN"),
+                        QLibraryInfo::path(QLibraryInfo::TranslationsPath)) ||
+      !QCoreApplication::installTranslator(translator)) {
+    delete translator;
+    return false;
+  }
+  installed = translator;
+  return true;
 }
 
 }  // namespace platform

@@ -20,12 +20,16 @@
 #include "console/console_window.h"
 #include "console/hublo.h"
 #include "console/login_window.h"
+#include "console/office_data.h"
+#include "console/personnel_window.h"
 #include "console/settings_window.h"
 #include "platform/dates.h"
 #include "platform/files.h"
 #include "platform/passwords.h"
 #include "platform/processes.h"
 #include "platform/share.h"
+#include "tests/console/console_fixture.h"
+#include "tests/support/failing_table.h"
 #include "tests/support/program_folder.h"
 #include "tests/support/scripted_messages.h"
 
@@ -36,6 +40,8 @@ using platform::ANSWER_YES;
 using platform::MB_ERROR;
 using platform::MB_INFORMATION;
 using platform::MB_QUESTION;
+using console_test::add_operator;
+using console_test::rows;
 using test_support::ScriptedMessages;
 
 // A stub program that writes its arguments, one a line, to tmp/<its name>.args.
@@ -44,10 +50,9 @@ constexpr char recorder[] =
     "out=\"$(dirname \"$0\")/tmp/$(basename \"$0\").args\"\n"
     "printf '%s\\n' \"$@\" > \"$out.part\" && mv \"$out.part\" \"$out\"\n";
 
-class Console : public test_support::ProgramFolderTest {
+class Console : public console_test::ConsoleTest {
  protected:
   void SetUp() override {
-    program.end_handler = [this](int code) { end_codes.push_back(code); };
     write_stub("sharecheck", "#!/bin/sh\nexit 1\n");  // the share is missing
     write_stub("shareadd", recorder);
     write_stub("sharedel", recorder);
@@ -59,7 +64,6 @@ class Console : public test_support::ProgramFolderTest {
     ::unsetenv("OFFICE_SHARE_CHECK_COMMAND");
     ::unsetenv("OFFICE_SHARE_COMMAND");
     ::unsetenv("OFFICE_UNSHARE_COMMAND");
-    platform::set_clock({});
   }
 
   void write_stub(const std::string& name, const std::string& body) {
@@ -85,37 +89,6 @@ class Console : public test_support::ProgramFolderTest {
     return words;
   }
 
-  void add_operator(const std::string& name, const std::string& rights, const std::string& password) {
-    common::DatabasePair pair(common::Program::hublo);
-    ASSERT_TRUE(common::open_database(pair, common::mode_read_write));
-    auto& rs = pair.recordset;
-    ASSERT_TRUE(rs.open_recordset("t_caozuozhe", "t_bianhao=0"));
-    ASSERT_TRUE(rs.add_record());
-    rs.write_field("t_xingming", name);
-    rs.write_field("t_zhiwei", rights == "管理员" ? "管理员" : "编辑");
-    rs.write_field("t_quanxian", rights);
-    rs.write_field("t_kouling", platform::hash_password(password));
-    rs.write_field("t_zhuangtai", "正常");
-    ASSERT_TRUE(rs.update_record());
-    common::close_database(pair);
-  }
-
-  // Rows of a table (every field), in id order.
-  std::vector<std::vector<std::string>> rows(const std::string& table, const std::string& order) {
-    common::DatabasePair pair(common::Program::hublo);
-    EXPECT_TRUE(common::open_database(pair, common::mode_read_only));
-    auto& rs = pair.recordset;
-    std::vector<std::vector<std::string>> out;
-    EXPECT_TRUE(rs.open_table_ordered(table, order));
-    for (int n = rs.record_count(); n > 0; --n) {
-      std::vector<std::string> row;
-      for (int i = 0; i < rs.field_count(); ++i) row.push_back(rs.read_field(i));
-      out.push_back(row);
-      rs.next_record();
-    }
-    common::close_database(pair);
-    return out;
-  }
   // (operator, rights, action) of every usage row.
   std::vector<std::vector<std::string>> usage() {
     std::vector<std::vector<std::string>> out;
@@ -125,19 +98,14 @@ class Console : public test_support::ProgramFolderTest {
 
   // A logged-in console, as log_in leaves it.
   console::console_window* open_console(const std::string& name, const std::string& rights) {
-    program.current_operator = name;
-    program.current_rights = rights;
-    EXPECT_TRUE(common::open_database(program.database, common::mode_read_write));
+    log_in_as(name, rights);
     auto* w = new console::console_window(program);
     platform::show_window(w, false);
     return w;
   }
-
-  console::Hublo program;
-  std::vector<int> end_codes;
 };
 
-QString q(const char* s) { return QString::fromUtf8(s); }
+using console_test::q;
 
 // ---- first run -----------------------------------------------------------------------------------
 
@@ -235,25 +203,57 @@ TEST_F(Console, UnreadableDatabaseIsReportedNotSetUp) {
 
 TEST_F(Console, SetUpRefusesAnAdministratorWithoutNameOrPassword) {
   ScriptedMessages messages;
-  messages.expect("管理员姓名不能为空，也不能含有空格！", MB_INFORMATION, "提示：")
-      .expect("请输入管理员的登陆口令！", MB_INFORMATION, "提示：")
-      .expect("参数中不能含有分号“;”！", MB_INFORMATION, "提示：");
+  messages.expect("管理员姓名不能为空，也不能含有空格！", MB_ERROR, "提示：")
+      .expect("请输入管理员的登陆口令！", MB_ERROR, "提示：")
+      .expect("参数中不能含有分号“;”！", MB_ERROR, "提示：")
+      .expect("数据保存失败！", MB_ERROR, "提示：");
   ASSERT_TRUE(common::open_database(program.database, common::mode_read_write));
   auto* s = new console::settings_window(program);
   platform::show_window(s, false);
+  s->高级表格1->user_edit(0, 1, q("编辑部"));
   s->高级表格1->user_edit(6, 1, "zhang san");
   s->高级表格1->user_edit(7, 1, "pw");
   s->超级按钮1->click();
   s->高级表格1->user_edit(6, 1, "zhang");
-  s->高级表格1->user_edit(7, 1, "");
+  s->高级表格1->user_edit(7, 1, "   ");  // the login would refuse it as empty
   s->超级按钮1->click();
   EXPECT_TRUE(s->标签2->isHidden());
   s->高级选择夹1->user_pick(4);
   s->期刊参数表->user_edit(5, 1, "1;2");
   s->超级按钮7->click();
   EXPECT_TRUE(s->标签19->isHidden());
+  // The operator row cannot be stored: the office identity is not stored either.
+  s->高级选择夹1->user_pick(0);
+  s->高级表格1->user_edit(7, 1, "pw");
+  {
+    test_support::FailingTable refused(program.database.connection, "t_caozuozhe",
+                                       test_support::FailingTable::writes);
+    s->超级按钮1->click();
+  }
   EXPECT_TRUE(rows("t_regist", "t_id").empty());
   EXPECT_TRUE(rows("t_caozuozhe", "t_bianhao").empty());
+}
+
+TEST_F(Console, ClosingAfterAFailedReadKeepsTheProgram) {
+  add_operator("admin", "管理员", "pw");
+  ASSERT_TRUE(common::open_database(program.database, common::mode_read_write));
+  ASSERT_TRUE(console::store_office_identity(
+      program.database, {"编辑部", "", "", "", "", "", "admin", "pw", ""}));
+  auto* s = new console::settings_window(program);
+  platform::show_window(s, false);
+  {
+    // Another machine holds the file: the count of "zcdw" rows cannot be read.
+    test_support::FailingTable locked(program.database.connection, "t_regist",
+                                      test_support::FailingTable::reads);
+    ScriptedMessages messages;
+    messages.expect("数据库没有连接！", MB_ERROR, "提示：");
+    s->图形按钮1->click();
+  }
+  EXPECT_TRUE(platform::window_exists(s));
+  EXPECT_TRUE(end_codes.empty());
+  s->图形按钮1->click();  // read again, successfully: the window closes
+  EXPECT_FALSE(platform::window_exists(s));
+  EXPECT_TRUE(end_codes.empty());
 }
 
 // ---- login ---------------------------------------------------------------------------------------
@@ -313,6 +313,41 @@ TEST_F(Console, LoginChecksThePasswordOfEachRowOfTheName) {
   // The share was missing: the registry value, then the share command with name and folder.
   EXPECT_EQ(platform::read_registry_value("LanmanServer/Parameters/SizReqbuf"), "FFFF");
   EXPECT_EQ(recorded("shareadd"), (std::vector<std::string>{"sharvo$", platform::program_folder()}));
+}
+
+TEST_F(Console, AClerkChangesHisPasswordAndLogsInWithIt) {
+  add_operator("admin", "管理员", "boss");
+  add_operator("zhao", "建档员", "old");
+  auto* w = open_console("zhao", "建档员");
+  w->超级列表框1->user_activate(2);  // 用户口令
+  console::settings_window* s = program.settings;
+  ASSERT_TRUE(s && s->isVisible());
+  EXPECT_EQ(s->高级选择夹1->current_page(), 5);
+  s->编辑框9->setText("old");
+  s->编辑框10->setText("new one");
+  s->编辑框11->setText("new one");
+  {
+    ScriptedMessages messages;
+    messages.expect("口令已更新", MB_INFORMATION, "提示：");
+    s->超级按钮5->click();
+  }
+  // The next start of hublo: the new password opens, the old one no longer.
+  console::Hublo next;
+  auto* login = new console::login_window(next);
+  platform::show_window(login, false);
+  ASSERT_TRUE(login->load_operators());
+  login->组合框1->select_text("zhao");
+  login->on_operator_selected();
+  login->编辑框1->setText("old");
+  {
+    ScriptedMessages messages;
+    messages.expect("用户名或口令错误！", MB_ERROR, "警告：");
+    login->log_in();
+  }
+  login->编辑框1->setText("new one");
+  login->log_in();
+  EXPECT_TRUE(login->logged_in());
+  EXPECT_EQ(next.current_rights, "建档员");
 }
 
 TEST_F(Console, LastOperatorIsPreselectedOnlyByItsWholeName) {
@@ -386,11 +421,27 @@ TEST_F(Console, SettingsEntriesCheckRightsAndLogTheirUse) {
   for (int i = 0; i < 5; ++i) EXPECT_FALSE(s->高级选择夹1->is_tab_enabled(i)) << i;
   EXPECT_TRUE(s->高级表格1->get_cell(0, 0).isEmpty());  // never loaded
 
+  // Entries 3 and 4 show the personnel window modally, in the mode they set.
+  std::vector<std::string> shown;
+  auto close_personnel_window = [&] {
+    QTimer::singleShot(0, [&] {
+      for (QWidget* top : QApplication::topLevelWidgets())
+        if (auto* p = qobject_cast<console::personnel_window*>(top); p && p->isVisible()) {
+          shown.push_back(p->增加->isEnabled() ? "experts" : "authors");
+          EXPECT_EQ(program.open_child, 2);
+          p->关闭->click();
+        }
+    });
+  };
+  close_personnel_window();
   w->超级列表框1->user_activate(3);
   EXPECT_FALSE(platform::window_exists(s));  // any entry closes an open settings window first
   EXPECT_EQ(program.person_mode, "专家");
+  close_personnel_window();
   w->超级列表框1->user_activate(4);
   EXPECT_EQ(program.person_mode, "作者");
+  EXPECT_EQ(shown, (std::vector<std::string>{"experts", "authors"}));
+  EXPECT_EQ(program.open_child, 0);
 
   program.current_rights = "管理员";
   w->超级列表框1->user_activate(1);
@@ -414,9 +465,11 @@ TEST_F(Console, CloseSystemAsksBeforeItEndsAnything) {
   write_stub("mavrel", "#!/bin/sh\ntrap 'exit 0' TERM\nwhile :; do sleep 0.1; done\n");
   auto* w = open_console("张三", "管理员");
   ASSERT_TRUE(platform::run_command_line("mavrel", {}));
-  auto mavrel_running = [] {
+  // Only this folder's stub counts: other tests and programs may run a mavrel of their own.
+  const std::string stub = folder.file("mavrel");
+  auto mavrel_running = [&stub] {
     for (const auto& p : platform::list_processes())
-      if (p.executable == "mavrel") return true;
+      if (p.executable == "mavrel" && p.path == stub) return true;
     return false;
   };
   for (int i = 0; i < 100 && !mavrel_running(); ++i) platform::delay(20);
@@ -541,11 +594,30 @@ TEST_F(Console, Screenshots) {
   login->grab().save(QString("%1/login.png").arg(dir));
   auto* w = open_console("张三", "管理员");
   w->grab().save(QString("%1/console.png").arg(dir));
+  for (int i = 1; i <= 12; ++i)
+    console_test::add_row("t_caozuozhe", {{"t_xingming", "编辑" + std::to_string(i)}, {"t_zhiwei", "编务"},
+                                          {"t_quanxian", "查阅员"}, {"t_kouling", "x"}});
+  console_test::add_row("t_regist", {{"t_id", "fwqsz"}, {"t_dw", "smtp.example.org"}, {"t_yb", "587"},
+                                     {"t_txdz", "office"}, {"t_dh", "secret"}, {"t_dzyj", "office@example.org"}});
+  console_test::add_row("t_zhuanjia", {{"p_xingming", "王五"}, {"p_xingbie", "男"}, {"p_danwei", "北京大学"},
+                                       {"p_dizhi", "北京市海淀区颐和园路5号"}, {"p_youxiang", "wang@pku.edu.cn"}});
   auto* s = new console::settings_window(program);
   platform::show_window(s, false);
   for (int i = 0; i < 6; ++i) {
     s->高级选择夹1->user_pick(i);
+    if (i == 1) s->高级表格2->user_move(3, 1);
+    if (i == 3) s->选择列表框1->set_item_checked(1, true);
+    QApplication::processEvents();  // the layout as the event loop leaves it on screen
     s->grab().save(QString("%1/settings_%2.png").arg(dir).arg(i));
+  }
+  for (const char* mode : {"专家", "作者"}) {
+    program.person_mode = mode;
+    auto* p = new console::personnel_window(program);
+    platform::show_window(p, false);
+    p->对象列表->setCurrentRow(0);
+    QApplication::processEvents();
+    p->grab().save(QString("%1/personnel_%2.png").arg(dir).arg(p->增加->isEnabled() ? "experts" : "authors"));
+    platform::destroy_window(p);
   }
 }
 

@@ -12,44 +12,19 @@
 #include "platform/database.h"
 #include "platform/files.h"
 #include "platform/passwords.h"
+#include "tests/console/console_fixture.h"
+#include "tests/support/failing_table.h"
 #include "tests/support/program_folder.h"
 
 namespace {
 
 using console::CachedOperator;
+using console_test::add_row;
+using console_test::rows;
 namespace regist = common::schema::t_regist;
 namespace ops = common::schema::t_caozuozhe;
 
-class OfficeData : public test_support::ProgramFolderTest {
- protected:
-  void SetUp() override { ASSERT_TRUE(common::open_database(pair, common::mode_read_write)); }
-  void TearDown() override { platform::set_clock({}); }
-
-  void add_row(const char* table, const std::vector<std::pair<const char*, std::string>>& fields) {
-    auto& rs = pair.recordset;
-    ASSERT_TRUE(rs.open_recordset(table, std::string(table) == "t_regist" ? "t_id='none'" : "1=0"))
-        << rs.last_error();
-    ASSERT_TRUE(rs.add_record());
-    for (const auto& [name, value] : fields) ASSERT_TRUE(rs.write_field(name, value)) << name;
-    ASSERT_TRUE(rs.update_record());
-    rs.close_recordset();
-  }
-  std::vector<std::vector<std::string>> rows(const std::string& table, const std::string& order) {
-    std::vector<std::vector<std::string>> out;
-    auto& rs = pair.recordset;
-    EXPECT_TRUE(rs.open_table_ordered(table, order));
-    for (int n = rs.record_count(); n > 0; --n) {
-      std::vector<std::string> row;
-      for (int i = 0; i < rs.field_count(); ++i) row.push_back(rs.read_field(i));
-      out.push_back(row);
-      rs.next_record();
-    }
-    rs.close_recordset();
-    return out;
-  }
-
-  common::DatabasePair pair{common::Program::hublo};
-};
+using OfficeData = console_test::DataTest;
 
 TEST(Passwords, HashesAreSaltedAndOnlyTheExactTextMatches) {
   const std::string h1 = platform::hash_password("秘密 pw");
@@ -105,20 +80,36 @@ TEST_F(OfficeData, PruningKeepsTheBoundsDayAndLater) {
   for (const char* when : {"2026-02-28 23:59:59", "2026-03-01 00:00:00", "2026-03-01 08:00:00",
                            "2025-12-31 10:00:00", "2026-03-31 09:00:00", "2026-02-09 10:00:00"})
     add_row("t_syjl", {{"r_sj", when}, {"r_czz", "张三"}, {"r_cz", "登陆系统"}});
-  ASSERT_TRUE(console::prune_usage_log(pair.recordset, {2026, 3, 31, 10, 0, 0}));
+  ASSERT_TRUE(console::prune_usage_log(db.recordset, {2026, 3, 31, 10, 0, 0}));
   std::vector<std::string> left;
   for (const auto& r : rows("t_syjl", "r_sj")) left.push_back(r[1]);
   EXPECT_EQ(left, (std::vector<std::string>{"2026-03-01 00:00:00", "2026-03-01 08:00:00", "2026-03-31 09:00:00"}));
 
   // An empty retention keeps today's rows only.
-  ASSERT_TRUE(console::prune_usage_log(pair.recordset, {2026, 3, 31, 10, 0, 0}) );
+  ASSERT_TRUE(console::prune_usage_log(db.recordset, {2026, 3, 31, 10, 0, 0}) );
   EXPECT_EQ(rows("t_syjl", "r_sj").size(), 3u);  // still 30 days
-  ASSERT_TRUE(pair.recordset.open_recordset("t_regist", "t_id='qkcs'"));
-  ASSERT_TRUE(pair.recordset.write_field("t_sn", "x"));
-  ASSERT_TRUE(pair.recordset.update_record());
-  ASSERT_TRUE(console::prune_usage_log(pair.recordset, {2026, 3, 31, 10, 0, 0}));
+  ASSERT_TRUE(db.recordset.open_recordset("t_regist", "t_id='qkcs'"));
+  ASSERT_TRUE(db.recordset.write_field("t_sn", "x"));
+  ASSERT_TRUE(db.recordset.update_record());
+  ASSERT_TRUE(console::prune_usage_log(db.recordset, {2026, 3, 31, 10, 0, 0}));
   ASSERT_EQ(rows("t_syjl", "r_sj").size(), 1u);
   EXPECT_EQ(rows("t_syjl", "r_sj")[0][1], "2026-03-31 09:00:00");
+}
+
+TEST_F(OfficeData, NoPruningWithoutTheRetention) {
+  add_row("t_regist", {{"t_id", "qkcs"}, {"t_sn", "30"}});
+  add_row("t_syjl", {{"r_sj", "2026-03-20 10:00:00"}, {"r_czz", "张三"}, {"r_cz", "登陆系统"}});
+  {
+    // The "qkcs" row cannot be read (another machine holds the file past the time-out).
+    test_support::FailingTable locked(db.connection, "t_regist", test_support::FailingTable::reads);
+    EXPECT_FALSE(console::prune_usage_log(db.recordset, {2026, 3, 31, 10, 0, 0}));
+  }
+  EXPECT_EQ(rows("t_syjl", "r_sj").size(), 1u);
+  // A database without the row has no retention: only today's rows stay.
+  ASSERT_TRUE(db.recordset.open_recordset("t_regist", "t_id='qkcs'"));
+  ASSERT_TRUE(db.recordset.delete_records(3));
+  EXPECT_TRUE(console::prune_usage_log(db.recordset, {2026, 3, 31, 10, 0, 0}));
+  EXPECT_TRUE(rows("t_syjl", "r_sj").empty());
 }
 
 console::IdentityCells identity(const std::string& admin, const std::string& password) {
@@ -126,12 +117,12 @@ console::IdentityCells identity(const std::string& admin, const std::string& pas
 }
 
 TEST_F(OfficeData, OfficeIdentityKeepsPasswordsAsHashesInStep) {
-  auto& rs = pair.recordset;
+  auto& rs = db.recordset;
   EXPECT_FALSE(console::load_office_identity(rs));
   EXPECT_EQ(console::office_identity_count(rs), 0);
 
   ASSERT_EQ(console::check_office_identity(rs, identity("张三", "pw1")), "");
-  ASSERT_TRUE(console::store_office_identity(rs, identity("张三", "pw1")));
+  ASSERT_TRUE(console::store_office_identity(db, identity("张三", "pw1")));
   auto regist = rows("t_regist", "t_id");
   auto admins = rows("t_caozuozhe", "t_bianhao");
   ASSERT_EQ(regist.size(), 1u);
@@ -153,7 +144,7 @@ TEST_F(OfficeData, OfficeIdentityKeepsPasswordsAsHashesInStep) {
 
   // Saving again renames in place; an empty password cell keeps the stored password in both rows.
   ASSERT_EQ(console::check_office_identity(rs, identity("李四", "")), "");
-  ASSERT_TRUE(console::store_office_identity(rs, identity("李四", "")));
+  ASSERT_TRUE(console::store_office_identity(db, identity("李四", "")));
   regist = rows("t_regist", "t_id");
   admins = rows("t_caozuozhe", "t_bianhao");
   ASSERT_EQ(regist.size(), 1u);
@@ -162,20 +153,38 @@ TEST_F(OfficeData, OfficeIdentityKeepsPasswordsAsHashesInStep) {
   EXPECT_TRUE(platform::verify_password(admins[0][4], "pw1"));
   EXPECT_EQ(regist[0][8], admins[0][4]);
 
-  ASSERT_TRUE(console::store_office_identity(rs, identity("李四", "pw2")));
+  ASSERT_TRUE(console::store_office_identity(db, identity("李四", "pw2")));
   admins = rows("t_caozuozhe", "t_bianhao");
   EXPECT_TRUE(platform::verify_password(admins[0][4], "pw2"));
   EXPECT_EQ(rows("t_regist", "t_id")[0][8], admins[0][4]);
 }
 
 TEST_F(OfficeData, AdministratorNeedsANameWithoutBlanksAndAFirstPassword) {
-  auto& rs = pair.recordset;
+  auto& rs = db.recordset;
   const std::string name_msg = "管理员姓名不能为空，也不能含有空格！";
   EXPECT_EQ(console::check_office_identity(rs, identity("", "pw")), name_msg);
   EXPECT_EQ(console::check_office_identity(rs, identity("张 三", "pw")), name_msg);
   EXPECT_EQ(console::check_office_identity(rs, identity("张三 ", "pw")), name_msg);
-  EXPECT_EQ(console::check_office_identity(rs, identity("张三", "")), "请输入管理员的登陆口令！");
-  EXPECT_EQ(console::check_office_identity(rs, identity("张三", " ")), "");  // a blank is a password
+  const std::string password_msg = "请输入管理员的登陆口令！";
+  EXPECT_EQ(console::check_office_identity(rs, identity("张三", "")), password_msg);
+  // Blanks alone could never be typed at the login, which trims before it tests for emptiness.
+  EXPECT_EQ(console::check_office_identity(rs, identity("张三", "   ")), password_msg);
+  EXPECT_EQ(console::check_office_identity(rs, identity("张三", " pw ")), "");
+  ASSERT_TRUE(console::store_office_identity(db, identity("张三", "pw")));
+  EXPECT_EQ(console::check_office_identity(rs, identity("张三", "")), "");  // keeps the stored one
+  EXPECT_EQ(console::check_office_identity(rs, identity("张三", " ")), password_msg);
+}
+
+TEST_F(OfficeData, AFailedStoreChangesNeitherRow) {
+  ASSERT_TRUE(console::store_office_identity(db, identity("张三", "pw1")));
+  const auto regist = rows("t_regist", "t_id");
+  const auto admins = rows("t_caozuozhe", "t_bianhao");
+  {
+    test_support::FailingTable refused(db.connection, "t_caozuozhe", test_support::FailingTable::writes);
+    EXPECT_FALSE(console::store_office_identity(db, identity("李四", "pw2")));
+  }
+  EXPECT_EQ(rows("t_regist", "t_id"), regist);
+  EXPECT_EQ(rows("t_caozuozhe", "t_bianhao"), admins);
 }
 
 TEST(JournalParameters, PublicationDateChoicesFollowTheJournalType) {
@@ -205,7 +214,7 @@ TEST(JournalParameters, PublicationDateChoicesFollowTheJournalType) {
 }
 
 TEST_F(OfficeData, JournalParametersAreStoredAsSevenTexts) {
-  auto& rs = pair.recordset;
+  auto& rs = db.recordset;
   console::ParameterCells cells = {"月刊", "每月5日", "30", "100", "", " 2.5", "abc", "80", "0001", "1"};
   ASSERT_TRUE(console::store_journal_parameters(rs, cells));
   auto regist = rows("t_regist", "t_id");
@@ -230,7 +239,7 @@ TEST_F(OfficeData, JournalParametersAreStoredAsSevenTexts) {
 }
 
 TEST_F(OfficeData, ShortParameterListsGetOneStep) {
-  auto& rs = pair.recordset;
+  auto& rs = db.recordset;
   struct {
     const char* stored;
     std::vector<const char*> rows_3_to_9;  // nullptr: left as it was

@@ -8,6 +8,8 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <thread>
 
 #include "common/pending_letters.h"
@@ -313,7 +315,7 @@ TEST_F(Replies, MixedBatchSendsTheMailableAndListsTheRest) {
 
 TEST_F(Replies, NothingTickedOrTheServerRefusesTheLogin) {
   SmtpServer server(test_support::smtp_options([&](SmtpOptions& o) {
-    o.user = "office"; o.password = "other"; }));
+    o.user = "office"; o.password = "other"; o.starttls = true; }));
   ASSERT_TRUE(server.started());
   use_server(server);
   put("sghz1.txt", "a@example.org\r\n张先生\r\n");
@@ -334,6 +336,52 @@ TEST_F(Replies, NothingTickedOrTheServerRefusesTheLogin) {
   EXPECT_EQ(column(1), QStringList{"sghz1"});
   EXPECT_TRUE(sent_rows().empty());
   EXPECT_TRUE(server.received().empty());
+
+  // A server without TLS would get the right password in clear: refused the same way.
+  SmtpServer plain(test_support::smtp_options([&](SmtpOptions& o) {
+    o.user = "office"; o.password = "pw"; }));
+  ASSERT_TRUE(plain.started());
+  use_server(plain);
+  {
+    ScriptedMessages boxes;
+    boxes.expect("邮件服务器链接失败！", info, tip);
+    window->超级按钮1->click();
+  }
+  EXPECT_TRUE(exists("sghz1"));
+  EXPECT_TRUE(plain.received().empty());
+}
+
+TEST_F(Replies, AttachmentOnADriveIsFoundThroughTheDriveSetting) {
+  SmtpServer server(test_support::smtp_options([&](SmtpOptions& o) {
+    o.user = "office"; o.password = "pw"; o.starttls = true; }));
+  ASSERT_TRUE(server.started());
+  use_server(server);
+  // The office's d: drive is a folder of this machine.
+  const std::string drive = folder.file("drive-d");
+  std::filesystem::create_directories(drive + "/稿件");
+  std::ofstream(drive + "/稿件/意见.doc", std::ios::binary) << "opinion";
+  put("xgtz_5.txt", "a@example.org\r\n王五先生：\r\n请按$d:\\稿件\\意见.doc$修改。\r\n");
+  open();
+  tick({1});
+  {
+    ScriptedMessages boxes;  // no setting for d: the attachment is not found and the letter stays
+    boxes.expect("以下编号的邮件发送不成功：\r\nxgtz_5", info, tip);
+    window->超级按钮1->click();
+  }
+  EXPECT_TRUE(server.received().empty());
+  ::setenv("OFFICE_DRIVE_D", drive.c_str(), 1);
+  {
+    ScriptedMessages boxes;
+    boxes.expect("邮件处理完毕！", info, tip);
+    window->超级按钮1->click();
+  }
+  ::unsetenv("OFFICE_DRIVE_D");
+  const auto mails = server.received();
+  ASSERT_EQ(mails.size(), 1u);
+  ASSERT_EQ(mails[0].attachments.size(), 1u);
+  EXPECT_EQ(mails[0].attachments[0].filename, "意见.doc");
+  EXPECT_EQ(mails[0].attachments[0].bytes, "opinion");
+  EXPECT_FALSE(exists("xgtz_5"));
 }
 
 TEST_F(Replies, ServerGoesAwayMidBatch) {

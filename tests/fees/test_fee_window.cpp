@@ -319,6 +319,60 @@ TEST_F(FeeWindow, SavingWritesKeyedRowsAndHandlers) {
   EXPECT_EQ(rows[3][7], "80.5");
 }
 
+TEST_F(FeeWindow, AmountsAndDatesAreReadAsTypedOrRefused) {
+  {
+    Db db;
+    add_manuscript(db, "20240001", "12", "张三", "某大学");
+    add_manuscript(db, "20240002", "3", "李四", "某所");
+    // Stored before amounts were checked: the statistics still count a non-number as 0.
+    add_fee(db, "收入", "2024-01-02", "20240003", "审理费", "壹佰");
+  }
+  auto w = open_window();
+  ScriptedMessages msgs;
+  grid1->user_edit(1, 1, "20240001");
+  grid1->user_edit(1, 4, "注册费");
+  struct Amount {
+    QString typed, cell;
+    bool refused;
+  };
+  const Amount amounts[] = {
+      {"1,000", "1000", false}, {"１００", "100", false},  {"1,000元", "1000", false},
+      {"－2.5", "-2.5", false}, {"1,00", "", true},         {"十二", "", true},
+      {"12abc", "", true},      {"1,234.5 元", "1234.5", false},
+  };
+  for (const Amount& a : amounts) {
+    if (a.refused) msgs.expect("格式错误！", platform::MB_ERROR, "错误！");
+    grid1->user_edit(1, 5, a.typed);
+    EXPECT_EQ(grid1->get_cell(1, 5), a.cell) << a.typed.toStdString();
+  }
+  msgs.verify();
+  grid1->user_edit(1, 5, "1,000");
+  // The date as typed; what is no date leaves the date as it was.
+  grid1->user_edit(1, 0, "2024-3-9");
+  EXPECT_EQ(grid1->get_cell(1, 0), "2024-03-09");
+  grid1->user_edit(1, 0, "240309");
+  EXPECT_EQ(grid1->get_cell(1, 0), "2024-03-09");
+  grid1->user_edit(2, 1, "20240002");
+  grid1->user_edit(2, 4, "审理费");
+  grid1->user_edit(2, 5, "１００");
+  grid1->user_edit(2, 0, "20240401");
+
+  msgs.expect("保存完毕！", kInfo, "提示：");
+  toolbar->click(fees::fee_window::save_button);
+  const auto rows = Db().rows("t_fyjl", "fyid asc");
+  ASSERT_EQ(rows.size(), 3u);
+  EXPECT_EQ((std::vector<std::string>{rows[1][2], rows[1][7]}), (std::vector<std::string>{"2024-03-09", "1000"}));
+  EXPECT_EQ((std::vector<std::string>{rows[2][2], rows[2][7]}), (std::vector<std::string>{"2024-04-01", "100"}));
+
+  msgs.expect("统计结束！", kInfo, "提示：");
+  toolbar->click(fees::fee_window::statistics_button);
+  stat_year->select_index(stat_year->find_exact("2024"));
+  w->findChild<platform::RadioButton*>("单选框3")->click();
+  w->findChild<platform::Button*>("按钮1")->click();
+  ASSERT_EQ(grid3->grid_row_count(), 2);
+  EXPECT_EQ(row_of(grid3, 1), (QStringList{"2024", "1100", ""}));
+}
+
 TEST_F(FeeWindow, SavingNothingOrIntoAnUnreachableDatabase) {
   auto w = open_window();
   ScriptedMessages msgs;  // an empty grid saves silently
@@ -505,9 +559,10 @@ TEST_F(FeeQuery, YearFillsAuthorsAndIssuesThatExcludeEachOther) {
   auto w = open_window();
   toolbar->click(fees::fee_window::query_button);
   choose(year, "2024");
-  // By first author in the database's order; 王五's manuscript is numbered in 2023, published in 2024.
-  EXPECT_EQ(author->items(), (QStringList{"不限", "张三", "李四", "王五"}));
-  EXPECT_EQ(issue->items(), (QStringList{"不限", "202403", "202404", "202401"}));
+  // By first author in the office's order (pinyin); 王五's manuscript is numbered in 2023, published
+  // in 2024.
+  EXPECT_EQ(author->items(), (QStringList{"不限", "李四", "王五", "张三"}));
+  EXPECT_EQ(issue->items(), (QStringList{"不限", "202403", "202401", "202404"}));
   choose(author, "张三");
   choose(issue, "202404");
   EXPECT_EQ(author->selected_index(), 0);

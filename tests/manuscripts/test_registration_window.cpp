@@ -316,7 +316,7 @@ TEST_F(Registration, TheSheetCanBeTypedOnlyInValueCells) {
 }
 
 TEST_F(Registration, EditorsChosenBeforeTheCellOpens) {
-  names("t_lanmu", "lmid", "lmmc", {"论著", "综述"});
+  names("t_lanmu", "lmid", "lmmc", {"综述", "研究", "论著", "简报"});
   open();
   auto& g = sheet();
   auto choices_in_editor = [&] {
@@ -326,7 +326,8 @@ TEST_F(Registration, EditorsChosenBeforeTheCellOpens) {
     return items;
   };
   ASSERT_TRUE(g.user_start_edit(0, 7));
-  EXPECT_EQ(choices_in_editor(), (QStringList{"综述", "论著"}));  // "lmmc asc": the database's text order
+  // "lmmc asc": the office's text order (pinyin), neither stored nor Unicode order.
+  EXPECT_EQ(choices_in_editor(), (QStringList{"简报", "论著", "研究", "综述"}));
   g.commit_open_editor();
   ASSERT_TRUE(g.user_start_edit(1, 6));
   EXPECT_EQ(choices_in_editor(),
@@ -350,15 +351,18 @@ TEST_F(Registration, PageCountAndTrimming) {
   open();
   test_support::ScriptedMessages boxes;
   auto& g = sheet();
-  for (const char* bad : {"0", "十二", "abc"}) {
+  for (const char* bad : {"0", "十二", "abc", "12abc", "０", "1,00"}) {
     boxes.expect("格式错误！", 16, "错误！");
     g.user_edit(0, 5, bad);
     EXPECT_EQ(cell(0, 5), "") << bad;
   }
   boxes.verify();
-  for (const char* good : {"12", "-3"}) {
-    g.user_edit(0, 5, good);
-    EXPECT_EQ(cell(0, 5), good);
+  // Read as typed, kept as a plain number.
+  const std::pair<const char*, const char*> good[] = {
+      {"12", "12"}, {"-3", "-3"}, {"１２", "12"}, {"12页", "12"}, {"1,200", "1200"}};
+  for (const auto& [typed, kept] : good) {
+    g.user_edit(0, 5, typed);
+    EXPECT_EQ(cell(0, 5), kept) << typed;
   }
   g.user_edit(3, 3, "  100081  ");
   EXPECT_EQ(cell(3, 3), "100081");

@@ -111,10 +111,11 @@ TEST(TranslateCondition, AccessFormsBecomeSqlite) {
       {"t_id='qkcs'", "t_id='qkcs'", false},
       {"t_quanxian <> '管理员'", "t_quanxian <> '管理员'", false},
       {"Left(a_bianhao,4)='2008' order by a_bianhao DESC",
-       "substr(a_bianhao,1,4)='2008' order by a_bianhao DESC", true},
+       "substr(a_bianhao,1,4)='2008' order by a_bianhao COLLATE GBK DESC", true},
       {"LEFT(left(kqbh, 6),4)<='2008'", "substr(substr(kqbh,1, 6),1,4)<='2008'", false},
       {"Left(a_zhuangtai,8)='已刊登于2008' or Left(a_bianhao,4)='2008' order by a_diyizuozhe asc",
-       "substr(a_zhuangtai,1,8)='已刊登于2008' or substr(a_bianhao,1,4)='2008' order by a_diyizuozhe asc",
+       "substr(a_zhuangtai,1,8)='已刊登于2008' or substr(a_bianhao,1,4)='2008' order by a_diyizuozhe "
+       "COLLATE GBK asc",
        true},
       {"r_sj<#2008-3-7#", "r_sj<'2008-03-07'", false},
       {"mrq<=#2008-3-7 9:5:0# and riqi>=#2008-12-31#",
@@ -128,7 +129,8 @@ TEST(TranslateCondition, AccessFormsBecomeSqlite) {
       // Inside a quoted text nothing is translated.
       {"x='#2008-3-7# Left(y,2) = null * ?' and z='a''b'",
        "x='#2008-3-7# Left(y,2) = null * ?' and z='a''b'", false},
-      {"a_id=12 order by a_date DESC", "a_id=12 order by a_date DESC", true},
+      // Without knowing the columns, every ordering term is taken for a text.
+      {"a_id=12 order by a_date DESC", "a_id=12 order by a_date COLLATE GBK DESC", true},
   };
   for (const auto& c : cases) {
     Values none;
@@ -136,6 +138,36 @@ TEST(TranslateCondition, AccessFormsBecomeSqlite) {
     EXPECT_TRUE(t.ok) << c.access << ": " << t.error;
     EXPECT_EQ(t.sql, c.sqlite) << c.access;
     EXPECT_EQ(t.has_order, c.has_order) << c.access;
+  }
+}
+
+TEST(TranslateCondition, OrderingsOfTextsTakeTheOfficesOrder) {
+  // The columns known to hold no texts; everything else orders as text.
+  const IsTextColumn is_text = [](std::string_view c) {
+    return c != "a_date" && c != "mid" && c != "mrq" && c != "a_tushu";
+  };
+  struct Case {
+    const char* access;
+    const char* sqlite;
+  };
+  const Case cases[] = {
+      {"order by lmmc asc", "order by lmmc COLLATE GBK asc"},
+      {"order by a_diyizuozhe", "order by a_diyizuozhe COLLATE GBK"},
+      {"mrq<#2008-3-7# order by mrq desc, mid DESC", "mrq<'2008-03-07' order by mrq desc, mid DESC"},
+      {"a_id=12 order by a_date DESC", "a_id=12 order by a_date DESC"},
+      {"order by Left(a_zhuangtai,3) desc,a_bianhao,a_tushu",
+       "order by substr(a_zhuangtai,1,3) COLLATE GBK desc,a_bianhao COLLATE GBK,a_tushu"},
+      {"order by a_biaoti collate nocase", "order by a_biaoti collate nocase"},  // the writer's own
+      {"order by 2 desc", "order by 2 desc"},
+      {"a_bianhao=(select a_bianhao from t_gjxx order by a_zzdm) ORDER  BY a_zzdm",
+       "a_bianhao=(select a_bianhao from t_gjxx order by a_zzdm COLLATE GBK) ORDER  BY a_zzdm COLLATE GBK"},
+      {"a_leibie='order by x'", "a_leibie='order by x'"},
+  };
+  for (const auto& c : cases) {
+    Values none;
+    const Translated t = translate_condition(c.access, none, is_text);
+    EXPECT_TRUE(t.ok) << c.access << ": " << t.error;
+    EXPECT_EQ(t.sql, c.sqlite) << c.access;
   }
 }
 
@@ -285,6 +317,26 @@ TEST_F(Db, ReadOnlyConnectionRefusesWrites) {
 }
 
 // ---- reading ----------------------------------------------------------------------------------------
+
+TEST_F(Db, TextsComeInTheOfficesOrderNumbersAndDatesInTheirOwn) {
+  exec("INSERT INTO t_gjxx (a_bianhao, a_diyizuozhe, a_tushu, a_riqi, a_leibie) VALUES "
+       "('20080001', '张三', 10, '2008-03-07', '研究'), ('20080002', '李四', 9, '2008-12-01', '简报'), "
+       "('20080003', '王五', 100, '2007-01-05', '综述'), ('20070004', 'Zhao', 0, '2008-03-08', '论著'), "
+       "('20070005', 'an', -1, '2006-11-30', '论著')");
+  ASSERT_TRUE(rs_.open_table_ordered("t_gjxx", "a_diyizuozhe asc"));
+  EXPECT_EQ(column("a_diyizuozhe"), (V{"Zhao", "an", "李四", "王五", "张三"}));
+  ASSERT_TRUE(rs_.open_table_ordered("t_gjxx", "a_leibie desc, a_bianhao"));
+  EXPECT_EQ(column("a_leibie"), (V{"综述", "研究", "论著", "论著", "简报"}));
+  ASSERT_TRUE(rs_.open_recordset("t_gjxx", "Left(a_bianhao,4)=? order by a_diyizuozhe DESC", {"2008"}));
+  EXPECT_EQ(column("a_diyizuozhe"), (V{"张三", "王五", "李四"}));
+  // Integers stay numbers and dates stay in date order.
+  ASSERT_TRUE(rs_.open_table_ordered("t_gjxx", "a_tushu asc"));
+  EXPECT_EQ(column("a_tushu"), (V{"-1", "0", "9", "10", "100"}));
+  ASSERT_TRUE(rs_.open_table_ordered("t_gjxx", "a_riqi desc"));
+  EXPECT_EQ(column("a_riqi"), (V{"2008-12-01", "2008-03-08", "2008-03-07", "2007-01-05", "2006-11-30"}));
+  // The order is the connection's own: plain SQL on it can use it too.
+  EXPECT_EQ(scalar("SELECT min(a_diyizuozhe COLLATE GBK) FROM t_gjxx WHERE a_tushu > 0"), "李四");
+}
 
 TEST_F(Db, SetsAreExactAndFieldsGoByStoredPositionOrName) {
   exec("INSERT INTO t_gjxx (a_bianhao, a_riqi, a_tushu, a_diyizuozhe) VALUES "

@@ -45,6 +45,7 @@ TEST(Dates, TextsParseAndFormatBothWays) {
       {"2008年3月7日", {2008, 3, 7}},
       {"2008年3月7日 23:59:59", {2008, 3, 7, 23, 59, 59}},
       {"2000-2-29", {2000, 2, 29}},
+      {"20080307", {2008, 3, 7}},
   };
   for (const auto& c : cases) {
     const auto d = to_date_time(c.text);
@@ -59,8 +60,33 @@ TEST(Dates, TextsParseAndFormatBothWays) {
 
   for (const char* bad : {"", "2008", "2008-3", "2008-2-30", "1900-2-29", "2008-13-1", "2008-0-1",
                           "08-3-7", "2008-3/7", "2008-3-7 24:00", "2008-3-7 10:60", "2008-3-7 10",
-                          "2008-3-7x", "2008-3-7 10:05:00 pm", "2008年3月7", "２００８-3-7"})
+                          "2008-3-7x", "2008-3-7 10:05:00 pm", "2008年3月7", "２００８-3-7",
+                          "080307", "2008037", "200803070", "20080230", "2008 0307"})
     EXPECT_FALSE(to_date_time(bad)) << bad;
+}
+
+// What a date editor takes from the operator, the cell text it writes, and that text read back.
+TEST(Dates, TypedDatesRoundTripThroughTheCellText) {
+  struct Case {
+    const char* typed;
+    DateTime date;
+  };
+  const Case cases[] = {
+      {"2025-03-09", {2025, 3, 9}},   {"2025-3-9", {2025, 3, 9}},   {"2025/3/9", {2025, 3, 9}},
+      {"2025/03/09", {2025, 3, 9}},   {"20250309", {2025, 3, 9}},   {" 2025-12-3 ", {2025, 12, 3}},
+      {"２０２５－３－９", {2025, 3, 9}}, {"２０２５０３０９", {2025, 3, 9}}, {"2024-2-29", {2024, 2, 29}},
+  };
+  for (const auto& c : cases) {
+    const auto d = typed_date(c.typed);
+    ASSERT_TRUE(d) << c.typed;
+    EXPECT_EQ(*d, c.date) << c.typed;
+    const std::string cell = date_time_text(*d, true);
+    EXPECT_EQ(to_date_time(cell), c.date) << cell;
+    EXPECT_EQ(date_time_text(*to_date_time(cell), true), cell);
+  }
+  for (const char* refused : {"250309", "2503-9", "2025-3-32", "2025/13/1", "20250230", "2025.3",
+                              "三月九日", "2025-03-09x", ""})
+    EXPECT_FALSE(typed_date(refused)) << refused;
 }
 
 TEST(Dates, DaysBetweenIgnoresTheTimeAndTheClockCanBeReplaced) {

@@ -47,6 +47,33 @@ TEST_F(Files, ProgramFolderAndNativePaths) {
   ::setenv("OFFICE_PROGRAM_FOLDER", base.c_str(), 1);
 }
 
+TEST_F(Files, DrivePathsLieInTheFolderOfTheirDriveSetting) {
+  const std::string base = folder.path();
+  // No setting for the drive: nothing is found there, and nothing can be made there, not even a
+  // file the program folder happens to hold under that name.
+  fs::create_directories(folder.file("d:/稿件"));
+  put("d:/稿件/意见.doc", "in the program folder");
+  EXPECT_FALSE(platform::file_exists("d:\\稿件\\意见.doc"));
+  EXPECT_FALSE(platform::read_whole_file("d:\\稿件\\意见.doc"));
+  EXPECT_FALSE(platform::write_whole_file("d:\\qkssjk.mdb", "x"));
+  EXPECT_FALSE(platform::copy_file(folder.file("d:/稿件/意见.doc"), "d:\\copy.doc"));
+
+  // Environment, then settings.ini; a relative folder lies in the program folder.
+  fs::create_directories(folder.file("shared/稿件"));
+  put("shared/稿件/意见.doc", "opinion");
+  ::setenv("OFFICE_DRIVE_D", (base + "/shared/").c_str(), 1);
+  EXPECT_EQ(platform::native_path("d:\\稿件\\意见.doc"), base + "/shared/稿件/意见.doc");
+  EXPECT_EQ(platform::native_path("D:/稿件"), base + "/shared/稿件");
+  EXPECT_EQ(platform::native_path("d:"), base + "/shared");
+  EXPECT_EQ(platform::read_whole_file("d:\\稿件\\意见.doc"), "opinion");
+  EXPECT_TRUE(platform::copy_file("d:\\稿件\\意见.doc", "d:\\备份.doc"));
+  EXPECT_TRUE(fs::exists(folder.file("shared/备份.doc")));
+  ::unsetenv("OFFICE_DRIVE_D");
+  put("settings.ini", "[office]\ndrive_e=edrive\n");
+  EXPECT_EQ(platform::native_path("e:\\x.doc"), base + "/edrive/x.doc");
+  EXPECT_EQ(platform::native_path("tmp\\x.doc"), base + "/tmp/x.doc");  // no drive: as before
+}
+
 TEST(Wildcards, WindowsRules) {
   struct Case {
     const char* pattern;

@@ -4,7 +4,7 @@
 
 #include <QApplication>
 #include <QComboBox>
-#include <QDateEdit>
+#include <QCalendarWidget>
 #include <QFile>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -328,31 +328,82 @@ TEST_F(GridTest, DropDownTakesTypedTextsAsTheyAre) {
   EXPECT_EQ(g.cell_choices(), QStringList({"Abc", "Abc", "国家863计划项目"}));
 }
 
-TEST_F(GridTest, DateEditorWritesTheDateOnlyText) {
+// Typing as the operator does: one key event per character, then Enter.
+void type_keys(QWidget* w, const QString& text) {
+  for (QChar ch : text) {
+    const int key = ch.isDigit() ? Qt::Key_0 + ch.digitValue() : ch == '-' ? Qt::Key_Minus
+                    : ch == '/' ? Qt::Key_Slash : Qt::Key_unknown;
+    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, QString(ch));
+    QApplication::sendEvent(w, &press);
+  }
+}
+
+TEST_F(GridTest, DateEditorStoresTheDateTypedOrRefusesIt) {
   platform::set_clock([] { return platform::DateTime{2024, 3, 7, 10, 0, 0}; });
-  Grid g(2, 4);
+  Grid g(3, 4);
+  g.set_column_width(3, 40);  // narrower than a date
+  g.resize(400, 200);
+  g.show();
   g.set_column_input(3, InputKind::Date);
 
+  // It opens on the cell's date, or on today.
   g.set_cell(0, 3, "2023-1-9");
-  g.user_move(0, 3);
   ASSERT_TRUE(g.user_start_edit(0, 3));
-  auto* date = qobject_cast<QDateEdit*>(g.open_editor());
+  auto* date = qobject_cast<platform::DateEditor*>(g.open_editor());
   ASSERT_NE(date, nullptr);
-  EXPECT_EQ(date->date(), QDate(2023, 1, 9));
+  EXPECT_EQ(date->text(), "2023-01-09");
+  // The whole date shows, wider than its cell.
+  EXPECT_GE(date->width(), date->fontMetrics().horizontalAdvance("2023-01-09"));
+  EXPECT_GT(date->width(), 40);
   g.commit_open_editor();
   EXPECT_EQ(g.get_cell(0, 3), "2023-01-09");
-
-  g.set_cell(1, 3, "");
-  g.user_move(1, 3);
   ASSERT_TRUE(g.user_start_edit(1, 3));
-  EXPECT_EQ(qobject_cast<QDateEdit*>(g.open_editor())->date(), QDate(2024, 3, 7));  // today
+  EXPECT_EQ(qobject_cast<QLineEdit*>(g.open_editor())->text(), "2024-03-07");
   g.commit_open_editor();
 
-  g.user_edit(1, 3, "2022/12/31");
-  EXPECT_EQ(g.get_cell(1, 3), "2022-12-31");
-  auto back = platform::to_date_time(g.get_cell(1, 3).toStdString());
-  ASSERT_TRUE(back.has_value());
-  EXPECT_EQ(back->day, 31);
+  // Typed key by key: what was typed is what is stored, in the cell's form.
+  int ended = 0;
+  g.on_edit_ended = [&] { ++ended; };
+  struct Case {
+    QString typed, stored;
+  };
+  const Case cases[] = {
+      {"2025-03-09", "2025-03-09"}, {"2025-3-9", "2025-03-09"}, {"2025/3/9", "2025-03-09"},
+      {"20250309", "2025-03-09"},   {"2025-12-3", "2025-12-03"},
+      // No date: refused, the cell keeps its value.
+      {"250309", "2024-01-02"},     {"2025-3-32", "2024-01-02"}, {"", "2024-01-02"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.typed.toStdString());
+    g.set_cell(2, 3, "2024-01-02");
+    g.refresh();  // the program's write reaches the view before the operator types
+    ASSERT_TRUE(g.user_start_edit(2, 3));
+    QLineEdit* editor = qobject_cast<QLineEdit*>(g.open_editor());
+    editor->selectAll();
+    editor->del();
+    type_keys(editor, c.typed);
+    EXPECT_EQ(editor->text(), c.typed);  // shown whole while typing
+    send_key(editor, Qt::Key_Return);
+    QCoreApplication::sendPostedEvents();
+    g.commit_open_editor();
+    EXPECT_FALSE(g.editor_open());
+    EXPECT_EQ(g.get_cell(2, 3), c.stored);
+  }
+  EXPECT_EQ(ended, 8);  // every edit ends, refused or not
+
+  // A Chinese input method's full-width digits, and a date picked from the calendar.
+  g.user_edit(2, 3, "２０２２／１２／３１");
+  EXPECT_EQ(g.get_cell(2, 3), "2022-12-31");
+  ASSERT_TRUE(g.user_start_edit(2, 3));
+  date = qobject_cast<platform::DateEditor*>(g.open_editor());
+  date->show_calendar();
+  ASSERT_NE(date->calendar(), nullptr);
+  EXPECT_EQ(date->calendar()->selectedDate(), QDate(2022, 12, 31));
+  emit date->calendar()->clicked(QDate(2021, 6, 1));
+  EXPECT_TRUE(g.editor_open());
+  EXPECT_EQ(date->text(), "2021-06-01");
+  g.commit_open_editor();
+  EXPECT_EQ(g.get_cell(2, 3), "2021-06-01");
   platform::set_clock(nullptr);
 }
 

@@ -1,5 +1,5 @@
-// Mail through a real SMTP server on this machine: login, STARTTLS, TLS from the start, certificate
-// checks, the MIME message a reader gets (subject, UTF-8 body with its CR LF, attachment bytes),
+// Mail through a real SMTP server on this machine: login only over TLS unless a setting allows a
+// plain one, STARTTLS, TLS from the start, certificate checks, the MIME message a reader gets (subject, UTF-8 body with its CR LF, attachment bytes),
 // and the failures a sender must see.
 #include <gtest/gtest.h>
 
@@ -52,7 +52,13 @@ class Mail : public test_support::ProgramFolderTest {
   }
 };
 
-TEST_F(Mail, LoginThenMailsWithBodyAndAttachmentOverOneSession) {
+// OFFICE_MAIL_ALLOW_PLAIN_LOGIN set for one scope.
+struct PlainLoginAllowed {
+  PlainLoginAllowed() { ::setenv("OFFICE_MAIL_ALLOW_PLAIN_LOGIN", "1", 1); }
+  ~PlainLoginAllowed() { ::unsetenv("OFFICE_MAIL_ALLOW_PLAIN_LOGIN"); }
+};
+
+TEST_F(Mail, PlainLoginOnlyWithTheSettingThenMailsOverOneSession) {
   SmtpServer server(test_support::smtp_options([&](SmtpOptions& o) {
     o.user = "office"; o.password = "s3cret!"; }));
   ASSERT_TRUE(server.started());
@@ -60,6 +66,13 @@ TEST_F(Mail, LoginThenMailsWithBodyAndAttachmentOverOneSession) {
   const std::string attachment = write_file("tmp/意见 1.doc", attachment_bytes);
 
   MailClient mail;
+  // A server without TLS never gets the password by default.
+  ASSERT_EQ(mail.connect_mail_server("127.0.0.1", server.port(), "office", "s3cret!", 5000), 0);
+  EXPECT_NE(mail.last_error().find("mail_allow_plain_login"), std::string::npos) << mail.last_error();
+  EXPECT_EQ(mail.last_error().find("s3cret!"), std::string::npos);
+  EXPECT_FALSE(mail.is_connected());
+
+  PlainLoginAllowed allowed;
   ASSERT_EQ(mail.connect_mail_server("127.0.0.1", server.port(), "office", "s3cret!", 5000), 1)
       << mail.last_error();
   mail.clear_attachments();
@@ -74,6 +87,7 @@ TEST_F(Mail, LoginThenMailsWithBodyAndAttachmentOverOneSession) {
 
   const auto got = server.received();
   ASSERT_EQ(got.size(), 2u);
+  EXPECT_FALSE(got[0].tls);
   EXPECT_EQ(got[0].login, "office");
   EXPECT_EQ(got[0].mail_from, "office@example.org");
   EXPECT_EQ(got[0].rcpt_tos, std::vector<std::string>{"author@example.org"});
@@ -120,7 +134,7 @@ TEST_F(Mail, CertificateThatIsNotTrustedIsRefused) {
 
 TEST_F(Mail, FailuresAreReportedWithoutThePassword) {
   SmtpServer server(test_support::smtp_options([&](SmtpOptions& o) {
-    o.user = "office"; o.password = "right-pw"; o.refuse_rcpt = "refused"; }));
+    o.user = "office"; o.password = "right-pw"; o.refuse_rcpt = "refused"; o.starttls = true; }));
   ASSERT_TRUE(server.started());
   MailClient mail;
   // A refused login.

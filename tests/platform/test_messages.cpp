@@ -7,10 +7,12 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QMessageBox>
+#include <QRegularExpression>
 #include <QTimer>
 #include <functional>
 
 #include "platform/messages.h"
+#include "platform/window_loop.h"
 #include "tests/support/scripted_messages.h"
 
 using namespace platform;
@@ -93,6 +95,31 @@ TEST_F(MessagesTest, RealBoxShowsAndAnswers) {
     EXPECT_EQ(seen_buttons, c.buttons);
     EXPECT_TRUE(modal);
   }
+}
+
+TEST_F(MessagesTest, StandardButtonsSpeakChinese) {
+  ASSERT_TRUE(install_translations()) << "qtbase_zh_CN (qt6-translations-l10n) is not installed";
+  EXPECT_TRUE(install_translations());  // a second call changes nothing
+  QStringList ok, yes_no;
+  int answer = answer_box("数据已保存！", 64, "提示：", [&](QMessageBox* box) {
+    for (auto* b : box->buttons()) ok << b->text();
+    box->button(QMessageBox::Ok)->click();
+  });
+  EXPECT_EQ(answer, ANSWER_OK);
+  EXPECT_EQ(ok, QStringList{"确定"});
+  // The answer is still the number the programs test, whatever the button reads.
+  answer = answer_box("真的要删除选中的信件？", 36, "询问？", [&](QMessageBox* box) {
+    QAbstractButton* yes = nullptr;
+    for (auto* b : box->buttons()) {
+      yes_no << b->text();
+      if (b->text().startsWith("是")) yes = b;
+    }
+    if (yes) yes->click();
+    else box->reject();
+  });
+  EXPECT_EQ(answer, ANSWER_YES) << yes_no.join(",").toStdString();
+  // Qt adds the access key to these two ("是(&Y)").
+  EXPECT_EQ(yes_no.filter(QRegularExpression("^(是|否)")).size(), 2) << yes_no.join(",").toStdString();
 }
 
 TEST_F(MessagesTest, ScriptAnswersAndRecords) {

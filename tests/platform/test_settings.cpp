@@ -6,9 +6,11 @@
 #include <fstream>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/files.h"
 #include "platform/settings.h"
+#include "platform/share.h"
 #include "tests/support/program_folder.h"
 
 namespace {
@@ -40,7 +42,7 @@ class Settings : public test_support::ProgramFolderTest {};
 TEST_F(Settings, EnvironmentBeatsFileBeatsFallback) {
   EnvVar env(keys::database_key.env);
   EXPECT_EQ(platform::setting(keys::database_key), "PkWqZe408195");
-  ASSERT_TRUE(platform::write_setting("office", "database_key", "from file"));
+  std::ofstream(folder.file("settings.ini")) << "[office]\ndatabase_key=from file\n";
   EXPECT_EQ(platform::setting(keys::database_key), "from file");
   env.set("from env");
   EXPECT_EQ(platform::setting(keys::database_key), "from env");
@@ -60,24 +62,33 @@ TEST_F(Settings, HandWrittenFileAndOtherSections) {
   EXPECT_EQ(platform::setting(keys::update_server), "updates.example.net:8080");
   EXPECT_EQ(platform::setting(keys::backup_file), "/srv/backup, second/qkssjk.mdb");
   EXPECT_EQ(platform::setting(keys::unshare_command), "net usershare delete %1; echo \\done");
+}
 
-  // Values the programs write come back unchanged, whatever they hold.
+TEST_F(Settings, RegistryValuesGoIntoAFileOfTheirOwn) {
+  // settings.ini is the administrator's: the programs never rewrite it, comments and all.
+  const std::string by_hand = "; the office's settings\n[office]\nbackup_file = /srv/backup/qkssjk.mdb\n";
+  std::ofstream(folder.file("settings.ini")) << by_hand;
   const std::string odd = "d:\\qkssjk.mdb, \"x\";y=z 张";
-  ASSERT_TRUE(platform::write_setting("registry", "SizReqbuf", "FFFF"));
-  ASSERT_TRUE(platform::write_setting("registry", "odd", odd));
-  EXPECT_EQ(platform::read_setting("registry", "SizReqbuf"), "FFFF");
-  EXPECT_EQ(platform::read_setting("registry", "odd"), odd);
-  EXPECT_EQ(platform::read_setting("registry", "absent"), "");
-  EXPECT_EQ(platform::setting(keys::share_command), "sudo net usershare add %1 %2");  // untouched by the write
-
-  const auto text = platform::read_whole_file("settings.ini");
-  ASSERT_TRUE(text);
-  EXPECT_NE(text->find("[registry]"), std::string::npos);
+  ASSERT_TRUE(platform::write_registry_value("LanmanServer/Parameters/SizReqbuf", "FFFF"));
+  ASSERT_TRUE(platform::write_registry_value("odd", odd));
+  EXPECT_EQ(platform::read_registry_value("LanmanServer/Parameters/SizReqbuf"), "FFFF");
+  EXPECT_EQ(platform::read_registry_value("odd"), odd);
+  EXPECT_EQ(platform::read_registry_value("absent"), "");
+  EXPECT_EQ(platform::read_whole_file("settings.ini"), by_hand);
+  EXPECT_TRUE(platform::file_exists("registry.ini"));
 }
 
 TEST_F(Settings, AFileThatCannotBeWrittenIsReported) {
-  std::filesystem::create_directory(folder.file("settings.ini"));
-  EXPECT_FALSE(platform::write_setting("registry", "SizReqbuf", "FFFF"));
+  std::filesystem::create_directory(folder.file("registry.ini"));
+  EXPECT_FALSE(platform::write_registry_value("LanmanServer/Parameters/SizReqbuf", "FFFF"));
+}
+
+TEST_F(Settings, TheDefaultShareLetsTheOfficeWrite) {
+  // Without an access list the share would be read-only for everyone.
+  EnvVar share(keys::share_command.env);
+  EXPECT_EQ(platform::share_command_words(platform::setting(keys::share_command), "sharvo$", "/srv/office"),
+            (std::vector<std::string>{"net", "usershare", "add", "sharvo$", "/srv/office", "office",
+                                      "Everyone:F", "guest_ok=n"}));
 }
 
 }  // namespace

@@ -1,6 +1,9 @@
 // GBK at the edges, byte-counted pieces, trimming and splitting, numbers, pinyin.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -164,6 +167,28 @@ TEST(Numbers, ToNumberAndIsNumber) {
   }
 }
 
+TEST(Numbers, TypedNumbersAsPeopleTypeThem) {
+  struct Case {
+    std::string typed;
+    std::optional<std::string> read;
+  };
+  const std::vector<Case> cases = {
+      {"1000", "1000"},           {"1,000", "1000"},          {"12,345,678.5", "12345678.5"},
+      {"-1,234", "-1234"},        {"１００", "100"},           {"－５．５", "-5.5"},
+      {"１，０００元", "1000"},    {" 1,000 元 ", "1000"},      {"\xE3\x80\x80" "80\xE3\x80\x80", "80"},
+      {"", ""},                   {"  ", ""},                  {"元", ""},
+      {"1,00", std::nullopt},     {"1,0000", std::nullopt},    {",100", std::nullopt},
+      {"1000,", std::nullopt},    {"1,000,00", std::nullopt},  {"1,000.5,5", std::nullopt},
+      {"1 000", std::nullopt},    {"十二", std::nullopt},      {"12abc", std::nullopt},
+      {"12元元", std::nullopt},   {"元12", std::nullopt},      {"12页", std::nullopt},
+  };
+  for (const Case& c : cases) EXPECT_EQ(platform::typed_number(c.typed, "元"), c.read) << c.typed;
+  // Another unit, and none.
+  EXPECT_EQ(platform::typed_number("１２页", "页"), "12");
+  EXPECT_EQ(platform::typed_number("12元"), std::nullopt);
+  EXPECT_EQ(platform::halfwidth("ＡＢ１２！\xE3\x80\x80张"), "AB12! 张");
+}
+
 TEST(Numbers, ToTextAndFormatNumber) {
   struct Text {
     double v;
@@ -194,6 +219,57 @@ TEST(Numbers, ToTextAndFormatNumber) {
       {0.125, 2, "0.13"}, {7, 0, "7"},
   };
   for (const Fixed& f : fixed) EXPECT_EQ(platform::format_number(f.v, f.decimals), f.want) << f.v;
+}
+
+// ---- the office's text order -----------------------------------------------------------------------
+
+int sign(int v) { return (v > 0) - (v < 0); }
+
+// The order of the GBK bytes themselves, as unsigned values.
+int gbk_order(const std::string& a, const std::string& b) {
+  const std::string ga = *platform::to_gbk(a), gb = *platform::to_gbk(b);
+  return sign(ga.compare(gb));
+}
+
+TEST(TextOrder, PinyinOrderOfChineseAndByteOrderOfAscii) {
+  // Each list in the office's order; Unicode order would differ for the Chinese ones.
+  const std::vector<Parts> lists = {
+      {"李四", "王五", "张三"},
+      {"简报", "论著", "研究", "综述"},
+      {"", " ", "1", "A", "Z", "a", "ab", "abc", "abd", "z"},
+      {"z", "\xE3\x80\x80", "啊", "张", "张三", "张三a"},  // ASCII, then U+3000 (A1A1), then hanzi
+      {"张丁", "张一"},  // share two UTF-8 bytes (E4 B8); GBK B6A1 before D2BB
+      {"a张", "a\xFF", "a\xFF\xFF"},  // a stray byte counts as itself
+  };
+  for (const Parts& list : lists)
+    for (std::size_t i = 0; i < list.size(); ++i)
+      for (std::size_t j = 0; j < list.size(); ++j) {
+        const int want = i < j ? -1 : (i > j ? 1 : 0);
+        EXPECT_EQ(sign(platform::compare_text(list[i], list[j])), want) << list[i] << " / " << list[j];
+      }
+
+  Parts names = {"张三", "王五", "李四"};
+  std::sort(names.begin(), names.end(), platform::TextLess());
+  EXPECT_EQ(names, (Parts{"李四", "王五", "张三"}));
+}
+
+TEST(TextOrder, AgreesWithTheGbkBytesOnMixedTexts) {
+  // Texts made of characters whose UTF-8 forms share leading bytes, ASCII, the ideographic space,
+  // full-width forms, GBK-less characters and one beyond the BMP: the order must be that of the
+  // converted bytes, whatever the position of the first difference.
+  const Parts pool = {"a", "b", "A", "0", " ",  "一", "丁", "丂", "七", "张", "三", "李", "四",
+                      "王", "\xE3\x80\x80", "ａ", "\xE2\x80\xA2", "\xF0\x9F\x98\x80", "\xF0\xA2\xA6\x8F"};
+  std::uint32_t seed = 12345;
+  auto next = [&seed] { return seed = seed * 1103515245u + 12345u, (seed >> 16) & 0x7FFF; };
+  Parts texts;
+  for (int n = 0; n < 400; ++n) {
+    std::string t;
+    const int length = static_cast<int>(next() % 5);
+    for (int k = 0; k < length; ++k) t += pool[next() % pool.size()];
+    texts.push_back(t);
+  }
+  for (const auto& a : texts)
+    for (const auto& b : texts) ASSERT_EQ(sign(platform::compare_text(a, b)), gbk_order(a, b)) << a << " / " << b;
 }
 
 TEST(Pinyin, OneCharacterAtATime) {

@@ -227,7 +227,8 @@ TEST_F(Startup, EachProgramShowsItsFirstWindow) {
        {707, 502}},
       {{"zhang", sentlog}, correspondence::start_correspondence, "发信记录", {521, 591}},
       {{"zhang", fee}, fees::run_fee_program, "费用管理", {785, 555}},
-      {{}, legacy_import::run_import_program, "导入旧版记录", {427, 325}},
+      // migrel asks for the old installation's folder before its own window shows.
+      {{}, legacy_import::run_import_program, "旧版位置", {380, 265}},
       {{}, update::run_update_program, "Merovane更新", {439, 321}},
   };
   // A set-up office: on an empty operator table hublo would first run its set-up over the login.

@@ -1,0 +1,98 @@
+#include "console/personnel_data.h"
+
+#include <unordered_set>
+
+#include "common/schema.h"
+#include "platform/database.h"
+#include "platform/text.h"
+
+namespace console {
+
+namespace experts = common::schema::t_zhuanjia;
+namespace manuscripts = common::schema::t_gjxx;
+
+const std::array<const char*, person_rows> person_labels = {
+    "姓名", "性别", "生日", "行业", "专业", "邮编", "地址", "单位", "职务", "职称", "电话", "QQ", "邮箱", "备注"};
+
+namespace {
+
+// Where an author's record comes from: the manuscript column for each grid row, or none.
+constexpr std::array<int, person_rows> author_columns = {
+    manuscripts::a_lianxiren, -1, -1, manuscripts::a_hangye, -1, manuscripts::a_youbian,
+    manuscripts::a_dizhi, manuscripts::a_danwei2, -1, -1, manuscripts::a_dianhua, manuscripts::a_qq,
+    manuscripts::a_youxiang, manuscripts::a_beizhu};
+
+struct ListColumns {
+  const char* table;
+  int name, unit, id;
+};
+ListColumns list_columns(PersonKind kind) {
+  if (kind == PersonKind::experts)
+    return {experts::table, experts::p_xingming, experts::p_danwei, experts::p_bianhao};
+  return {manuscripts::table, manuscripts::a_lianxiren, manuscripts::a_danwei2, manuscripts::a_id};
+}
+
+bool open_expert(platform::Recordset& rs, long long id) {
+  return rs.open_recordset(experts::table, "p_bianhao=?", {platform::Value(id)});
+}
+
+}  // namespace
+
+std::optional<std::vector<ListedPerson>> read_person_list(platform::Recordset& rs, PersonKind kind) {
+  const ListColumns c = list_columns(kind);
+  if (!rs.open_table(c.table)) return std::nullopt;
+  std::vector<ListedPerson> list;
+  // One pass with a set of the pairs seen: a search of the list per row would be quadratic.
+  std::unordered_set<std::string> seen;
+  for (int n = rs.record_count(); n > 0; --n) {
+    std::string name = platform::trim_text(rs.read_field(c.name));
+    if (!name.empty()) {
+      const long long id = rs.read_integer_field(c.id);
+      // A NUL cannot occur in a stored text, so it keeps "a;b"+"c" apart from "a"+"b;c".
+      if (seen.insert(name + '\0' + platform::trim_text(rs.read_field(c.unit))).second)
+        list.push_back({std::move(name), id});
+    }
+    rs.next_record();
+  }
+  rs.close_recordset();
+  return list;
+}
+
+bool read_person(platform::Recordset& rs, PersonKind kind, long long id, PersonCells& cells, bool& found) {
+  cells = {};
+  found = false;
+  const bool opened = kind == PersonKind::experts
+                          ? open_expert(rs, id)
+                          : rs.open_recordset(manuscripts::table, "a_id=?", {platform::Value(id)});
+  if (!opened) return false;
+  found = rs.record_count() > 0;
+  for (int r = 0; found && r < person_rows; ++r) {
+    const int field = kind == PersonKind::experts ? r + 1 : author_columns[r];
+    if (field >= 0) cells[r] = rs.read_field(field);
+  }
+  rs.close_recordset();
+  return true;
+}
+
+StoreOutcome store_expert(platform::Recordset& rs, std::optional<long long> id, const PersonCells& cells) {
+  if (!open_expert(rs, id.value_or(0))) return StoreOutcome::failed;
+  if (id && rs.record_count() < 1) {
+    rs.close_recordset();
+    return StoreOutcome::not_found;
+  }
+  bool ok = id || rs.add_record();
+  for (int r = 0; ok && r < person_rows; ++r) ok = rs.write_field(r + 1, cells[r]);
+  ok = ok && rs.update_record();
+  rs.close_recordset();
+  return ok ? StoreOutcome::stored : StoreOutcome::failed;
+}
+
+StoreOutcome delete_expert(platform::Recordset& rs, long long id) {
+  if (!open_expert(rs, id)) return StoreOutcome::failed;
+  StoreOutcome outcome = StoreOutcome::not_found;
+  if (rs.record_count() > 0) outcome = rs.delete_records(1) ? StoreOutcome::stored : StoreOutcome::failed;
+  rs.close_recordset();
+  return outcome;
+}
+
+}  // namespace console

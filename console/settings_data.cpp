@@ -1,0 +1,171 @@
+#include "console/settings_data.h"
+
+#include <cmath>
+
+#include "common/schema.h"
+#include "platform/database.h"
+#include "platform/passwords.h"
+#include "platform/text.h"
+
+namespace console {
+
+namespace regist = common::schema::t_regist;
+namespace operators = common::schema::t_caozuozhe;
+
+namespace {
+
+const char* column(operators::Column c) { return operators::columns[c]; }
+
+std::string row_text(int grid_row) { return "第" + std::to_string(grid_row) + "行"; }
+
+}  // namespace
+
+bool valid_operator_name(const std::string& name) {
+  return !name.empty() && name.find_first_of(" \t") == std::string::npos;
+}
+
+// ---- operators (授权) -----------------------------------------------------------------------------
+
+const std::array<const char*, operator_columns> operator_headers = {"操作者", "职位", "权限", "口令"};
+const std::array<const char*, 4> operator_positions = {"编辑", "编务", "发行", "广告"};
+const std::array<const char*, 2> operator_rights = {"建档员", "查阅员"};
+
+std::optional<std::vector<StoredOperator>> read_other_operators(platform::Recordset& rs) {
+  if (!rs.open_recordset(operators::table, "t_quanxian <> ?",
+                         {platform::Value(common::schema::rights_administrator)}))
+    return std::nullopt;
+  std::vector<StoredOperator> out;
+  for (int n = rs.record_count(); n > 0; --n) {
+    out.push_back({rs.read_field(column(operators::t_xingming)), rs.read_field(column(operators::t_zhiwei)),
+                   rs.read_field(column(operators::t_quanxian)), rs.read_field(column(operators::t_kouling))});
+    rs.next_record();
+  }
+  rs.close_recordset();
+  return out;
+}
+
+bool is_empty_operator_row(const OperatorEntry& e) {
+  return e.stored_hash.empty() && platform::trim_text(e.name).empty() &&
+         platform::trim_text(e.position).empty() && platform::trim_text(e.rights).empty() &&
+         platform::trim_text(e.password).empty();
+}
+
+std::string check_operators(const std::vector<OperatorEntry>& entries) {
+  const std::string admin = common::schema::rights_administrator;
+  for (const OperatorEntry& e : entries) {
+    const std::string row = row_text(e.grid_row);
+    if (!valid_operator_name(e.name)) return row + "操作者姓名不能为空，也不能含有空格！";
+    // 初始化 finds the administrator by the position, the login and this tab by the rights.
+    if (e.position == admin || e.rights == admin) return row + "的职位和权限不能是“管理员”！";
+    const bool blanks_only = !e.password.empty() && platform::trim_text(e.password).empty();
+    if (blanks_only || (e.password.empty() && e.stored_hash.empty()))
+      return "请输入" + row + "操作者的登陆口令！";
+  }
+  return {};
+}
+
+std::optional<std::vector<std::string>> store_operators(common::DatabasePair& db,
+                                                        const std::vector<OperatorEntry>& entries) {
+  // Hashing takes a while: done before the write lock is taken.
+  std::vector<std::string> hashes;
+  for (const OperatorEntry& e : entries) {
+    hashes.push_back(e.password.empty() ? e.stored_hash : platform::hash_password(e.password));
+    if (hashes.back().empty()) return std::nullopt;
+  }
+  platform::Recordset& rs = db.recordset;
+  const bool stored = common::in_write_transaction(db, [&] {
+    if (!rs.open_recordset(operators::table, "t_quanxian<>?",
+                           {platform::Value(common::schema::rights_administrator)}))
+      return false;
+    if (rs.record_count() > 0 && !rs.delete_records(3)) return false;
+    if (!rs.open_recordset(operators::table, "t_bianhao=0")) return false;
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+      const OperatorEntry& e = entries[i];
+      if (!(rs.add_record() && rs.write_field(column(operators::t_xingming), e.name) &&
+            rs.write_field(column(operators::t_zhiwei), e.position) &&
+            rs.write_field(column(operators::t_quanxian), e.rights) &&
+            rs.write_field(column(operators::t_kouling), hashes[i]) &&
+            rs.write_field(column(operators::t_zhuangtai), "正常") && rs.update_record()))
+        return false;
+    }
+    return true;
+  });
+  rs.close_recordset();
+  if (!stored) return std::nullopt;
+  return hashes;
+}
+
+// ---- mail server (服务器) ------------------------------------------------------------------------
+
+namespace {
+
+bool open_mail_row(platform::Recordset& rs) {
+  return rs.open_recordset(regist::table, "t_id=?", {platform::Value(regist::mail_server_row)});
+}
+
+}  // namespace
+
+bool load_mail_server(platform::Recordset& rs, std::optional<MailServerSettings>& found) {
+  found.reset();
+  if (!open_mail_row(rs)) return false;
+  if (rs.record_count() == 1)
+    found = MailServerSettings{rs.read_field(regist::t_dw), rs.read_field(regist::t_yb),
+                               rs.read_field(regist::t_txdz), rs.read_field(regist::t_dh),
+                               rs.read_field(regist::t_dzyj)};
+  rs.close_recordset();
+  return true;
+}
+
+bool store_mail_server(platform::Recordset& rs, const MailServerSettings& m) {
+  using platform::trim_text;
+  bool ok = open_mail_row(rs);
+  if (ok && rs.record_count() < 1) ok = rs.add_record() && rs.write_field(regist::t_id, regist::mail_server_row);
+  ok = ok && rs.write_field(regist::t_dw, trim_text(m.server)) && rs.write_field(regist::t_yb, trim_text(m.port)) &&
+       rs.write_field(regist::t_txdz, trim_text(m.user)) && rs.write_field(regist::t_dh, trim_text(m.password)) &&
+       rs.write_field(regist::t_dzyj, trim_text(m.sender)) && rs.update_record();
+  rs.close_recordset();
+  return ok;
+}
+
+std::optional<int> mail_port(const std::string& text) {
+  const double n = std::trunc(platform::to_number(text));
+  if (!(n >= 0 && n <= 65535)) return std::nullopt;
+  return static_cast<int>(n);
+}
+
+// ---- password change (改口令) ---------------------------------------------------------------------
+
+long long find_operator_password(platform::Recordset& rs, const std::string& name, const std::string& rights,
+                                 const std::string& typed) {
+  if (!rs.open_recordset(operators::table, "t_xingming=? and t_quanxian=? order by t_bianhao",
+                         {platform::Value(name), platform::Value(rights)}))
+    return -1;
+  long long id = 0;
+  for (int n = rs.record_count(); n > 0 && id == 0; --n) {
+    if (platform::verify_password(rs.read_field(column(operators::t_kouling)), typed))
+      id = rs.read_integer_field(column(operators::t_bianhao));
+    rs.next_record();
+  }
+  rs.close_recordset();
+  return id;
+}
+
+bool store_operator_password(common::DatabasePair& db, long long id, const std::string& new_password) {
+  const std::string hash = platform::hash_password(new_password);
+  if (hash.empty()) return false;
+  platform::Recordset& rs = db.recordset;
+  const bool stored = common::in_write_transaction(db, [&] {
+    if (!rs.open_recordset(operators::table, "t_bianhao=?", {platform::Value(id)}) || rs.record_count() != 1)
+      return false;
+    const bool administrator = rs.read_field(column(operators::t_zhiwei)) == common::schema::rights_administrator;
+    if (!rs.write_field(column(operators::t_kouling), hash) || !rs.update_record()) return false;
+    if (!administrator) return true;
+    // The office identity keeps a copy of the administrator's password: both change together.
+    if (!rs.open_recordset(regist::table, "t_id=?", {platform::Value(regist::office_identity_row)})) return false;
+    return rs.record_count() < 1 || (rs.write_field(regist::t_dlkl, hash) && rs.update_record());
+  });
+  rs.close_recordset();
+  return stored;
+}
+
+}  // namespace console

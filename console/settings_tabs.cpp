@@ -1,0 +1,412 @@
+// The settings window's tabs for the operators (授权), the mail server (服务器), maintenance
+// (检查与优化) and the password change (改口令).
+#include <QEvent>
+#include <QFocusEvent>
+#include <QGroupBox>
+#include <QLabel>
+#include <QMenu>
+
+#include <initializer_list>
+
+#include "common/backup.h"
+#include "common/schema.h"
+#include "console/hublo.h"
+#include "console/maintenance.h"
+#include "console/settings_data.h"
+#include "console/settings_tabs.h"
+#include "console/settings_window.h"
+#include "platform/dates.h"
+#include "platform/mail.h"
+#include "platform/messages.h"
+#include "platform/text.h"
+
+namespace console {
+
+using namespace settings_tabs;
+
+namespace {
+
+constexpr int operator_grid_rows = 10;
+constexpr int password_column = 3;
+// How long the test of the mail server waits for it, in milliseconds.
+constexpr int mail_test_wait_ms = 6000;
+
+const QString tip = QStringLiteral("提示：");
+
+void refuse(const QString& text) { platform::show_message(text, platform::MB_ERROR, tip); }
+void inform(const QString& text) { platform::show_message(text, platform::MB_INFORMATION, tip); }
+
+struct LabelledBox {
+  const char* label;
+  const char* name;
+  platform::LineEdit** edit;
+};
+// A column of edit boxes, each with its label on the left (its buddy); gives the y below them.
+int place_boxes(QWidget* page, std::initializer_list<LabelledBox> boxes, int label_x, int label_width,
+                int edit_x, int edit_width, int y) {
+  for (const LabelledBox& b : boxes) {
+    auto* label = new QLabel(QString::fromUtf8(b.label), page);
+    label->setGeometry(label_x, y + 1, label_width, 24);
+    *b.edit = placed(new platform::LineEdit(page), b.name, edit_x, y, edit_width, 26);
+    label->setBuddy(*b.edit);
+    y += 36;
+  }
+  return y;
+}
+
+}  // namespace
+
+// ---- building ------------------------------------------------------------------------------------
+
+void settings_window::build_operator_tab() {
+  QWidget* p = page(operator_tab);
+  高级表格2 = placed(new platform::Grid(operator_grid_rows, operator_columns, p), "高级表格2", 10, 10, 296, 262);
+  高级表格2->setAccessibleName("操作者");
+  const int widths[operator_columns] = {84, 58, 64, 70};
+  for (int c = 0; c < operator_columns; ++c) 高级表格2->set_column_width(c, widths[c]);
+  超级按钮2 = placed(new platform::Button("保　存", p), "超级按钮2", 316, 10, 80, 30);
+  标签3 = placed(new platform::BusyLabel("正在保存数据 ……", p), "标签3", 10, 280, 296, 24);
+
+  cd = new QMenu(this);
+  cd->setObjectName("cd");
+  platform::connect_command(cd->addAction("删除此项"), this, [this] { delete_operator_row(); });
+
+  高级表格2->on_cursor_moved = [this] { on_operator_cell_entered(); };
+  高级表格2->on_right_button = [this] { on_operator_grid_right_button(); };
+  超级按钮2->on_clicked = [this] { save_operators(); };
+}
+
+void settings_window::build_server_tab() {
+  QWidget* p = page(server_tab);
+  const int y = place_boxes(p,
+                            {{"服务器地址SMTP", "编辑框1", &编辑框1},
+                             {"端口", "编辑框2", &编辑框2},
+                             {"用户名", "编辑框3", &编辑框3},
+                             {"服务器登陆口令", "编辑框4", &编辑框4},
+                             {"验证口令", "编辑框5", &编辑框5},
+                             {"电子邮件", "编辑框6", &编辑框6}},
+                            16, 116, 136, 170, 16);
+  编辑框4->set_masked(true);
+  编辑框5->set_masked(true);
+  超级按钮4 = placed(new platform::Button("检　测", p), "超级按钮4", 316, 10, 80, 30);
+  超级按钮3 = placed(new platform::Button("保　存", p), "超级按钮3", 316, 50, 80, 30);
+  标签10 = placed(new platform::BusyLabel({}, p), "标签10", 16, y + 8, 290, 24);
+
+  超级按钮4->on_clicked = [this] { test_mail_server(); };
+  超级按钮3->on_clicked = [this] { save_mail_server(); };
+}
+
+void settings_window::build_maintenance_tab() {
+  QWidget* p = page(maintenance_tab);
+  分组框1 = placed(new QGroupBox("系统检查和优化", p), "分组框1", 10, 10, 296, 130);
+  选择列表框1 = placed(new platform::CheckList(分组框1), "选择列表框1", 10, 26, 276, 92);
+  选择列表框1->setAccessibleName("维护项目");
+  for (const char* item : maintenance_items) 选择列表框1->add_item(QString::fromUtf8(item));
+  超级按钮6 = placed(new platform::Button("开  始", p), "超级按钮6", 316, 10, 80, 30);
+  超级按钮6->on_clicked = [this] { run_maintenance(); };
+}
+
+void settings_window::build_password_tab() {
+  QWidget* p = page(password_tab);
+  标签12 = placed(new QLabel(p), "标签12", 10, 10, 296, 200);
+  标签12->setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
+  place_boxes(p,
+              {{"操作者", "编辑框7", &编辑框7},
+               {"职位", "编辑框8", &编辑框8},
+               {"原口令", "编辑框9", &编辑框9},
+               {"新口令", "编辑框10", &编辑框10},
+               {"验证口令", "编辑框11", &编辑框11}},
+              30, 72, 106, 180, 26);
+  编辑框7->setReadOnly(true);
+  编辑框8->setReadOnly(true);
+  for (platform::LineEdit* e : {编辑框9, 编辑框10, 编辑框11}) e->set_masked(true);
+  超级按钮5 = placed(new platform::Button("保　存", p), "超级按钮5", 316, 10, 80, 30);
+
+  编辑框9->on_key_down = [this](int key) { on_old_password_key(key); };
+  编辑框10->installEventFilter(this);
+  超级按钮5->on_clicked = [this] { save_new_password(); };
+}
+
+bool settings_window::eventFilter(QObject* watched, QEvent* event) {
+  // The operator moves into the new password (Tab or the mouse): the old one is checked. Focus
+  // that comes back after a message box or a window switch is no such move.
+  if (watched == 编辑框10 && event->type() == QEvent::FocusIn) {
+    const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
+    if (reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason || reason == Qt::MouseFocusReason)
+      verify_old_password();
+  }
+  return platform::Window::eventFilter(watched, event);
+}
+
+// ---- 授权 ----------------------------------------------------------------------------------------
+
+void settings_window::mask_password_rows(int from) {
+  platform::Grid* g = 高级表格2;
+  if (from < g->grid_row_count()) g->mask_region(from, password_column, g->grid_row_count() - 1, password_column);
+  operator_hashes_.resize(g->grid_row_count());
+}
+
+void settings_window::fill_operator_tab() {
+  platform::Grid* g = 高级表格2;
+  if (g->get_cell(0, 0).isEmpty()) {
+    g->set_region_colour(0, 0, 0, operator_columns - 1, blue);
+    for (int c = 0; c < operator_columns; ++c) g->set_cell(0, c, QString::fromUtf8(operator_headers[c]));
+    mask_password_rows(1);
+  }
+  if (operators_loaded_) return;
+  std::optional<std::vector<StoredOperator>> stored;
+  if (common::open_database(program_.database, common::mode_read_write))
+    stored = read_other_operators(program_.database.recordset);
+  if (!stored) {
+    refuse("数据库没有连接！");
+    return;
+  }
+  const int n = static_cast<int>(stored->size());
+  // One row per operator, the header above them and always an empty row below.
+  if (n > operator_grid_rows - 2) {
+    const int before = g->grid_row_count();
+    g->set_grid_row_count(n + 2);
+    mask_password_rows(before);
+  }
+  for (int i = 1; i <= n; ++i) {
+    const StoredOperator& op = (*stored)[i - 1];
+    g->set_cell(i, 0, q(op.name));
+    g->set_cell(i, 1, q(op.position));
+    g->set_cell(i, 2, q(op.rights));
+    operator_hashes_[i] = op.password_hash;  // the cell stays empty: no hash is shown
+  }
+  operators_loaded_ = true;
+}
+
+void settings_window::on_operator_cell_entered() {
+  platform::Grid* g = 高级表格2;
+  const int last = g->grid_row_count() - 1;
+  if (!g->get_cell(last, 0).isEmpty()) {
+    g->set_grid_row_count(last + 2);
+    mask_password_rows(last + 1);
+  }
+  const int c = g->grid_cursor_column();
+  if (c == 1) {
+    g->clear_cell_choices();
+    for (const char* t : operator_positions) g->add_cell_choice(QString::fromUtf8(t));
+    g->set_column_input(1, platform::InputKind::DropDown);
+    return;
+  }
+  g->set_column_input(1, platform::InputKind::Text);
+  if (c == 2) {
+    g->clear_cell_choices();
+    for (const char* t : operator_rights) g->add_cell_choice(QString::fromUtf8(t));
+    g->set_column_input(2, platform::InputKind::DropDown);
+  } else {
+    g->set_column_input(2, platform::InputKind::Text);
+  }
+}
+
+void settings_window::on_operator_grid_right_button() { platform::popup_menu(cd); }
+
+void settings_window::delete_operator_row() {
+  platform::Grid* g = 高级表格2;
+  const int r = g->grid_cursor_row();
+  if (r < 1 || r >= g->grid_row_count()) return;  // the header row stays
+  g->select_cells(r, 0, r, operator_columns - 1);
+  if (platform::show_message("真的删除此项〔不可恢复！）？", platform::MB_QUESTION, "询问？") != platform::ANSWER_YES)
+    return;
+  g->delete_grid_row(r);
+  operator_hashes_.erase(operator_hashes_.begin() + r);
+  operator_hashes_.resize(g->grid_row_count());
+}
+
+void settings_window::save_operators() {
+  标签3->show_busy();
+  platform::refresh_display(标签3);
+  // A grid whose operators could not be read must not replace them.
+  if (!program_.database.connection.is_connected() || !operators_loaded_) {
+    refuse("数据库没有连接！数据保存失败！");
+    return;
+  }
+  platform::Grid* g = 高级表格2;
+  operator_hashes_.resize(g->grid_row_count());
+  std::vector<OperatorEntry> entries;
+  for (int r = 1; r < g->grid_row_count(); ++r) {
+    OperatorEntry e{r, s(g->get_cell(r, 0)), s(g->get_cell(r, 1)), s(g->get_cell(r, 2)),
+                    s(g->get_cell(r, password_column)), operator_hashes_[r]};
+    if (!is_empty_operator_row(e)) entries.push_back(std::move(e));
+  }
+  if (const std::string why = check_operators(entries); !why.empty()) {
+    标签3->hide_busy();
+    refuse(q(why));
+    return;
+  }
+  const auto hashes = store_operators(program_.database, entries);
+  标签3->hide_busy();
+  if (!hashes) {
+    refuse("数据保存失败！");
+    return;
+  }
+  // The typed passwords are stored now: their cells are emptied like those of the loaded rows.
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    operator_hashes_[entries[i].grid_row] = (*hashes)[i];
+    g->set_cell(entries[i].grid_row, password_column, {});
+  }
+  inform("数据已保存！");
+}
+
+// ---- 服务器 --------------------------------------------------------------------------------------
+
+void settings_window::fill_server_tab() {
+  if (!编辑框2->text().isEmpty()) return;
+  std::optional<MailServerSettings> found;
+  if (!common::open_database(program_.database, common::mode_read_write) ||
+      !load_mail_server(program_.database.recordset, found)) {
+    refuse("数据库没有连接！");
+    return;
+  }
+  if (!found) return;
+  编辑框1->setText(q(found->server));
+  编辑框2->setText(found->port.empty() ? QStringLiteral("25") : q(found->port));
+  编辑框3->setText(q(found->user));
+  编辑框4->setText(q(found->password));
+  编辑框5->setText(q(found->password));  // so that a save without retyping passes the comparison
+  编辑框6->setText(q(found->sender));
+}
+
+void settings_window::save_mail_server() {
+  标签10->show_busy("正在保存数据 ……");
+  platform::refresh_display(标签10);
+  if (!program_.database.connection.is_connected()) {
+    refuse("数据库没有连接！数据保存失败！");
+    return;
+  }
+  if (编辑框4->text() != 编辑框5->text()) {
+    标签10->hide_busy();
+    编辑框5->clear();
+    refuse("两次输入的口令不一致！");
+    return;
+  }
+  const MailServerSettings typed{s(编辑框1->text()), s(编辑框2->text()), s(编辑框3->text()),
+                                 s(编辑框4->text()), s(编辑框6->text())};
+  const bool saved = store_mail_server(program_.database.recordset, typed);
+  标签10->hide_busy();
+  if (!saved) {
+    refuse("数据保存失败！");
+    return;
+  }
+  // The boxes show what is stored.
+  using platform::trim_text;
+  编辑框1->setText(q(trim_text(typed.server)));
+  编辑框2->setText(q(trim_text(typed.port)));
+  编辑框3->setText(q(trim_text(typed.user)));
+  编辑框4->setText(q(trim_text(typed.password)));
+  编辑框5->setText(编辑框4->text());
+  编辑框6->setText(q(trim_text(typed.sender)));
+  inform("数据已保存！");
+}
+
+void settings_window::test_mail_server() {
+  标签10->show_busy("检测发信服务器 ……");
+  platform::refresh_display(标签10);
+  using platform::trim_text;
+  int result = 0;
+  // The boxes as typed, saved or not.
+  if (const std::optional<int> port = mail_port(s(编辑框2->text()))) {
+    platform::MailClient client;
+    result = client.connect_mail_server(trim_text(s(编辑框1->text())), *port, trim_text(s(编辑框3->text())),
+                                        trim_text(s(编辑框4->text())), mail_test_wait_ms);
+    client.disconnect_mail_server();
+  }
+  标签10->hide_busy();
+  if (result == 1)
+    platform::show_message("发信服务器测试正常！", platform::MB_INFORMATION, "成功！");
+  else
+    platform::show_message("发信服务器测试失败！", platform::MB_ERROR, "失败！");
+}
+
+// ---- 检查与优化 -----------------------------------------------------------------------------------
+
+void settings_window::fill_maintenance_tab() {
+  for (int i = 0; i < 选择列表框1->item_count(); ++i) 选择列表框1->set_item_checked(i, false);
+}
+
+void settings_window::run_maintenance() {
+  const platform::DateTime now = platform::current_time();
+  common::DatabasePair& db = program_.database;
+  QStringList failed;
+  for (int i = 0; i < maintenance_item_count; ++i) {
+    if (!选择列表框1->is_item_checked(i)) continue;
+    选择列表框1->set_current_item(i);
+    platform::refresh_display(选择列表框1);
+    bool done = false;
+    switch (i) {
+      // A checked online copy, never a copy of the file while it is open. (No hidden attribute: the
+      // copy's folder is the program folder's backup/ or the place the setting names.)
+      case backup_item: done = common::backup_database(common::Program::hublo); break;
+      case old_chats_item: done = db.connection.is_connected() && delete_old_chats(db, now); break;
+      case old_manuscripts_item:
+        done = db.connection.is_connected() && delete_old_manuscript_records(db, now);
+        break;
+      default: break;
+    }
+    if (!done) failed << QString::fromUtf8(maintenance_items[i]) + "失败！";
+  }
+  选择列表框1->set_current_item(-1);
+  if (failed.isEmpty())
+    inform("处理完毕！");
+  else
+    refuse(failed.join("\r\n"));
+}
+
+// ---- 改口令 ---------------------------------------------------------------------------------------
+
+void settings_window::fill_password_tab() {
+  编辑框7->setText(q(program_.current_operator));
+  编辑框8->setText(q(program_.current_rights));
+}
+
+long long settings_window::verify_old_password() {
+  const std::string typed = s(编辑框9->text());
+  if (platform::trim_text(typed).empty()) {
+    inform("请输入原口令！");
+    return 0;
+  }
+  const long long id =
+      program_.database.connection.is_connected()
+          ? find_operator_password(program_.database.recordset, s(编辑框7->text()), s(编辑框8->text()), typed)
+          : -1;
+  if (id < 0) {
+    refuse("数据库没有连接！无法登陆！！");
+    return 0;
+  }
+  if (id == 0) {
+    refuse("口令错误！");
+    编辑框9->clear();
+  }
+  return id;
+}
+
+void settings_window::on_old_password_key(int key) {
+  if (key == 13) verify_old_password();
+}
+
+void settings_window::save_new_password() {
+  const QString typed = 编辑框10->text();
+  if (platform::trim_text(s(typed)).empty()) {
+    inform("输入新口令！");
+    return;
+  }
+  if (typed != 编辑框11->text()) {
+    inform("两次输入的新口令不一致！");
+    编辑框11->clear();
+    return;
+  }
+  // The old password is checked again here: the check on leaving its box only informs.
+  const long long id = verify_old_password();
+  if (id <= 0) return;
+  if (!store_operator_password(program_.database, id, s(typed))) {
+    refuse("数据保存失败！");
+    return;
+  }
+  for (platform::LineEdit* e : {编辑框9, 编辑框10, 编辑框11}) e->clear();
+  inform("口令已更新");
+}
+
+}  // namespace console

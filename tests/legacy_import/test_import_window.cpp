@@ -1,0 +1,187 @@
+// migrel's two windows offscreen, driven through their controls: the choice of the old folder,
+// a run from 开始 with its closing message, and the refusals when the database cannot serve.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QTimer>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+
+#include "common/database.h"
+#include "legacy_import/import_window.h"
+#include "platform/program.h"
+#include "tests/legacy_import/old_folder.h"
+#include "tests/support/program_folder.h"
+#include "tests/support/scripted_messages.h"
+
+namespace {
+
+using legacy_import::import_window;
+using legacy_import::old_folder_window;
+using test_old_folder::manuscript_line;
+using test_support::ScriptedMessages;
+
+struct ProgramEnded {
+  int code;
+};
+
+int count_rows(const char* table) {
+  common::DatabasePair pair(common::Program::hublo);
+  EXPECT_TRUE(common::open_database(pair, common::mode_read_only));
+  EXPECT_TRUE(pair.recordset.open_table(table));
+  const int n = pair.recordset.record_count();
+  common::close_database(pair);
+  return n;
+}
+
+class ImportWindow : public test_support::ProgramFolderTest {
+ protected:
+  void SetUp() override {
+    platform::set_end_program_handler([](int code) { throw ProgramEnded{code}; });
+    old.lines("sy/gjlb.sy", {"综述"});
+    old.lines("dat/2012.rec", {manuscript_line({{1, "20120001"}, {5, "题目"}})});
+    old.lines("dat/2012sr.rec", {"2012-3-7;20120001;张三;版面费;300"});
+    old.lines("dat/2012zc.rec", {"2012-4-1;20120001;张三;审稿费;80;钱会计"});
+    old.lines("dat/2013zc.rec", {"2013-4-1;20120001;张三;稿费;90;钱会计"});
+  }
+  void TearDown() override { platform::reset_end_program_handler(); }
+
+  // Creates import_window; `in_folder_window` runs on the folder window it shows first.
+  std::unique_ptr<import_window> open_window(std::function<void(old_folder_window&)> in_folder_window) {
+    auto w = std::make_unique<import_window>();
+    QTimer::singleShot(0, w.get(), [&w, in_folder_window] {
+      auto* f = w->findChild<old_folder_window*>("old_folder_window");
+      ASSERT_TRUE(f);
+      in_folder_window(*f);
+    });
+    shown = platform::show_window(w.get(), false);
+    return w;
+  }
+  std::unique_ptr<import_window> open_window_on_old_folder() {
+    return open_window([this](old_folder_window& f) {
+      // The operator types the folder into the path line, presses Enter and confirms.
+      f.目录框1->path_line()->setText(QString::fromStdString(old.path("")));
+      emit f.目录框1->path_line()->returnPressed();
+      f.按钮1->click();
+    });
+  }
+
+  test_old_folder::OldFolder old{folder.path() + "/old"};
+  bool shown = false;
+};
+
+TEST_F(ImportWindow, ClosingTheFolderWindowEndsTheProgramWithNothingWritten) {
+  int code = -1;
+  auto w = open_window([&](old_folder_window& f) {
+    EXPECT_EQ(f.windowTitle(), "旧版位置");
+    EXPECT_EQ(f.size(), QSize(380, 265));
+    EXPECT_EQ(f.分组框1->title(), "旧版安装位置");
+    EXPECT_EQ(f.按钮1->text(), "确  定");
+    try {
+      f.close();
+    } catch (const ProgramEnded& e) {
+      code = e.code;
+    }
+  });
+  EXPECT_EQ(code, 0);
+  EXPECT_FALSE(shown);
+  EXPECT_FALSE(w->isVisible());
+  EXPECT_EQ(count_rows("t_lanmu"), 0);
+}
+
+TEST_F(ImportWindow, TheFolderIsTheOneTheBoxesShow) {
+  // 确定 without touching the boxes takes the folder the directory box shows at first.
+  const QString before = QDir::currentPath();
+  ASSERT_TRUE(QDir::setCurrent(QString::fromStdString(old.path("sy"))));
+  auto first = open_window([](old_folder_window& f) { f.按钮1->click(); });
+  QDir::setCurrent(before);
+  ASSERT_TRUE(shown);
+  EXPECT_EQ(first->old_folder(), old.path("sy/"));
+
+  // Picking a drive moves the directory box to it.
+  auto second = open_window([](old_folder_window& f) {
+    EXPECT_GE(f.驱动器框1->selected_drive(), 0);  // the drive that holds the current folder
+    const int home = f.驱动器框1->findText("主目录");
+    f.驱动器框1->setCurrentIndex(home);
+    emit f.驱动器框1->activated(home);
+    EXPECT_EQ(f.目录框1->path(), QDir::homePath());
+    f.按钮1->click();
+  });
+  EXPECT_EQ(second->old_folder(), QDir::homePath().toStdString() + "/");
+}
+
+TEST_F(ImportWindow, StartRunsTheImportAndEndsWithItsCounts) {
+  auto w = open_window_on_old_folder();
+  ASSERT_TRUE(shown);
+  EXPECT_EQ(w->old_folder(), old.folder());
+  EXPECT_EQ(w->按钮1->text(), "开  始");
+  EXPECT_EQ(w->分组框2->title(), " 任务 ");
+  EXPECT_FALSE(w->标签2->isVisible());
+  EXPECT_FALSE(w->进度条1->isVisible());
+  {
+    ScriptedMessages msgs;
+    msgs.answer_next(platform::ANSWER_OK);
+    w->按钮1->click();
+    ASSERT_EQ(msgs.shown().size(), 1u);
+    const auto& box = msgs.shown()[0];
+    EXPECT_EQ(box.flags, platform::MB_INFORMATION);
+    EXPECT_EQ(box.title, "提示：");
+    EXPECT_TRUE(box.text.startsWith("旧版记录处理完毕！\r\n期刊参数：")) << box.text.toStdString();
+    EXPECT_TRUE(box.text.contains("支出记录：新增 2 条")) << box.text.toStdString();
+  }
+  // Idle again: status and bar hidden, the button usable, the expense files still listed with
+  // the last one read selected.
+  EXPECT_FALSE(w->标签2->isVisible());
+  EXPECT_FALSE(w->进度条1->isVisible());
+  EXPECT_TRUE(w->按钮1->isEnabled());
+  EXPECT_EQ(w->列表框1->items(), (QStringList{QString::fromStdString(old.path("dat/2012zc.rec")),
+                                              QString::fromStdString(old.path("dat/2013zc.rec"))}));
+  EXPECT_EQ(w->列表框1->selected_index(), 1);
+  EXPECT_EQ(count_rows("t_gjxx"), 1);
+  EXPECT_EQ(count_rows("t_fyjl"), 3);
+
+  // A second click runs again from the same folder.
+  ScriptedMessages again;
+  again.answer_next(platform::ANSWER_OK);
+  w->按钮1->click();
+  ASSERT_EQ(again.shown().size(), 1u);
+  EXPECT_TRUE(again.shown()[0].text.contains("稿件记录：新增 0 条，更新 0 条，跳过 1 条"));
+  EXPECT_EQ(count_rows("t_fyjl"), 3);
+}
+
+TEST_F(ImportWindow, ADatabaseThatCannotServeIsReportedInsteadOfTheCompletion) {
+  auto w = open_window_on_old_folder();
+  ASSERT_TRUE(shown);
+  {
+    // Another program holds the write lock past the time-out; the first write here is a column.
+    common::DatabasePair other(common::Program::hublo);
+    ASSERT_TRUE(common::open_database(other, common::mode_read_write));
+    ASSERT_TRUE(other.connection.begin_write());
+    ScriptedMessages msgs;
+    msgs.expect("数据保存失败！\r\n导入期刊栏目索引……", platform::MB_ERROR, "提示：");
+    w->按钮1->click();
+  }
+  std::filesystem::remove(folder.database());
+  {
+    ScriptedMessages msgs;
+    msgs.expect("数据库没有连接！", platform::MB_ERROR, "提示：");
+    w->按钮1->click();
+  }
+  EXPECT_FALSE(w->标签2->isVisible());
+  EXPECT_TRUE(w->列表框1->items().isEmpty());
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  ::testing::InitGoogleTest(&argc, argv);
+  QApplication app(argc, argv);
+  app.setQuitOnLastWindowClosed(false);
+  return RUN_ALL_TESTS();
+}
