@@ -18,6 +18,7 @@
 #include <QTimer>
 #include <QWindow>
 #include <algorithm>
+#include <utility>
 
 #include "platform/grid.h"
 #include "platform/messages.h"
@@ -576,6 +577,25 @@ class CloseToDestroy : public QObject {
   }
 };
 
+// Calls `then` once, when `window` has been exposed for the first time; then goes.
+class WhenExposed : public QObject {
+ public:
+  WhenExposed(QWindow* window, std::function<void()> then) : QObject(window), then_(std::move(then)) {
+    window->installEventFilter(this);
+  }
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::Expose && static_cast<QWindow*>(watched)->isExposed() && then_) {
+      watched->removeEventFilter(this);
+      std::exchange(then_, nullptr)();
+      deleteLater();
+    }
+    return false;
+  }
+
+ private:
+  std::function<void()> then_;
+};
+
 }  // namespace
 
 Window::Window(QWidget* parent) : QMainWindow(parent) {
@@ -617,9 +637,19 @@ void Window::showEvent(QShowEvent* event) {
   if (shown_once_) return;
   shown_once_ = true;
   QPointer<Window> self(this);
-  QTimer::singleShot(0, this, [self] {
-    if (self && window_exists(self)) call(self->on_first_shown);
-  });
+  const auto first_shown = [self] {
+    QTimer::singleShot(0, self, [self] {
+      if (self && window_exists(self)) call(self->on_first_shown);
+    });
+  };
+  // The show event comes before the window is on screen. A handler that works without returning
+  // to the event loop would repaint a window that is not there yet, and on a real display nothing
+  // of it would be seen: wait for its first exposure (which paints it) and start after that.
+  QWindow* handle = windowHandle();
+  if (!handle || handle->isExposed())
+    first_shown();
+  else
+    new WhenExposed(handle, first_shown);
 }
 
 bool show_window(QWidget* w, bool modal, QWidget* parent) {

@@ -6,11 +6,9 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
 #include <cstdlib>
 #include <mutex>
-#include <random>
 
 #include "platform/files.h"
 
@@ -40,23 +38,6 @@ struct ParsedUrl {
     return out;
   }
 };
-
-// A new hidden file beside `target` that no search of the system matches; 0666, so the umask
-// decides its mode as for any newly written file.
-int open_temporary(const std::string& target, std::string& temp) {
-  static std::atomic<unsigned> counter{0};
-  thread_local std::mt19937 rng(std::random_device{}() ^ static_cast<unsigned>(::getpid()));
-  const std::size_t slash = target.rfind('/');
-  const std::string folder = slash == std::string::npos ? "." : target.substr(0, slash);
-  const std::string name = slash == std::string::npos ? target : target.substr(slash + 1);
-  for (int attempt = 0; attempt < 100; ++attempt) {
-    temp = folder + "/." + name + "." + std::to_string(::getpid()) + "-" + std::to_string(counter++) +
-           "-" + std::to_string(rng() % 1000000) + ".download";
-    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd >= 0 || errno != EEXIST) return fd;
-  }
-  return -1;
-}
 
 struct Sink {
   int fd = -1;
@@ -127,22 +108,6 @@ std::optional<DownloadServer> parse_download_server(std::string_view setting) {
   return server;
 }
 
-std::string percent_encode(std::string_view bytes) {
-  static const char hex[] = "0123456789ABCDEF";
-  std::string out;
-  for (unsigned char c : bytes) {
-    if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' ||
-        c == '.' || c == '_' || c == '~') {
-      out += static_cast<char>(c);
-    } else {
-      out += '%';
-      out += hex[c >> 4];
-      out += hex[c & 15];
-    }
-  }
-  return out;
-}
-
 bool DownloadResult::complete() const {
   return started && curl_code == CURLE_OK && http_status == 200 &&
          (announced < 0 || received == announced);
@@ -176,10 +141,11 @@ DownloadResult Downloader::download(const std::string& url_path, const std::stri
     return result;
   }
   const std::string target = native_path(file);
-  std::string temp;
+  const std::string temp = create_temporary_beside(target).value_or(std::string());
   Sink sink;
-  sink.fd = open_temporary(target, temp);
+  if (!temp.empty()) sink.fd = ::open(temp.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
   if (sink.fd < 0) {
+    if (!temp.empty()) ::unlink(temp.c_str());
     result.error = "cannot write beside " + target;
     return result;
   }
@@ -198,7 +164,8 @@ DownloadResult Downloader::download(const std::string& url_path, const std::stri
   curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, d_->error);
   curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
   curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
-  curl_easy_setopt(curl, CURLOPT_CAINFO, o.ca_file.empty() ? nullptr : o.ca_file.c_str());
+  // Unset, libcurl keeps its own default bundle; set to nothing, it would drop that bundle.
+  if (!o.ca_file.empty()) curl_easy_setopt(curl, CURLOPT_CAINFO, o.ca_file.c_str());
   if (!o.user.empty()) {
     curl_easy_setopt(curl, CURLOPT_USERNAME, o.user.c_str());
     curl_easy_setopt(curl, CURLOPT_PASSWORD, o.password.c_str());
@@ -252,22 +219,28 @@ bool network_connected(const DownloadServer& server, int connect_ms) {
   return code == CURLE_OK;
 }
 
-bool replace_with_download(const std::string& downloaded, const std::string& target) {
+std::optional<std::string> stage_download(const std::string& downloaded, const std::string& target) {
   const std::string from = native_path(downloaded), to = native_path(target);
   struct stat st;
   mode_t mode;
   if (::stat(to.c_str(), &st) == 0) {
-    if (!S_ISREG(st.st_mode)) return false;
+    if (!S_ISREG(st.st_mode)) return std::nullopt;
     mode = st.st_mode & 07777;
   } else {
-    if (::stat(from.c_str(), &st) != 0) return false;
+    if (::stat(from.c_str(), &st) != 0) return std::nullopt;
     mode = st.st_mode & 07777;
     // Executable wherever it is readable, as an installed program would be.
     if (looks_like_program(from)) mode |= (mode & 0444) >> 2;
   }
   // copy_file gives the new file the source's permissions.
-  if (::chmod(from.c_str(), mode) != 0) return false;
-  return copy_file(from, to);
+  if (::chmod(from.c_str(), mode) != 0) return std::nullopt;
+  const auto staged = create_temporary_beside(to);
+  if (!staged) return std::nullopt;
+  if (!copy_file(from, *staged)) {
+    ::unlink(staged->c_str());
+    return std::nullopt;
+  }
+  return staged;
 }
 
 }  // namespace platform

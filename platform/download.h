@@ -28,10 +28,6 @@ struct DownloadServer {
 // scheme, a path, a login, a query or a malformed host.
 std::optional<DownloadServer> parse_download_server(std::string_view setting);
 
-// Percent-encodes every byte outside the URL's unreserved characters (letters, digits, "-._~"),
-// so a name's own bytes (GBK ones too) reach the server as they are.
-std::string percent_encode(std::string_view bytes);
-
 struct DownloadOptions {
   std::string user;      // empty: no login
   std::string password;
@@ -75,10 +71,11 @@ class Downloader {
 // negotiated, so a server that speaks another protocol still counts as reachable).
 bool network_connected(const DownloadServer& server, int connect_ms = 20000);
 
-// Replaces `target` by the downloaded file `downloaded`: written beside the target and renamed
-// into place, so a running program's file is never written in place. The target keeps its
-// permissions; a file new to its folder is made runnable when it is a program (an ELF file or a
-// "#!" script). False when the copy failed; the target is then unchanged.
-bool replace_with_download(const std::string& downloaded, const std::string& target);
+// Copies the downloaded file `downloaded` beside `target`, under a hidden temporary name, with the
+// permissions the target is to have: an installed file keeps its own; a file new to its folder is
+// made runnable when it is a program (an ELF file or a "#!" script). Gives that name: rename_file
+// then puts it in place, so a running program's file is never written in place. Nothing when
+// `target` is no plain file or the copy failed; `target` is unchanged either way.
+std::optional<std::string> stage_download(const std::string& downloaded, const std::string& target);
 
 }  // namespace platform

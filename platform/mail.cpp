@@ -9,6 +9,7 @@
 #include <random>
 
 #include "platform/files.h"
+#include "platform/text.h"
 
 namespace platform {
 namespace {
@@ -56,23 +57,6 @@ std::string one_line(std::string_view s) {
   std::string out(s);
   for (char& c : out)
     if (c == '\r' || c == '\n') c = ' ';
-  return out;
-}
-
-// RFC 2231 form of a file name parameter: filename*=UTF-8''%E6%84%8F...
-std::string percent_encoded(std::string_view utf8) {
-  std::string out;
-  static const char hex[] = "0123456789ABCDEF";
-  for (unsigned char c : utf8) {
-    if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '.' ||
-        c == '-' || c == '_') {
-      out += char(c);
-    } else {
-      out += '%';
-      out += hex[c >> 4];
-      out += hex[c & 15];
-    }
-  }
   return out;
 }
 
@@ -310,7 +294,7 @@ std::string MailClient::send_mail(const std::string& subject, const std::string&
       // Non-ASCII names: RFC 2231 for standard readers, an encoded word for the older ones.
       curl_slist* h = curl_slist_append(
           nullptr, ("Content-Disposition: attachment; filename=\"" + encode_mail_header(name) +
-                    "\"; filename*=UTF-8''" + percent_encoded(name))
+                    "\"; filename*=UTF-8''" + percent_encode(name))
                        .c_str());
       curl_mime_headers(part, h, 0);
       part_headers.push_back(h);

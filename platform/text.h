@@ -67,6 +67,10 @@ std::vector<std::string> split_text(std::string_view s, std::string_view separat
 std::string join_text(const std::vector<std::string>& parts, std::string_view separator);
 std::string upper_case(std::string_view s);  // ASCII letters only
 bool starts_with(std::string_view s, std::string_view prefix);
+// Every byte outside letters, digits and "-._~" as "%XX" (upper-case hex), those as they are: the
+// unreserved characters of a URL, which a mail header's encoded parameter (RFC 2231) takes as they
+// are too. The bytes are not read as characters, so GBK and UTF-8 names keep their own bytes.
+std::string percent_encode(std::string_view bytes);
 
 // ---- numbers ------------------------------------------------------------------------------------
 // The leading number of a text (after blanks and tabs): sign, digits, point, digits, exponent

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "platform/download.h"
 #include "platform/text.h"
 
 namespace update {

@@ -4,8 +4,10 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPixmap>
+#include <QTextLayout>
 
 #include <algorithm>
+#include <cmath>
 
 #include <memory>
 #include <optional>
@@ -69,6 +71,47 @@ QPixmap update_picture(int width, int height) {
   return pixmap;
 }
 
+// The status line. A caption wraps at its blanks and, where one word (a long file name) is wider
+// than the line, inside that word, so no part of it is cut at the edge.
+class StatusLine : public QLabel {
+ public:
+  using QLabel::QLabel;
+  bool hasHeightForWidth() const override { return true; }
+  int heightForWidth(int width) const override {
+    QTextLayout layout;
+    const int frame = this->width() - contentsRect().width();
+    return static_cast<int>(std::ceil(lay_out(layout, width - frame))) + height() - contentsRect().height();
+  }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter p(this);
+    p.setPen(palette().color(foregroundRole()));
+    QTextLayout layout;
+    lay_out(layout, contentsRect().width());
+    layout.draw(&p, contentsRect().topLeft());
+  }
+
+ private:
+  // Lays the caption out in lines of `width` pixels; gives their height.
+  qreal lay_out(QTextLayout& layout, qreal width) const {
+    QTextOption option(alignment());
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout.setFont(font());
+    layout.setText(text());
+    layout.setTextOption(option);
+    qreal y = 0;
+    layout.beginLayout();
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+      line.setLineWidth(std::max<qreal>(width, 1));
+      line.setPosition(QPointF(0, y));
+      y += line.height();
+    }
+    layout.endLayout();
+    return y;
+  }
+};
+
 }  // namespace
 
 update_window::update_window(QWidget* parent) : platform::Window(parent) {
@@ -84,11 +127,10 @@ update_window::update_window(QWidget* parent) : platform::Window(parent) {
   标签2->setGeometry(24, 24, 120, 240);
   标签2->setPixmap(update_picture(120, 240));
   标签2->setAccessibleName("更新");
-  标签3 = new QLabel("检查网络连接……", client());
+  标签3 = new StatusLine("检查网络连接……", client());
   platform::set_control_name(标签3, "标签3");
   标签3->setGeometry(192, 88, 192, 32);
   // A long file name wraps onto the free lines above the bar rather than being cut.
-  标签3->setWordWrap(true);
   标签3->setAlignment(Qt::AlignLeft | Qt::AlignTop);
   列表框1 = new platform::ListBox(client());
   platform::set_control_name(列表框1, "列表框1");
@@ -185,18 +227,37 @@ void update_window::run_update() {
   }
 
   set_status("准备更新……");
-  // Only the copies that run from this folder; never this program itself.
-  for (const auto& f : files) platform::terminate_process(f.name, grace_ms, platform::program_folder());
-
   const std::vector<listed_file> order = replacement_order(files);
-  for (int j = 1; j <= n; ++j) {
-    const listed_file& f = order[j - 1];
-    set_status(q("准备更新 " + f.name));
-    if (!platform::replace_with_download(in_tmp(f), f.name)) {
-      for (int k = j - 1; k < n; ++k) platform::delete_file(in_tmp(order[k]));
+  // Every new file is first written beside the one it replaces, before any program is ended: what
+  // can fail there (a folder in the way, no right to write, no room) fails while every program
+  // still runs and nothing has changed. Putting the files in place then only renames them.
+  std::vector<std::string> staged;
+  for (const auto& f : order) {
+    auto copy = platform::stage_download(in_tmp(f), f.name);
+    if (!copy) {
+      for (const auto& s : staged) platform::delete_file(s);
+      for (const auto& g : files) platform::delete_file(in_tmp(g));
       set_status(q("更新失败 " + f.name));
       end_after_pause();
     }
+    staged.push_back(*copy);
+  }
+
+  // Only the copies that run from this folder; never this program itself.
+  for (const auto& f : files) platform::terminate_process(f.name, grace_ms, platform::program_folder());
+
+  for (int j = 1; j <= n; ++j) {
+    const listed_file& f = order[j - 1];
+    set_status(q("准备更新 " + f.name));
+    if (!platform::rename_file(staged[j - 1], f.name)) {
+      for (int k = j - 1; k < n; ++k) {
+        platform::delete_file(staged[k]);
+        platform::delete_file(in_tmp(order[k]));
+      }
+      set_status(q("更新失败 " + f.name));
+      end_after_pause();
+    }
+    platform::crash_point("updrel-file-replaced");
     platform::delete_file(in_tmp(f));
     set_bar_position(j);
   }

@@ -7,6 +7,7 @@
 #include <QFontInfo>
 #include <QKeyEvent>
 #include <QTimer>
+#include <QWindow>
 
 #include "platform/controls.h"
 #include "platform/grid.h"
@@ -254,6 +255,30 @@ TEST_F(ControlsTest, WindowsComeAndGo) {
   EXPECT_EQ(asked, 1);
   EXPECT_TRUE(kept.isVisible());
   EXPECT_TRUE(window_exists(&kept));
+}
+
+// A first-shown handler may work for long without returning to the event loop (the online update
+// repaints its status line as it goes). It must find its window on screen and painted: the show
+// event comes before that, and what is repainted before the first exposure never reaches a display.
+TEST_F(ControlsTest, FirstShownComesWhenTheWindowIsOnScreen) {
+  Window w;
+  int calls = 0;
+  bool exposed = false, painted = false;
+  w.on_first_shown = [&] {
+    ++calls;
+    exposed = w.windowHandle() && w.windowHandle()->isExposed();
+    painted = w.testAttribute(Qt::WA_Mapped);
+  };
+  show_window(&w, false);
+  for (int i = 0; i < 100 && calls == 0; ++i) QApplication::processEvents(QEventLoop::AllEvents, 10);
+  EXPECT_EQ(calls, 1);
+  EXPECT_TRUE(exposed);
+  EXPECT_TRUE(painted);
+  // Shown again: no second run.
+  w.hide();
+  w.show();
+  for (int i = 0; i < 10; ++i) QApplication::processEvents(QEventLoop::AllEvents, 10);
+  EXPECT_EQ(calls, 1);
 }
 
 TEST_F(ControlsTest, AlwaysOnTopIsOffAroundMessageBoxes) {

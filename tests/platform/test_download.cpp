@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/download.h"
+#include "platform/files.h"
 #include "tests/support/file_bytes.h"
 #include "tests/support/http_server.h"
 
@@ -157,15 +158,23 @@ TEST(Download, AReplacedFileKeepsItsPermissionsAndANewProgramRuns) {
     const std::string target = d + "/t" + std::to_string(i), downloaded = d + "/d" + std::to_string(i++);
     if (c.installed_mode >= 0) write_bytes(target, "old", static_cast<mode_t>(c.installed_mode));
     write_bytes(downloaded, c.content, 0644);
-    EXPECT_TRUE(platform::replace_with_download(downloaded, target)) << c.what;
+    const auto staged = platform::stage_download(downloaded, target);
+    ASSERT_TRUE(staged) << c.what;
+    // Beside the target, hidden, and the target still as it was until the rename.
+    EXPECT_EQ(fs::path(*staged).parent_path(), fs::path(target).parent_path()) << c.what;
+    EXPECT_EQ(fs::path(*staged).filename().string()[0], '.') << c.what;
+    EXPECT_EQ(fs::exists(target), c.installed_mode >= 0) << c.what;
+    ASSERT_TRUE(platform::rename_file(*staged, target)) << c.what;
     EXPECT_EQ(read_bytes(target), c.content) << c.what;
     EXPECT_EQ(mode_of(target), c.expected) << c.what;
   }
-  // A folder of that name is not replaced.
+  // A folder of that name is not replaced, and nothing is left beside it.
   fs::create_directory(d + "/folder");
   write_bytes(d + "/dl", "x");
-  EXPECT_FALSE(platform::replace_with_download(d + "/dl", d + "/folder"));
+  const auto before = names_in(d);
+  EXPECT_FALSE(platform::stage_download(d + "/dl", d + "/folder"));
   EXPECT_TRUE(fs::is_directory(d + "/folder"));
+  EXPECT_EQ(names_in(d), before);
 }
 
 }  // namespace

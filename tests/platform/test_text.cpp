@@ -140,6 +140,15 @@ TEST(TextHelpers, TrimSplitUpperCase) {
   EXPECT_EQ(platform::upper_case("zhang张é1x"), "ZHANG张é1X");
 }
 
+// One rule for URLs and for mail header parameters: only letters, digits and "-._~" stay as they
+// are; every other byte, a GBK one or one that would read as "\" included, is "%XX".
+TEST(TextHelpers, PercentEncodeKeepsOnlyUnreservedBytes) {
+  EXPECT_EQ(platform::percent_encode("Az09-._~"), "Az09-._~");
+  EXPECT_EQ(platform::percent_encode(" %/+;?#\x7f"), "%20%25%2F%2B%3B%3F%23%7F");
+  EXPECT_EQ(platform::percent_encode("\xcb\xb5\x81\x5c"), "%CB%B5%81%5C");
+  EXPECT_EQ(platform::percent_encode("意"), "%E6%84%8F");
+}
+
 TEST(Numbers, ToNumberAndIsNumber) {
   struct Case {
     std::string text;

@@ -288,11 +288,14 @@ TEST_F(UpdateRun, AFailedTransferReplacesNothingAndEndsNoProgram) {
   }
 }
 
-TEST_F(UpdateRun, AFileThatCannotBeReplacedStopsTheRunBeforeVerTxt) {
+// Every new file is written beside its target before any program is ended: one that cannot be
+// (a folder where the list names a file) stops the run while everything still runs unchanged.
+TEST_F(UpdateRun, AFileThatCannotBeReplacedStopsTheRunBeforeAnyProgramEnds) {
   HttpServer server;
   ASSERT_TRUE(server.started());
   use_server(server);
-  write_bytes(at("mavrel"), "old mavrel", 0755);
+  write_bytes(at("mavrel"), stub, 0755);
+  RunningStub running(at("mavrel"));
   write_bytes(at("ver.txt"), "1");
   fs::create_directory(at("hublo"));  // a folder where the list names a file
   server.put(list_path, "2;ver.txt;mavrel;hublo;tollux");
@@ -303,10 +306,12 @@ TEST_F(UpdateRun, AFileThatCannotBeReplacedStopsTheRunBeforeVerTxt) {
   EXPECT_GE(out.ms, 2000);
   ASSERT_FALSE(out.captions.empty());
   EXPECT_EQ(out.captions.back(), "更新失败 hublo");
-  EXPECT_EQ(read_bytes(at("mavrel")), "new");
-  EXPECT_EQ(read_bytes(at("ver.txt")), "1");  // still offered next time
-  EXPECT_FALSE(fs::exists(at("tollux")));
+  EXPECT_TRUE(running.running());
+  EXPECT_EQ(read_bytes(at("mavrel")), stub);
+  EXPECT_EQ(read_bytes(at("ver.txt")), "1");
   EXPECT_TRUE(fs::is_directory(at("hublo")));
+  // Nothing new in the folder, nothing left of the copies made for mavrel beside it.
+  EXPECT_EQ(names_in(folder.path()), (Strings{"backup", "data", "hublo", "mavrel", "tmp", "ver.txt"}));
   EXPECT_EQ(names_in(folder.tmp()), Strings{"gxlb.txt"});
 }
 
@@ -361,6 +366,44 @@ TEST_F(UpdateRun, AnAddressThatCannotServeEndsWithItsCaption) {
   EXPECT_TRUE(server.requests().empty());
 }
 
+// Dark pixels of a rendering: how much of a text was drawn.
+int ink(const QImage& image) {
+  int n = 0;
+  for (int y = 0; y < image.height(); ++y)
+    for (int x = 0; x < image.width(); ++x) n += qGray(image.pixel(x, y)) < 128;
+  return n;
+}
+
+// A file name longer than the status line, with no place to break it, still shows whole: the
+// caption wraps inside the name rather than being cut at the label's edge.
+TEST_F(UpdateRun, ALongFileNameShowsWhole) {
+  HttpServer server;
+  ASSERT_TRUE(server.started());
+  use_server(server);
+  install("1");
+  const std::string name = "a_program_file_with_a_name_too_long_for_one_line.bin";
+  server.put(list_path, "2;" + name);  // never served: the run ends on its caption
+
+  update::update_window w;
+  w.on_first_shown = [] {};
+  platform::show_window(&w, false);
+  try {
+    w.run_update();
+  } catch (const ProgramEnded&) {
+  }
+  QLabel* status = w.标签3;
+  ASSERT_EQ(status->text(), QString::fromStdString("下载失败 " + name));
+  // The same caption on one line with room to spare draws every glyph: the status line must draw
+  // as much (a little anti-aliasing aside).
+  QLabel whole(status->text());
+  whole.setFont(status->font());
+  whole.adjustSize();
+  const int expected = ink(whole.grab().toImage());
+  const int shown = ink(status->grab().toImage());
+  EXPECT_GT(shown, expected * 95 / 100) << "drawn " << shown << " of " << expected;
+  EXPECT_LE(status->geometry().bottom(), w.多功能条1->geometry().top());
+}
+
 // The built program, copied into the folder as an installation holds it: it ends the listed
 // programs that run from its folder before it replaces their files, and spares the one of the same
 // name elsewhere and itself, whose own file it replaces too.
@@ -402,6 +445,43 @@ TEST_F(UpdateRun, TheProgramEndsTheProgramsItReplacesButNotItself) {
   EXPECT_EQ(mode_of(at("updrel")), mode_of(OFFICE_BINARY_DIR "/update/updrel"));
   EXPECT_EQ(read_bytes(at("ver.txt")), "2");
   EXPECT_EQ(names_in(folder.tmp()), Strings{"gxlb.txt"});
+}
+
+// The program dies after it has put the first file in place (a power cut): ver.txt is still the
+// old one, so the next run offers the update again and completes it.
+TEST_F(UpdateRun, ARunThatDiesWhileReplacingIsCompletedByTheNext) {
+  HttpServer server;
+  ASSERT_TRUE(server.started());
+  install("1");
+  server.put(list_path, "2;mavrel;hublo;ver.txt\r\n");
+  server.put(files_path + "mavrel", "#!/bin/sh\necho new mavrel\n");
+  server.put(files_path + "hublo", "#!/bin/sh\necho new hublo\n");
+  server.put(files_path + "ver.txt", "2");
+
+  const auto run_program = [&](const char* crash_point) {
+    QProcess updrel;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("OFFICE_UPDATE_SERVER", QString::fromStdString(server.address()));
+    if (crash_point) env.insert("OFFICE_CRASH_POINT", crash_point);
+    updrel.setProcessEnvironment(env);
+    updrel.start(OFFICE_BINARY_DIR "/update/updrel", {});
+    EXPECT_TRUE(updrel.waitForFinished(60000));
+    return updrel.exitCode();
+  };
+  EXPECT_EQ(run_program("updrel-file-replaced"), platform::crash_point_exit_code);
+  EXPECT_EQ(read_bytes(at("mavrel")), "#!/bin/sh\necho new mavrel\n");
+  EXPECT_EQ(read_bytes(at("hublo")), "#!/bin/sh\necho old hublo\n");
+  EXPECT_EQ(read_bytes(at("ver.txt")), "1");
+
+  EXPECT_EQ(run_program(nullptr), 0);
+  EXPECT_EQ(read_bytes(at("mavrel")), "#!/bin/sh\necho new mavrel\n");
+  EXPECT_EQ(read_bytes(at("hublo")), "#!/bin/sh\necho new hublo\n");
+  EXPECT_EQ(mode_of(at("hublo")), 0755u);
+  EXPECT_EQ(read_bytes(at("ver.txt")), "2");
+  EXPECT_EQ(names_in(folder.tmp()), Strings{"gxlb.txt"});
+  EXPECT_EQ(server.requested_paths(),
+            (Strings{list_path, files_path + "mavrel", files_path + "hublo", files_path + "ver.txt",
+                     list_path, files_path + "mavrel", files_path + "hublo", files_path + "ver.txt"}));
 }
 
 }  // namespace
