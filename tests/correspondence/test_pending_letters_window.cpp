@@ -366,14 +366,6 @@ TEST_F(Replies, NothingTickedOrTheServerRefusesTheLogin) {
     window->超级按钮1->click();
   }
   EXPECT_FALSE(window->标签2->isVisible());
-  // Settings that cannot be read are not a server that refuses.
-  folder.break_table("t_regist");
-  {
-    ScriptedMessages boxes;
-    boxes.expect("数据库没有连接！", platform::MB_ERROR, tip);
-    window->超级按钮1->click();
-  }
-  EXPECT_FALSE(window->标签2->isVisible());
   EXPECT_TRUE(exists("sghz1"));
   EXPECT_EQ(column(1), QStringList{"sghz1"});
   EXPECT_TRUE(sent_rows().empty());
@@ -391,6 +383,18 @@ TEST_F(Replies, NothingTickedOrTheServerRefusesTheLogin) {
   }
   EXPECT_TRUE(exists("sghz1"));
   EXPECT_TRUE(plain.received().empty());
+
+  // Settings that cannot be read are not a server that refuses.
+  folder.break_table("t_regist");
+  {
+    ScriptedMessages boxes;
+    boxes.expect("数据库没有连接！", platform::MB_ERROR, tip);
+    window->超级按钮1->click();
+  }
+  EXPECT_FALSE(window->标签2->isVisible());
+  EXPECT_TRUE(exists("sghz1"));
+  EXPECT_EQ(column(1), QStringList{"sghz1"});
+  EXPECT_TRUE(sent_rows().empty());
 }
 
 TEST_F(Replies, AttachmentOnADriveIsFoundThroughTheDriveSetting) {
