@@ -44,6 +44,7 @@ settings_window::settings_window(Hublo& program, QWidget* parent)
   图形按钮1 = new platform::Button({}, c);
   platform::set_control_name(图形按钮1, "图形按钮1");
   图形按钮1->setAccessibleName("关闭");
+  图形按钮1->setToolTip("关闭");
   图形按钮1->setIcon(QApplication::style()->standardIcon(QStyle::SP_TitleBarCloseButton));
   图形按钮1->setFlat(true);
   图形按钮1->setGeometry(386, 4, 28, 28);
