@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QLabel>
+#include <QPainter>
 #include <QStyle>
 
 #include "common/launch.h"
@@ -30,6 +31,20 @@ constexpr Entry entries[] = {
 
 QIcon program_icon() { return QApplication::style()->standardIcon(QStyle::SP_ComputerIcon); }
 
+constexpr int entry_icon_size = 24;
+// The style's icon centred on a canvas of the entries' icon size: some standard icons exist only
+// smaller, and the list puts each caption after its icon's own width, so the captions would not
+// line up.
+QIcon entry_icon(QStyle::StandardPixmap which) {
+  QPixmap canvas(entry_icon_size, entry_icon_size);
+  canvas.fill(Qt::transparent);
+  const QPixmap picture = QApplication::style()->standardIcon(which).pixmap(entry_icon_size, entry_icon_size);
+  QPainter painter(&canvas);
+  painter.drawPixmap((entry_icon_size - picture.width()) / 2, (entry_icon_size - picture.height()) / 2, picture);
+  painter.end();
+  return QIcon(canvas);
+}
+
 }  // namespace
 
 console_window::console_window(Hublo& program, QWidget* parent)
@@ -51,21 +66,25 @@ console_window::console_window(Hublo& program, QWidget* parent)
   超级列表框1->setAccessibleName("功能");
   超级列表框1->set_columns({"功能"});
   超级列表框1->setHeaderHidden(true);
-  超级列表框1->setIconSize(QSize(24, 24));
+  超级列表框1->setIconSize(QSize(entry_icon_size, entry_icon_size));
   超级列表框1->setGeometry(4, 44, 161, 250);
   for (const Entry& e : entries)
-    超级列表框1->add_row({QString::fromUtf8(e.caption)}, QApplication::style()->standardIcon(e.icon));
+    超级列表框1->add_row({QString::fromUtf8(e.caption)}, entry_icon(e.icon));
 
   图形按钮2 = new platform::Button({}, c);
   platform::set_control_name(图形按钮2, "图形按钮2");
   图形按钮2->setAccessibleName("帮助");
-  图形按钮2->setIcon(QApplication::style()->standardIcon(QStyle::SP_DialogHelpButton));
+  图形按钮2->setToolTip("帮助");
+  图形按钮2->setIcon(QApplication::style()->standardIcon(QStyle::SP_MessageBoxQuestion));
+  图形按钮2->setIconSize(QSize(entry_icon_size, entry_icon_size));
   图形按钮2->setFlat(true);
   图形按钮2->setGeometry(24, 300, 48, 32);
   图形按钮1 = new platform::Button({}, c);
   platform::set_control_name(图形按钮1, "图形按钮1");
   图形按钮1->setAccessibleName("关闭系统");
+  图形按钮1->setToolTip("关闭系统");
   图形按钮1->setIcon(QApplication::style()->standardIcon(QStyle::SP_DialogCloseButton));
+  图形按钮1->setIconSize(QSize(entry_icon_size, entry_icon_size));
   图形按钮1->setFlat(true);
   图形按钮1->setGeometry(97, 300, 48, 32);
 

@@ -100,30 +100,30 @@ int office_identity_count(platform::Recordset& rs) {
   return n;
 }
 
-std::optional<IdentityCells> load_office_identity(platform::Recordset& rs) {
-  if (!open_setting_row(rs, regist::office_identity_row) || rs.record_count() != 1) {
-    rs.close_recordset();
-    return std::nullopt;
+bool load_office_identity(platform::Recordset& rs, std::optional<IdentityCells>& found) {
+  found.reset();
+  if (!open_setting_row(rs, regist::office_identity_row)) return false;
+  if (rs.record_count() == 1) {
+    IdentityCells cells;
+    for (int i = 1; i <= identity_rows; ++i)
+      if (i - 1 != identity_password_row) cells[i - 1] = rs.read_field(i);
+    found = cells;
   }
-  IdentityCells cells;
-  for (int i = 1; i <= identity_rows; ++i)
-    if (i - 1 != identity_password_row) cells[i - 1] = rs.read_field(i);
   rs.close_recordset();
-  return cells;
+  return true;
 }
 
 namespace {
 
-// The stored administrator's password hash, when an administrator row exists.
-std::optional<std::string> stored_admin_password(platform::Recordset& rs) {
-  if (!rs.open_recordset(operators::table, "t_zhiwei=?", {platform::Value(common::schema::rights_administrator)}) ||
-      rs.record_count() < 1) {
-    rs.close_recordset();
-    return std::nullopt;
-  }
-  std::string hash = rs.read_field(operators::columns[operators::t_kouling]);
+// The stored administrator's password hash; `hash` stays empty when no administrator row exists.
+// False when t_caozuozhe cannot be read.
+bool stored_admin_password(platform::Recordset& rs, std::optional<std::string>& hash) {
+  hash.reset();
+  if (!rs.open_recordset(operators::table, "t_zhiwei=?", {platform::Value(common::schema::rights_administrator)}))
+    return false;
+  if (rs.record_count() > 0) hash = rs.read_field(operators::columns[operators::t_kouling]);
   rs.close_recordset();
-  return hash;
+  return true;
 }
 
 }  // namespace
@@ -133,9 +133,13 @@ std::string check_office_identity(platform::Recordset& rs, const IdentityCells& 
   const std::string& password = cells[identity_password_row];
   // Blanks alone are refused as no password: the login trims before it tests for an empty one, so
   // the administrator could never log in again.
-  const bool blanks_only = !password.empty() && platform::trim_text(password).empty();
-  if (blanks_only || (password.empty() && !stored_admin_password(rs)))
-    return "请输入管理员的登陆口令！";
+  if (!password.empty() && platform::trim_text(password).empty()) return "请输入管理员的登陆口令！";
+  if (password.empty()) {
+    // An empty cell keeps the stored password, when there is one; a failed read tells nothing.
+    std::optional<std::string> stored;
+    if (!stored_admin_password(rs, stored)) return "数据库没有连接！数据保存失败！";
+    if (!stored) return "请输入管理员的登陆口令！";
+  }
   return {};
 }
 
@@ -143,8 +147,8 @@ bool store_office_identity(common::DatabasePair& db, const IdentityCells& cells)
   platform::Recordset& rs = db.recordset;
   std::string hash;
   if (cells[identity_password_row].empty()) {
-    auto stored = stored_admin_password(rs);
-    if (!stored) return false;
+    std::optional<std::string> stored;
+    if (!stored_admin_password(rs, stored) || !stored) return false;
     hash = *stored;
   } else {
     hash = platform::hash_password(cells[identity_password_row]);
@@ -206,20 +210,24 @@ std::vector<std::string> publication_date_choices(const std::string& type) {
   return items;
 }
 
-std::optional<LoadedParameters> load_journal_parameters(platform::Recordset& rs) {
-  if (!open_setting_row(rs, regist::journal_parameter_row) || rs.record_count() != 1) {
+bool load_journal_parameters(platform::Recordset& rs, std::optional<LoadedParameters>& found) {
+  found.reset();
+  if (!open_setting_row(rs, regist::journal_parameter_row)) return false;
+  if (rs.record_count() != 1) {
     rs.close_recordset();
-    return std::nullopt;
+    return true;
   }
   LoadedParameters loaded;
   for (int i = 1; i <= 3; ++i) loaded.cells[i - 1] = rs.read_field(i);
   const std::string list = rs.read_field(regist::t_dh);
   rs.close_recordset();
-  if (platform::trim_text(list).empty()) return loaded;
-  auto parts = platform::split_text(list, ";", 7);
-  if (parts.size() < 7) parts.push_back("1");
-  for (std::size_t k = 0; k < parts.size(); ++k) loaded.cells[3 + k] = parts[k];
-  return loaded;
+  if (!platform::trim_text(list).empty()) {
+    auto parts = platform::split_text(list, ";", 7);
+    if (parts.size() < 7) parts.push_back("1");
+    for (std::size_t k = 0; k < parts.size(); ++k) loaded.cells[3 + k] = parts[k];
+  }
+  found = loaded;
+  return true;
 }
 
 std::string join_journal_parameters(const ParameterCells& cells) {

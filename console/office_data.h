@@ -55,8 +55,9 @@ using IdentityCells = std::array<std::string, identity_rows>;
 // Number of "zcdw" rows; -1 when t_regist cannot be read.
 int office_identity_count(platform::Recordset& recordset);
 // The cells to show: positions 1 to 9 of the only "zcdw" row, except the password, which is never
-// shown back (its cell stays empty). Nothing unless exactly one row exists.
-std::optional<IdentityCells> load_office_identity(platform::Recordset& recordset);
+// shown back (its cell stays empty). `found` stays empty unless exactly one row exists. False when
+// t_regist cannot be read: that is no office without an identity.
+bool load_office_identity(platform::Recordset& recordset, std::optional<IdentityCells>& found);
 
 // Why the cells cannot be saved (a message of the system's own), or empty when they can. The
 // administrator's name must be non-empty without blanks; a password is needed while no
@@ -80,11 +81,12 @@ using ParameterCells = std::array<std::string, parameter_rows>;
 
 // The "qkcs" row as the tab loads it: positions 1 to 3 into rows 0 to 2 and the journal_parameters
 // into rows 3 on (a list of fewer than seven elements gets one "1" appended). Only the cells the
-// row gives are set; nothing unless exactly one row exists.
+// row gives are set; `found` stays empty unless exactly one row exists. False when t_regist cannot be
+// read.
 struct LoadedParameters {
   std::array<std::optional<std::string>, parameter_rows> cells;
 };
-std::optional<LoadedParameters> load_journal_parameters(platform::Recordset& recordset);
+bool load_journal_parameters(platform::Recordset& recordset, std::optional<LoadedParameters>& found);
 
 // The seven texts of rows 3 to 9 joined with ";" (untrimmed).
 std::string join_journal_parameters(const ParameterCells& cells);

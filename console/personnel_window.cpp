@@ -96,6 +96,11 @@ bool personnel_window::connected() const {
 
 void personnel_window::load_person_list() {
   if (!connected()) return;
+  // The record shown is let go before the list is read, so that whatever the read gives, nothing
+  // shown can be saved a second time (a new expert just stored) or over another person.
+  对象列表->select_index(-1);
+  档案->clear_region(0, 1, person_rows - 1, 1);
+  for (platform::Button* b : {删除, 保存, 上一个, 下一个}) b->setEnabled(false);
   auto list = read_person_list(program_.database.recordset, kind_);
   if (!list) {
     platform::show_message("数据库没有连接！", platform::MB_INFORMATION, tip);
@@ -104,8 +109,6 @@ void personnel_window::load_person_list() {
   标签2->hide_busy();
   对象列表->list_clear();
   记录号索引.clear();
-  档案->clear_region(0, 1, person_rows - 1, 1);
-  for (platform::Button* b : {删除, 保存, 上一个, 下一个}) b->setEnabled(false);
   QStringList names;
   names.reserve(static_cast<int>(list->size()));
   记录号索引.reserve(list->size());
@@ -127,6 +130,9 @@ void personnel_window::show_person() {
   PersonCells cells;
   bool found = false;
   if (!read_person(program_.database.recordset, kind_, 记录号索引[k], cells, found)) {
+    // The record of the person before must not stay under this name, to be saved over it.
+    档案->clear_region(0, 1, person_rows - 1, 1);
+    保存->setEnabled(false);
     platform::show_message("数据库没有连接！", platform::MB_INFORMATION, tip);
     return;
   }

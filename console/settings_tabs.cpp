@@ -31,11 +31,6 @@ constexpr int password_column = 3;
 // How long the test of the mail server waits for it, in milliseconds.
 constexpr int mail_test_wait_ms = 6000;
 
-const QString tip = QStringLiteral("提示：");
-
-void refuse(const QString& text) { platform::show_message(text, platform::MB_ERROR, tip); }
-void inform(const QString& text) { platform::show_message(text, platform::MB_INFORMATION, tip); }
-
 struct LabelledBox {
   const char* label;
   const char* name;
@@ -153,17 +148,26 @@ void settings_window::fill_operator_tab() {
     for (int c = 0; c < operator_columns; ++c) g->set_cell(0, c, QString::fromUtf8(operator_headers[c]));
     mask_password_rows(1);
   }
-  if (operators_loaded_) return;
+  if (!operators_loaded_ && !load_operator_rows()) refuse("数据库没有连接！");
+}
+
+bool settings_window::load_operator_rows() {
   std::optional<std::vector<StoredOperator>> stored;
   if (common::open_database(program_.database, common::mode_read_write))
     stored = read_other_operators(program_.database.recordset);
-  if (!stored) {
-    refuse("数据库没有连接！");
-    return;
-  }
+  if (!stored) return false;
+  platform::Grid* g = 高级表格2;
   const int n = static_cast<int>(stored->size());
-  // One row per operator, the header above them and always an empty row below.
-  if (n > operator_grid_rows - 2) {
+  // Rows typed while the operators could not be read go below them, passwords and all.
+  bool typed = false;
+  for (int r = 1; r < g->grid_row_count() && !typed; ++r)
+    for (int c = 0; c < operator_columns && !typed; ++c) typed = !g->get_cell(r, c).isEmpty();
+  if (typed && n > 0) {
+    g->insert_grid_rows(1, n);
+    operator_hashes_.insert(operator_hashes_.begin() + 1, n, std::string());
+    mask_password_rows(1);
+  } else if (n > operator_grid_rows - 2) {
+    // One row per operator, the header above them and always an empty row below.
     const int before = g->grid_row_count();
     g->set_grid_row_count(n + 2);
     mask_password_rows(before);
@@ -176,6 +180,7 @@ void settings_window::fill_operator_tab() {
     operator_hashes_[i] = op.password_hash;  // the cell stays empty: no hash is shown
   }
   operators_loaded_ = true;
+  return true;
 }
 
 void settings_window::on_operator_cell_entered() {
@@ -219,8 +224,8 @@ void settings_window::delete_operator_row() {
 void settings_window::save_operators() {
   标签3->show_busy();
   platform::refresh_display(标签3);
-  // A grid whose operators could not be read must not replace them.
-  if (!program_.database.connection.is_connected() || !operators_loaded_) {
+  // A grid whose operators could not be read must not replace them: they are read first.
+  if (!program_.database.connection.is_connected() || (!operators_loaded_ && !load_operator_rows())) {
     refuse("数据库没有连接！数据保存失败！");
     return;
   }
@@ -254,26 +259,40 @@ void settings_window::save_operators() {
 // ---- 服务器 --------------------------------------------------------------------------------------
 
 void settings_window::fill_server_tab() {
-  if (!编辑框2->text().isEmpty()) return;
+  if (编辑框2->text().isEmpty() && !load_mail_server_boxes()) refuse("数据库没有连接！");
+}
+
+bool settings_window::load_mail_server_boxes() {
   std::optional<MailServerSettings> found;
   if (!common::open_database(program_.database, common::mode_read_write) ||
-      !load_mail_server(program_.database.recordset, found)) {
-    refuse("数据库没有连接！");
-    return;
+      !load_mail_server(program_.database.recordset, found))
+    return false;
+  server_loaded_ = true;
+  if (!found) return true;
+  // What the operator typed stays; the stored row fills the boxes left empty.
+  auto fill = [](platform::LineEdit* box, const std::string& value) {
+    if (box->text().isEmpty()) box->setText(q(value));
+  };
+  fill(编辑框1, found->server);
+  fill(编辑框2, found->port.empty() ? "25" : found->port);
+  fill(编辑框3, found->user);
+  if (编辑框4->text().isEmpty() && 编辑框5->text().isEmpty()) {
+    编辑框4->setText(q(found->password));
+    编辑框5->setText(q(found->password));  // so that a save without retyping passes the comparison
   }
-  if (!found) return;
-  编辑框1->setText(q(found->server));
-  编辑框2->setText(found->port.empty() ? QStringLiteral("25") : q(found->port));
-  编辑框3->setText(q(found->user));
-  编辑框4->setText(q(found->password));
-  编辑框5->setText(q(found->password));  // so that a save without retyping passes the comparison
-  编辑框6->setText(q(found->sender));
+  fill(编辑框6, found->sender);
+  return true;
 }
 
 void settings_window::save_mail_server() {
   标签10->show_busy("正在保存数据 ……");
   platform::refresh_display(标签10);
   if (!program_.database.connection.is_connected()) {
+    refuse("数据库没有连接！数据保存失败！");
+    return;
+  }
+  // Boxes that were never loaded are no empty mail server: they must not be stored over the row.
+  if (!server_loaded_ && !load_mail_server_boxes()) {
     refuse("数据库没有连接！数据保存失败！");
     return;
   }

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "platform/controls.h"
+#include "platform/messages.h"
 
 namespace console::settings_tabs {
 
@@ -18,6 +19,12 @@ inline constexpr qint32 blue = 0xFF0000;  // BGR
 
 inline QString q(const std::string& s) { return QString::fromStdString(s); }
 inline std::string s(const QString& q) { return q.toStdString(); }
+
+// The window's refusals and failures (error icon) and its results (information icon), "提示：".
+inline void refuse(const QString& text) { platform::show_message(text, platform::MB_ERROR, QStringLiteral("提示：")); }
+inline void inform(const QString& text) {
+  platform::show_message(text, platform::MB_INFORMATION, QStringLiteral("提示："));
+}
 
 // A control with its control name, at its place on its page.
 template <class Control>

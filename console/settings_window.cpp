@@ -44,6 +44,7 @@ settings_window::settings_window(Hublo& program, QWidget* parent)
   图形按钮1 = new platform::Button({}, c);
   platform::set_control_name(图形按钮1, "图形按钮1");
   图形按钮1->setAccessibleName("关闭");
+  图形按钮1->setToolTip("关闭");
   图形按钮1->setIcon(QApplication::style()->standardIcon(QStyle::SP_TitleBarCloseButton));
   图形按钮1->setFlat(true);
   图形按钮1->setGeometry(386, 4, 28, 28);
@@ -118,11 +119,20 @@ void settings_window::fill_identity_tab() {
     g->set_column_width(0, 80);
     g->set_column_width(1, 188);
   }
-  if (g->get_cell(0, 1).isEmpty()) {
-    if (!common::open_database(program_.database, common::mode_read_write)) return;
-    if (auto cells = load_office_identity(program_.database.recordset))
-      for (int r = 0; r < identity_rows; ++r) g->set_cell(r, 1, q((*cells)[r]));
-  }
+  if (g->get_cell(0, 1).isEmpty() && !load_identity()) refuse("数据库没有连接！");
+}
+
+bool settings_window::load_identity() {
+  std::optional<IdentityCells> found;
+  if (!common::open_database(program_.database, common::mode_read_write) ||
+      !load_office_identity(program_.database.recordset, found))
+    return false;
+  identity_loaded_ = true;
+  // What the operator typed stays; the stored row fills the cells left empty.
+  if (found)
+    for (int r = 0; r < identity_rows; ++r)
+      if (高级表格1->get_cell(r, 1).isEmpty()) 高级表格1->set_cell(r, 1, q((*found)[r]));
+  return true;
 }
 
 void settings_window::save_office_identity() {
@@ -130,7 +140,12 @@ void settings_window::save_office_identity() {
   platform::refresh_display(标签2);
   高级表格1->set_column_input(1, platform::InputKind::Text);
   if (!program_.database.connection.is_connected()) {
-    platform::show_message("数据库没有连接！数据保存失败！", platform::MB_ERROR, "提示：");
+    refuse("数据库没有连接！数据保存失败！");
+    return;
+  }
+  // Cells that were never loaded are no empty identity: they must not be stored over the row.
+  if (!identity_loaded_ && !load_identity()) {
+    refuse("数据库没有连接！数据保存失败！");
     return;
   }
   IdentityCells cells;
@@ -138,16 +153,16 @@ void settings_window::save_office_identity() {
   auto& rs = program_.database.recordset;
   if (std::string why = check_office_identity(rs, cells); !why.empty()) {
     标签2->hide_busy();
-    platform::show_message(q(why), platform::MB_ERROR, "提示：");
+    refuse(q(why));
     return;
   }
   const bool saved = store_office_identity(program_.database, cells);
   标签2->hide_busy();
   if (!saved) {
-    platform::show_message("数据保存失败！", platform::MB_ERROR, "提示：");
+    refuse("数据保存失败！");
     return;
   }
-  platform::show_message("数据已保存！", platform::MB_INFORMATION, "提示：");
+  inform("数据已保存！");
 }
 
 void settings_window::close_settings_window() {
@@ -162,7 +177,7 @@ void settings_window::close_settings_window() {
   if (count < 0) {
     // Not read (another machine holds the file, or it cannot be opened): that says nothing about
     // the set-up, so the program stays as it is.
-    platform::show_message("数据库没有连接！", platform::MB_ERROR, "提示：");
+    refuse("数据库没有连接！");
     return;
   }
   // The set-up is unfinished: the program cannot go on without an office identity.
@@ -176,10 +191,19 @@ void settings_window::fill_parameter_tab() {
   if (!g->get_cell(0, 1).isEmpty()) return;
   g->set_region_colour(0, 0, parameter_rows - 1, 0, blue);
   for (int r = 0; r < parameter_rows; ++r) g->set_cell(r, 0, QString::fromUtf8(parameter_labels[r]));
-  if (!common::open_database(program_.database, common::mode_read_write)) return;
-  if (auto loaded = load_journal_parameters(program_.database.recordset))
+  if (!load_parameters()) refuse("数据库没有连接！");
+}
+
+bool settings_window::load_parameters() {
+  std::optional<LoadedParameters> found;
+  if (!common::open_database(program_.database, common::mode_read_write) ||
+      !load_journal_parameters(program_.database.recordset, found))
+    return false;
+  parameters_loaded_ = true;
+  if (found)
     for (int r = 0; r < parameter_rows; ++r)
-      if (loaded->cells[r]) g->set_cell(r, 1, q(*loaded->cells[r]));
+      if (found->cells[r] && 期刊参数表->get_cell(r, 1).isEmpty()) 期刊参数表->set_cell(r, 1, q(*found->cells[r]));
+  return true;
 }
 
 void settings_window::on_parameter_cell_entered() {
@@ -207,22 +231,26 @@ void settings_window::on_parameter_cell_edited() {
 void settings_window::save_journal_parameters() {
   标签19->show_busy();
   platform::refresh_display(标签19);
+  if (!parameters_loaded_ && !load_parameters()) {
+    refuse("数据库没有连接！数据保存失败！");
+    return;
+  }
   ParameterCells cells;
   for (int r = 0; r < parameter_rows; ++r) cells[r] = s(期刊参数表->get_cell(r, 1));
   if (row_with_separator(cells) >= 0) {
     // A ";" inside a value would shift every later element of the stored list.
     标签19->hide_busy();
-    platform::show_message("参数中不能含有分号“;”！", platform::MB_ERROR, "提示：");
+    refuse("参数中不能含有分号“;”！");
     return;
   }
   const bool saved = common::open_database(program_.database, common::mode_read_write) &&
                      store_journal_parameters(program_.database.recordset, cells);
   标签19->hide_busy();
   if (!saved) {
-    platform::show_message("数据保存失败！", platform::MB_ERROR, "提示：");
+    refuse("数据保存失败！");
     return;
   }
-  platform::show_message("已保存！", platform::MB_INFORMATION, "提示：");
+  inform("已保存！");
 
   // During the first-run set-up (the login still on screen) the save logs the administrator in.
   if (program_.login && program_.login->isVisible()) {

@@ -94,6 +94,13 @@ class settings_window : public platform::Window {
   void build_maintenance_tab();
   void build_password_tab();
   void fill_identity_tab();
+  // Read the stored row into the cells (boxes, rows) the operator left empty; false when it cannot
+  // be read. A tab whose read failed is no empty row: its save reads again first, and stores
+  // nothing while it cannot.
+  bool load_identity();
+  bool load_parameters();
+  bool load_mail_server_boxes();
+  bool load_operator_rows();
   void fill_operator_tab();
   void fill_server_tab();
   void fill_maintenance_tab();
@@ -101,6 +108,9 @@ class settings_window : public platform::Window {
   void fill_password_tab();
   void mask_password_rows(int from);
   Hublo& program_;
+  bool identity_loaded_ = false;
+  bool parameters_loaded_ = false;
+  bool server_loaded_ = false;
   // The operators were read into 高级表格2: the grid is loaded once per window, and only a loaded
   // grid may replace the stored operators.
   bool operators_loaded_ = false;

@@ -389,6 +389,14 @@ TEST_F(Console, EntriesStartTheProgramsWithTheOperatorsWords) {
   EXPECT_EQ(w->windowTitle(), "Vorlen期刊社办公系统");
   EXPECT_EQ(w->size(), QSize(169, 358));
   ASSERT_EQ(w->超级列表框1->row_count(), 7);
+  // Every entry's icon fills the list's icon size, so that the captions line up behind them; the
+  // picture buttons tell what they do.
+  for (int r = 0; r < 7; ++r)
+    EXPECT_EQ(w->超级列表框1->topLevelItem(r)->icon(0).actualSize(w->超级列表框1->iconSize()),
+              w->超级列表框1->iconSize())
+        << r;
+  EXPECT_EQ(w->图形按钮2->toolTip(), "帮助");
+  EXPECT_EQ(w->图形按钮1->toolTip(), "关闭系统");
 
   w->超级列表框1->user_activate(0);
   EXPECT_EQ(recorded("mavrel"), (std::vector<std::string>{"张三", "建档员", common::manuscript_launch_token}));

@@ -118,7 +118,9 @@ console::IdentityCells identity(const std::string& admin, const std::string& pas
 
 TEST_F(OfficeData, OfficeIdentityKeepsPasswordsAsHashesInStep) {
   auto& rs = db.recordset;
-  EXPECT_FALSE(console::load_office_identity(rs));
+  std::optional<console::IdentityCells> loaded;
+  EXPECT_TRUE(console::load_office_identity(rs, loaded));
+  EXPECT_FALSE(loaded);
   EXPECT_EQ(console::office_identity_count(rs), 0);
 
   ASSERT_EQ(console::check_office_identity(rs, identity("张三", "pw1")), "");
@@ -136,7 +138,7 @@ TEST_F(OfficeData, OfficeIdentityKeepsPasswordsAsHashesInStep) {
   EXPECT_TRUE(platform::verify_password(admins[0][4], "pw1"));
 
   // Loading never shows the password back.
-  auto loaded = console::load_office_identity(rs);
+  ASSERT_TRUE(console::load_office_identity(rs, loaded));
   ASSERT_TRUE(loaded);
   EXPECT_EQ((*loaded)[6], "张三");
   EXPECT_EQ((*loaded)[7], "");
@@ -173,6 +175,10 @@ TEST_F(OfficeData, AdministratorNeedsANameWithoutBlanksAndAFirstPassword) {
   ASSERT_TRUE(console::store_office_identity(db, identity("张三", "pw")));
   EXPECT_EQ(console::check_office_identity(rs, identity("张三", "")), "");  // keeps the stored one
   EXPECT_EQ(console::check_office_identity(rs, identity("张三", " ")), password_msg);
+  // The stored password cannot be read: that is no missing password, and nothing can be kept.
+  test_support::FailingTable locked(db.connection, "t_caozuozhe", test_support::FailingTable::reads);
+  EXPECT_EQ(console::check_office_identity(rs, identity("张三", "")), "数据库没有连接！数据保存失败！");
+  EXPECT_FALSE(console::store_office_identity(db, identity("张三", "")));
 }
 
 TEST_F(OfficeData, AFailedStoreChangesNeitherRow) {
@@ -255,7 +261,8 @@ TEST_F(OfficeData, ShortParameterListsGetOneStep) {
     ASSERT_TRUE(rs.open_recordset("t_regist", "t_id='qkcs'"));
     ASSERT_TRUE(rs.write_field("t_dh", c.stored));
     ASSERT_TRUE(rs.update_record());
-    auto loaded = console::load_journal_parameters(rs);
+    std::optional<console::LoadedParameters> loaded;
+    ASSERT_TRUE(console::load_journal_parameters(rs, loaded));
     ASSERT_TRUE(loaded);
     EXPECT_EQ(loaded->cells[0], "周刊");
     EXPECT_EQ(loaded->cells[2], "20");

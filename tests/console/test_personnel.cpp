@@ -9,6 +9,7 @@
 #include "console/personnel_window.h"
 #include "platform/messages.h"
 #include "tests/console/console_fixture.h"
+#include "tests/support/failing_table.h"
 #include "tests/support/scripted_messages.h"
 
 namespace {
@@ -164,6 +165,42 @@ TEST_F(Personnel, ExpertsAreBrowsedChangedAddedAndDeleted) {
   messages.expect("数据保存失败！", MB_ERROR, "提示：");
   w->保存->click();
   EXPECT_EQ(experts().size(), 4u);
+}
+
+// Another machine holds the file: no record stays on screen under a name it is not, where 保　存
+// would store it over that person or store a new expert twice.
+TEST_F(Personnel, AFailedReadLeavesNothingToBeSavedOverAnotherExpert) {
+  add_expert(expert("a", "王五", "北大"));
+  add_expert(expert("b", "赵六", "复旦"));
+  log_in_as("admin", "管理员");
+  auto* w = open("专家");
+  w->对象列表->setCurrentRow(0);
+  EXPECT_EQ(shown(w)[0], "王五");
+  {
+    test_support::FailingTable locked(program.database.connection, "t_zhuanjia",
+                                      test_support::FailingTable::reads);
+    ScriptedMessages messages;
+    messages.expect("数据库没有连接！", MB_INFORMATION, "提示：");
+    w->对象列表->setCurrentRow(1);
+  }
+  EXPECT_EQ(shown(w), std::vector<std::string>(14));
+  EXPECT_FALSE(w->保存->isEnabled());
+  EXPECT_TRUE(w->删除->isEnabled());  // goes by the id, after the question
+
+  // The list read again after a new expert was stored, and that read fails.
+  w->增加->click();
+  w->档案->user_edit(0, 1, q("孙七"));
+  {
+    test_support::FailingTable locked(program.database.connection, "t_zhuanjia",
+                                      test_support::FailingTable::reads);
+    ScriptedMessages messages;
+    messages.expect("数据库没有连接！", MB_INFORMATION, "提示：");
+    w->load_person_list();
+  }
+  EXPECT_EQ(shown(w), std::vector<std::string>(14));
+  EXPECT_EQ(enabled(w), (std::vector<bool>{false, false, false, false, false}));
+  EXPECT_EQ(w->对象列表->items(), (QStringList{q("王五"), q("赵六")}));  // as last read
+  EXPECT_EQ(experts(), (std::vector<std::vector<std::string>>{expert("a", "王五", "北大"), expert("b", "赵六", "复旦")}));
 }
 
 TEST_F(Personnel, AuthorsAreListedOncePerNameAndUnitAndOnlyLookedUp) {

@@ -8,6 +8,8 @@
 #include <QKeyEvent>
 #include <QMenu>
 
+#include <functional>
+
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -23,6 +25,7 @@
 #include "platform/files.h"
 #include "platform/passwords.h"
 #include "tests/console/console_fixture.h"
+#include "tests/support/failing_table.h"
 #include "tests/support/scoped_env.h"
 #include "tests/support/scripted_messages.h"
 #include "tests/support/smtp_server.h"
@@ -41,6 +44,13 @@ using platform::MB_QUESTION;
 using test_support::ScriptedMessages;
 
 const QString tip = q("提示：");
+
+// Positions 1 to 5 of the mail server row.
+std::vector<std::string> mail_row() {
+  for (auto& r : rows("t_regist", "t_id"))
+    if (r[0] == "fwqsz") return {r[1], r[2], r[3], r[4], r[5]};
+  return {};
+}
 
 class SettingsTabs : public console_test::ConsoleTest {
  protected:
@@ -67,6 +77,103 @@ class SettingsTabs : public console_test::ConsoleTest {
     QApplication::sendEvent(w, &in);
   }
 };
+
+// ---- a read that fails ---------------------------------------------------------------------------
+
+// Another machine holds the file while a tab is shown: the tab says so, and a save over what was
+// never loaded stores nothing; once the file can be read, the save keeps every stored value the
+// clerk did not type over.
+TEST_F(SettingsTabs, ATabWhoseReadFailedNeverStoresEmptiesOverTheStoredRow) {
+  add_operator("admin", "管理员", "boss");
+  add_operator("zhao", "建档员", "z1");
+  const std::string admin_hash = rows("t_caozuozhe", "t_bianhao")[0][4];
+  add_row("t_regist", {{"t_id", "zcdw"}, {"t_dw", "编辑部"}, {"t_yb", "100871"}, {"t_txdz", "北京路1号"},
+                       {"t_dh", "010-1234"}, {"t_dzyj", "office@example.org"}, {"t_wz", "www.example.org"},
+                       {"t_gly", "admin"}, {"t_dlkl", admin_hash}, {"t_qq", "12345"}});
+  add_row("t_regist", {{"t_id", "qkcs"}, {"t_dw", "月刊"}, {"t_yb", "每月5日"}, {"t_txdz", "30"},
+                       {"t_dh", "50;60;70;80;90;0001;1"}, {"t_sn", "90"}});
+  add_row("t_regist", {{"t_id", "fwqsz"}, {"t_dw", "smtp.example.org"}, {"t_yb", "587"}, {"t_txdz", "office"},
+                       {"t_dh", "mailpw"}, {"t_dzyj", "old@example.org"}});
+  log_in_as("admin", "管理员");
+  auto regist_row = [](const char* id) {
+    for (auto& r : rows("t_regist", "t_id"))
+      if (r[0] == id) return r;
+    return std::vector<std::string>{};
+  };
+
+  struct Case {
+    int tab;
+    const char* table;  // whose reads fail
+    std::function<void(console::settings_window*)> type;
+    std::function<void(console::settings_window*)> save;
+    const char* saved;
+    std::function<void()> check;
+  } cases[] = {
+      {0, "t_regist", [](auto* s) { s->高级表格1->user_edit(5, 1, "www.new.org"); },
+       [](auto* s) { s->超级按钮1->click(); }, "数据已保存！",
+       [&] {
+         EXPECT_EQ(regist_row("zcdw"), (std::vector<std::string>{"zcdw", "编辑部", "100871", "北京路1号", "010-1234",
+                                                                 "office@example.org", "www.new.org", "admin",
+                                                                 admin_hash, "12345", ""}));
+         EXPECT_EQ(rows("t_caozuozhe", "t_bianhao")[0][4], admin_hash);
+       }},
+      {4, "t_regist", [](auto* s) { s->期刊参数表->user_edit(2, 1, "45"); },
+       [](auto* s) { s->超级按钮7->click(); }, "已保存！",
+       [&] {
+         EXPECT_EQ(regist_row("qkcs"), (std::vector<std::string>{"qkcs", "月刊", "每月5日", "45",
+                                                                 "50;60;70;80;90;0001;1", "", "", "", "", "", "90"}));
+       }},
+      {2, "t_regist", [](auto* s) { s->编辑框6->setText("new@example.org"); },
+       [](auto* s) { s->超级按钮3->click(); }, "数据已保存！",
+       [&] {
+         EXPECT_EQ(mail_row(), (std::vector<std::string>{"smtp.example.org", "587", "office", "mailpw",
+                                                         "new@example.org"}));
+       }},
+      {1, "t_caozuozhe",
+       [](auto* s) {
+         s->高级表格2->user_edit(1, 0, "sun");
+         s->高级表格2->user_edit(1, 1, q("发行"));
+         s->高级表格2->user_edit(1, 2, q("查阅员"));
+         s->高级表格2->user_edit(1, 3, "s1");
+       },
+       [](auto* s) { s->超级按钮2->click(); }, "数据已保存！",
+       [&] {
+         const auto stored = operators();
+         ASSERT_EQ(stored.size(), 2u);
+         EXPECT_EQ(stored[0][0], "zhao");
+         EXPECT_TRUE(platform::verify_password(stored[0][3], "z1"));
+         EXPECT_EQ((std::vector<std::string>(stored[1].begin(), stored[1].begin() + 3)),
+                   (std::vector<std::string>{"sun", "发行", "查阅员"}));
+         EXPECT_TRUE(platform::verify_password(stored[1][3], "s1"));  // the typed password kept its row
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.tab);
+    const auto regist_before = rows("t_regist", "t_id");
+    const auto operators_before = rows("t_caozuozhe", "t_bianhao");
+    console::settings_window* s = c.tab == 0 ? nullptr : open_settings(0);
+    {
+      test_support::FailingTable locked(program.database.connection, c.table, test_support::FailingTable::reads);
+      ScriptedMessages messages;
+      messages.expect("数据库没有连接！", MB_ERROR, tip).expect("数据库没有连接！数据保存失败！", MB_ERROR, tip);
+      if (s)
+        s->高级选择夹1->user_pick(c.tab);
+      else
+        s = open_settings(0);
+      c.type(s);
+      c.save(s);
+    }
+    EXPECT_EQ(rows("t_regist", "t_id"), regist_before);
+    EXPECT_EQ(rows("t_caozuozhe", "t_bianhao"), operators_before);
+    {
+      ScriptedMessages messages;
+      messages.expect(q(c.saved), MB_INFORMATION, tip);
+      c.save(s);
+    }
+    c.check();
+    platform::destroy_window(s);
+  }
+}
 
 // ---- 授权 ----------------------------------------------------------------------------------------
 
@@ -220,12 +327,6 @@ TEST_F(SettingsTabs, OperatorRowsBelowAGapAreSavedAndFaultyRowsRefused) {
 }
 
 // ---- 服务器 --------------------------------------------------------------------------------------
-
-std::vector<std::string> mail_row() {
-  for (auto& r : rows("t_regist", "t_id"))
-    if (r[0] == "fwqsz") return {r[1], r[2], r[3], r[4], r[5]};
-  return {};
-}
 
 TEST_F(SettingsTabs, MailServerIsLoadedFromItsRow) {
   log_in_as("admin", "管理员");
