@@ -5,6 +5,7 @@
 #include <stdexcept>
 #include <system_error>
 
+#include "platform/settings.h"
 #include "test_paths.h"
 
 namespace fs = std::filesystem;
@@ -40,6 +41,16 @@ TempProgramFolder::~TempProgramFolder() {
 
 std::string TempProgramFolder::file(std::string_view relative) const {
   return path_ + "/" + std::string(relative);
+}
+
+bool reconnect_with_timeout(common::DatabasePair& pair, int timeout_ms) {
+  common::close_database(pair);
+  pair.connection.set_connection_timeout(timeout_ms);
+  pair.connection.set_connection_mode(common::mode_read_write);
+  const bool connected = pair.connection.connect_database(
+      common::database_path(), platform::setting(platform::settings::database_key));
+  pair.recordset.bind_recordset(pair.connection);
+  return connected;
 }
 
 }  // namespace test_support
