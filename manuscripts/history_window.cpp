@@ -2,6 +2,8 @@
 
 #include <QLabel>
 
+#include <unordered_map>
+
 #include "common/schema.h"
 #include "manuscripts/manuscript_window.h"
 #include "platform/database.h"
@@ -15,6 +17,15 @@ namespace {
 constexpr qint32 blue = 0xFF0000;  // BGR
 
 QString q(const std::string& s) { return QString::fromStdString(s); }
+
+// "YYYY-MM-DD HH:MM:SS", digits where digits belong.
+bool in_stored_form(std::string_view t) {
+  constexpr std::string_view form = "0000-00-00 00:00:00";
+  if (t.size() != form.size()) return false;
+  for (std::size_t i = 0; i < t.size(); ++i)
+    if (form[i] == '0' ? (t[i] < '0' || t[i] > '9') : t[i] != form[i]) return false;
+  return true;
+}
 
 }  // namespace
 
@@ -42,12 +53,25 @@ bool fill_usage_log(platform::Recordset& rs, platform::Grid& grid) {
   }
   const int n = rs.record_count();
   grid.set_grid_row_count(n + 1);
+  // A log of half a million rows holds a handful of operators, rights and actions: each text is
+  // converted once and its copies share it.
+  std::unordered_map<std::string, QString> seen;
+  auto shared = [&seen](std::string text) {
+    auto it = seen.find(text);
+    if (it == seen.end()) it = seen.emplace(text, q(text)).first;
+    return it->second;
+  };
   for (int i = 1; i <= n; ++i) {
-    const auto when = rs.read_date_field(syjl::r_sj);
-    grid.set_cell(i, 0, when ? q(platform::date_time_text(*when)) : QString());
-    grid.set_cell(i, 1, q(rs.read_field(syjl::r_czz)));
-    grid.set_cell(i, 2, q(rs.read_field(syjl::r_sf)));
-    grid.set_cell(i, 3, q(rs.read_field(syjl::r_cz)));
+    // The stored form of a date-time is already the one shown; anything else is read as a date.
+    std::string when = rs.read_field(syjl::r_sj);
+    if (!in_stored_form(when)) {
+      const auto read = rs.read_date_field(syjl::r_sj);
+      when = read ? platform::date_time_text(*read) : std::string();
+    }
+    grid.set_cell(i, 0, QString::fromLatin1(when.data(), qsizetype(when.size())));
+    grid.set_cell(i, 1, shared(rs.read_field(syjl::r_czz)));
+    grid.set_cell(i, 2, shared(rs.read_field(syjl::r_sf)));
+    grid.set_cell(i, 3, shared(rs.read_field(syjl::r_cz)));
     rs.next_record();
   }
   rs.close_recordset();

@@ -194,6 +194,8 @@ void manuscript_window::apply_restrictions() {
     for (const char* item : {"稿件送审", "催审转审", "审回登记"}) menu_item(item)->setEnabled(false);
     工具条1->set_button_state(button_review, review_without_experts);
   }
+  // Putting the backup copy over everyone's data is the administrator's alone.
+  if (current_rights_ != common::schema::rights_administrator) menu_item("数据恢复")->setEnabled(false);
   if (current_rights_ == common::schema::rights_administrator ||
       current_rights_ == common::schema::rights_clerk)
     return;

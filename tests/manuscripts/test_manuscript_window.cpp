@@ -150,8 +150,10 @@ TEST_F(MainWindow, RestrictionsByRightsAndExperts) {
       EXPECT_EQ(w.menu_item(item)->isEnabled(), c.review_items) << item;
     // Never restricted.
     for (const char* top : {" 查  询 ", " 工  具 ", " 帮  助 "}) EXPECT_TRUE(w.menu_item(top)->isEnabled());
-    for (const char* item : {"稿件信息", "历史记录", "数据恢复", "关于", "退出"})
+    for (const char* item : {"稿件信息", "历史记录", "数据备份", "关于", "退出"})
       EXPECT_TRUE(w.menu_item(item)->isEnabled()) << item;
+    // Only an administrator may put the backup copy over the live data.
+    EXPECT_EQ(w.menu_item("数据恢复")->isEnabled(), std::string(c.rights) == "管理员");
     for (int b = 1; b <= 23; b += 2) {
       const int bits = c.states.count(b) ? c.states.at(b) : 0;
       EXPECT_EQ(w.工具条1->button_state(b), bits) << "button " << b;

@@ -192,6 +192,17 @@ TEST_F(SheetPrinting, ClosingOffersToPrintTheQueuedSheets) {
   }
 }
 
+// Ending mavrel from its main window ends it at once: no question, no row of the sheet's own.
+TEST_F(SheetPrinting, ExitingTheProgramSkipsTheClosingSteps) {
+  open();
+  save_sheet("排队");
+  ScriptedMessages boxes;  // no question
+  EXPECT_THROW(main->menu_item("退出")->trigger(), registration_fixture::ProgramEnded);
+  const auto log = rows("t_syjl", {"r_cz"}, "r_id");
+  EXPECT_EQ(std::count(log.begin(), log.end(), std::vector<std::string>{"结束稿件登记"}), 1);
+  EXPECT_TRUE(sink.jobs.empty());
+}
+
 // Without a sink the sheet goes to the PDF file that the print_to_pdf setting names.
 TEST_F(SheetPrinting, OneSheetToPdf) {
   platform::set_print_sink(nullptr);
@@ -205,6 +216,8 @@ TEST_F(SheetPrinting, OneSheetToPdf) {
   ASSERT_TRUE(size);
   EXPECT_GT(*size, 1000);
   EXPECT_TRUE(reg().打印任务列表->items().isEmpty());
+  // For a look by eye at the printed page.
+  if (const char* out = std::getenv("MAVREL_SCREENSHOTS")) platform::copy_file(pdf, std::string(out) + "/mavrel_sheet.pdf");
 }
 
 }  // namespace
