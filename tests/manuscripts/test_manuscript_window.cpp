@@ -18,6 +18,7 @@
 #include "common/usage_log.h"
 #include "manuscripts/manuscript_window.h"
 #include "manuscripts/registration_window.h"
+#include "platform/database_create.h"
 #include "platform/dates.h"
 #include "platform/files.h"
 #include "platform/program.h"
@@ -308,9 +309,14 @@ TEST_F(MainWindow, BackupAndRestoreFromTheMenu) {
   // The program's connection goes on storing.
   EXPECT_TRUE(common::append_usage_row(w.database().recordset, "zhang", "", "after restore"));
 
-  // A damaged copy is not offered.
+  // A damaged copy, or one under another key, is not offered.
   add_experts(1);
   std::ofstream(copy, std::ios::binary | std::ios::trunc) << "damaged";
+  boxes.expect("数据恢复失败！", 64, "提示：");
+  w.menu_item("数据恢复")->trigger();
+  boxes.verify();
+  ASSERT_TRUE(platform::create_database(copy, "another key", "CREATE TABLE t_zhuanjia (p_bianhao INTEGER)",
+                                        nullptr, true));
   boxes.expect("数据恢复失败！", 64, "提示：");
   w.menu_item("数据恢复")->trigger();
   boxes.verify();
