@@ -36,8 +36,8 @@ platform::Grid& history_grid() {
     grid.set_column_width(3, 120);
     grid.set_cell(0, 0, "时间");
     grid.set_cell(0, 1, "操作者");
-    grid.set_cell(0, 2, "操作");
-    grid.set_cell(0, 3, "身份");
+    grid.set_cell(0, 2, "身份");
+    grid.set_cell(0, 3, "操作");
     grid.set_region_colour(0, 0, 0, 3, 16711680);
     grid.resize(640, 400);
     grid.show();
@@ -58,8 +58,8 @@ void BM_FillFromUtf8Rows(benchmark::State& state) {
       switch (c) {
         case 0: return QString::fromStdString(times[r % 1000]);
         case 1: return QString::fromStdString(names[r % 3]);
-        case 2: return QString::fromStdString(actions[r % 4]);
-        default: return QString::fromStdString(r % 7 ? "编辑" : "管理员");
+        case 2: return QString::fromStdString(r % 7 ? "建档员" : "管理员");
+        default: return QString::fromStdString(actions[r % 4]);
       }
     });
   }
@@ -69,7 +69,7 @@ BENCHMARK(BM_FillFromUtf8Rows)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // The grid's own share: texts that already exist as QStrings.
 void BM_FillSharedTexts(benchmark::State& state) {
-  const QString texts[4] = {"2024-03-07 10:15:30", "张三", "稿件登记", "管理员"};
+  const QString texts[4] = {"2024-03-07 10:15:30", "张三", "管理员", "稿件登记"};
   platform::Grid& grid = history_grid();
   for (auto _ : state) fill(grid, [&](int, int c) { return texts[c]; });
   state.counters["rows"] = ROWS;

@@ -124,7 +124,10 @@ int main() {
   values.category = "综述";
   values.title = "一篇稿件的题目";
   values.first_author = "张三";
-  manuscripts::SaveContext context{{}, 1, "clerk", {kYear, 3, 8, 10, 0, 0}};
+  manuscripts::SaveContext context;
+  context.expert_count = 1;
+  context.current_operator = "clerk";
+  context.now = {kYear, 3, 8, 10, 0, 0};
 
   Times propose, save, raw_propose, raw_save;
   for (int i = 0; i < kRuns; ++i) {

@@ -7,11 +7,19 @@
 #include <QStatusBar>
 #include <QStyle>
 
+#include "common/backup.h"
+#include "common/launch.h"
 #include "common/schema.h"
 #include "common/usage_log.h"
+#include "manuscripts/history_window.h"
+#include "manuscripts/letter_format_window.h"
 #include "manuscripts/registration_window.h"
+#include "manuscripts/saved_files.h"
+#include "platform/database.h"
+#include "platform/dates.h"
 #include "platform/messages.h"
 #include "platform/program.h"
+#include "platform/settings.h"
 
 namespace manuscripts {
 
@@ -33,7 +41,12 @@ constexpr MainButton main_buttons[] = {
 
 constexpr int button_registration = 1;
 constexpr int button_review = 3;
-constexpr int button_exit = 23;
+
+// Buttons 3 to 21 launch what the menu item of the same row launches.
+constexpr std::pair<int, const char*> toolbar_launches[] = {
+    {3, "稿件送审"}, {5, "稿件处置"}, {7, "稿件摘要"},  {9, "稿件信息"},      {11, "待发信件"},
+    {13, "初拟目录"}, {15, "定制目录"}, {17, "统计"}, {19, "打印作者地址"}, {21, "如何使用"},
+};
 constexpr int disabled_bit = 4;
 constexpr int review_without_experts = 20;  // the disabled bit together with bit 16
 
@@ -84,29 +97,35 @@ void manuscript_window::build_menu() {
     menu_items_[caption] = m->menuAction();
     return m;
   };
+  auto launching = [&](QMenu* menu, const char* caption) {
+    return add_item(menu, caption, [this, caption] { launch_tool(caption); });
+  };
   QMenu* file = top(" 建  档 ");
   add_item(file, "稿件登记", [this] { open_registration(); });
-  for (const char* item : {"稿件送审", "催审转审", "审回登记", "稿件处置", "稿件摘要"}) add_item(file, item);
+  for (const char* item : {"稿件送审", "催审转审", "审回登记", "稿件处置", "稿件摘要"}) launching(file, item);
 
   QMenu* query = top(" 查  询 ");
-  for (const char* item : {"稿件信息", "待发信件", "信件信息", "文章摘要", "期刊目次", "历史记录"})
-    add_item(query, item);
+  for (const char* item : {"稿件信息", "待发信件", "信件信息", "文章摘要", "期刊目次"}) launching(query, item);
+  add_item(query, "历史记录", [this] { show_history_window(); });
 
   QMenu* layout = top(" 组  版 ");
-  for (const char* item : {"初拟目录", "定制目录"}) add_item(layout, item);
+  for (const char* item : {"初拟目录", "定制目录"}) launching(layout, item);
 
   QMenu* tools = top(" 工  具 ");
-  add_item(tools, "统计");
+  launching(tools, "统计");
   QMenu* export_menu = tools->addMenu("导出");
   menu_items_["导出"] = export_menu->menuAction();
-  add_item(export_menu, "网页");
-  add_item(export_menu, "作者邮件地址");
-  for (const char* item : {"打印作者地址", "设置信件格式", "数据备份", "数据恢复"}) add_item(tools, item);
+  launching(export_menu, "网页");
+  launching(export_menu, "作者邮件地址");
+  launching(tools, "打印作者地址");
+  add_item(tools, "设置信件格式", [this] { show_letter_format_window(); });
+  add_item(tools, "数据备份", [this] { backup_database(); });
+  add_item(tools, "数据恢复", [this] { restore_database(); });
 
   QMenu* help = top(" 帮  助 ");
-  add_item(help, "如何使用");
-  add_item(help, "疑难解答")->setEnabled(false);
-  add_item(help, "检查更新")->setEnabled(false);
+  launching(help, "如何使用");
+  launching(help, "疑难解答")->setEnabled(false);
+  launching(help, "检查更新")->setEnabled(false);
   add_item(help, "关于", [this] { show_about_window(); });
   add_item(help, "退出", [this] { exit_manuscript_program(); });
 }
@@ -115,13 +134,34 @@ void manuscript_window::build_toolbar() {
   工具条1 = new platform::ImageToolbar(client());
   platform::set_control_name(工具条1, "工具条1");
   工具条1->setGeometry(0, 0, 576, 44);
-  工具条1->setIconSize(QSize(20, 20));
+  // Twelve captions under their icons in 576 pixels: small icons, a compact caption font, thin
+  // separators and each button as wide as its caption, so that no button ends up behind the
+  // toolbar's overflow arrow (Qt would add the width of two blanks to every caption).
+  工具条1->setIconSize(QSize(16, 16));
+  工具条1->setStyleSheet(
+      "QToolBar { spacing: 0px; padding: 0px; border: none; }"
+      "QToolButton { padding: 0px; margin: 0px; border: 1px solid transparent; border-radius: 2px; }"
+      "QToolButton:hover { border-color: #8fa5c2; background: #e4ecf7; }"
+      "QToolButton:pressed { background: #c9d8ec; }"
+      "QToolBar::separator { width: 1px; margin: 4px 0px; background: #c0c0c0; }");
+  QFont caption_font = font();
+  caption_font.setPixelSize(11);
+  const QFontMetrics caption_metrics(caption_font);
   工具条1->add_separator_entry();
   for (const MainButton& b : main_buttons) {
-    工具条1->add_button(b.caption, {}, style()->standardIcon(b.icon));
+    const int i = 工具条1->add_button(b.caption, {}, style()->standardIcon(b.icon));
+    QWidget* button = 工具条1->widgetForAction(工具条1->entry(i));
+    button->setFont(caption_font);
+    button->setFixedWidth(std::max(caption_metrics.horizontalAdvance(b.caption) + 4, 28));
     工具条1->add_separator_entry();
   }
   工具条1->on_clicked = [this](int index) { dispatch_main_toolbar(index); };
+}
+
+bool manuscript_window::writable_database() {
+  if (database_.connection.is_connected() && !database_.connection.read_only()) return true;
+  common::close_database(database_);
+  return common::open_database(database_, common::mode_read_write) && !database_.connection.read_only();
 }
 
 QAction* manuscript_window::menu_item(const QString& caption) const {
@@ -137,6 +177,9 @@ void manuscript_window::on_manuscript_window_created() {
   size_area();
   if (!common::open_database(database_, common::mode_read_write))
     platform::show_message("数据库没有连接！", platform::MB_ERROR, "提示：");
+  else
+    // Receipts and sheet files of a save that was cut off between its steps.
+    recover_saved_files(database_.recordset);
   // The start row carries no rights; the end row does.
   common::append_usage_row(database_.recordset, current_operator_, "",
                            common::usage_actions::manuscript_management);
@@ -151,6 +194,8 @@ void manuscript_window::apply_restrictions() {
     for (const char* item : {"稿件送审", "催审转审", "审回登记"}) menu_item(item)->setEnabled(false);
     工具条1->set_button_state(button_review, review_without_experts);
   }
+  // Putting the backup copy over everyone's data is the administrator's alone.
+  if (current_rights_ != common::schema::rights_administrator) menu_item("数据恢复")->setEnabled(false);
   if (current_rights_ == common::schema::rights_administrator ||
       current_rights_ == common::schema::rights_clerk)
     return;
@@ -184,10 +229,61 @@ void manuscript_window::dispatch_main_toolbar(int index) {
     open_registration();
     return;
   }
-  // Buttons 3 to 21 start the tool programs (not yet here); 退出 (23) and any index not named
-  // here end the program.
-  if (index != button_exit && index >= 3 && index <= 21 && index % 2 == 1) return;
+  for (const auto& [button, caption] : toolbar_launches)
+    if (index == button) {
+      launch_tool(caption);
+      return;
+    }
+  // 退出 (23) and any index not named here end the program.
   exit_manuscript_program();
+}
+
+void manuscript_window::launch_tool(const QString& menu_caption) {
+  // Started from the program folder, not waited for; a program that is missing starts nothing and
+  // nothing is shown. The rights go to no program.
+  const std::string caption = menu_caption.toStdString();
+  std::optional<common::Launch> launch;
+  if (const common::ToolLaunch* tool = common::find_tool_launch(caption))
+    launch = common::tool_launch(*tool, current_operator_);
+  else if (caption == "待发信件")
+    launch = common::lettrin_launch(current_operator_, common::LettrinMode::pending_letters);
+  else if (caption == "信件信息")
+    launch = common::lettrin_launch(current_operator_, common::LettrinMode::sent_log);
+  else if (caption == "如何使用")
+    launch = common::help_launch(common::help_use_word);
+  else if (caption == "疑难解答")
+    launch = common::help_launch(common::help_how_word);
+  else if (caption == "检查更新")
+    launch = common::update_launch();
+  if (launch) common::start_launch(*launch);
+}
+
+void manuscript_window::show_letter_format_window() {
+  platform::show_window(new letter_format_window(*this), true, this);
+}
+
+void manuscript_window::show_history_window() {
+  platform::show_window(new history_window(*this), true, this);
+}
+
+void manuscript_window::backup_database() {
+  const bool copied = common::backup_database(common::Program::mavrel);
+  platform::show_message(copied ? "数据备份完成！" : "数据备份失败！", platform::MB_INFORMATION, "提示：");
+}
+
+void manuscript_window::restore_database() {
+  // Only a copy that is there and sound is offered; the question names when it was made.
+  const auto made = common::backup_copy_time();
+  if (!made || !platform::check_database_file(common::backup_copy_path(),
+                                              platform::setting(platform::settings::database_key))) {
+    platform::show_message("数据恢复失败！", platform::MB_INFORMATION, "提示：");
+    return;
+  }
+  const QString question = "系统数据将恢复至" + QString::fromStdString(platform::date_time_text(*made)) + "确定吗？";
+  if (platform::show_message(question, platform::MB_QUESTION, "询问？") != platform::ANSWER_YES) return;
+  database_.recordset.close_recordset();
+  const bool restored = common::restore_database(common::Program::mavrel);
+  platform::show_message(restored ? "数据恢复成功！" : "数据恢复失败！", platform::MB_INFORMATION, "提示：");
 }
 
 void manuscript_window::show_about_window() {

@@ -23,6 +23,9 @@ class manuscript_window : public platform::Window {
   manuscript_window(std::string operator_name, std::string rights, QWidget* parent = nullptr);
 
   common::DatabasePair& database() { return database_; }
+  // The shared pair open for reading and writing, opened again if it is not (the database could
+  // not be opened at start, or was left read only); false when it cannot be.
+  bool writable_database();
   const std::string& current_operator() const { return current_operator_; }
   const std::string& current_rights() const { return current_rights_; }
   int expert_count() const { return expert_count_; }
@@ -40,7 +43,14 @@ class manuscript_window : public platform::Window {
   void open_registration();
   registration_window* registration() const { return registration_; }
   void dispatch_main_toolbar(int index);
+  // Starts the program of a menu item (by its caption) as that item and its toolbar button do.
+  void launch_tool(const QString& menu_caption);
   void show_about_window();
+  void show_letter_format_window();
+  void show_history_window();
+  // 数据备份 and 数据恢复.
+  void backup_database();
+  void restore_database();
   // Writes the closing usage row, closes the database and ends the program at once.
   [[noreturn]] void exit_manuscript_program();
 

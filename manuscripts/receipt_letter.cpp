@@ -1,6 +1,7 @@
 #include "manuscripts/receipt_letter.h"
 
-#include "common/pending_letters.h"
+#include "manuscripts/saved_files.h"
+#include "platform/files.h"
 #include "common/schema.h"
 #include "platform/text.h"
 
@@ -68,16 +69,18 @@ std::string read_receipt_template(platform::Recordset& rs) {
   return text;
 }
 
-ReceiptOutcome write_receipt_letter(common::DatabasePair& database, const ReceiptFields& fields) {
+ReceiptOutcome write_receipt_letter(common::DatabasePair& database, const ReceiptFields& fields,
+                                    std::string path) {
   // Read only is enough here; on the program's open connection this changes nothing.
   common::open_database(database, common::mode_read_only);
   const std::string receipt_template = read_receipt_template(database.recordset);
   const OfficeIdentity office = read_office_identity(database.recordset);
   const auto text = receipt_text(receipt_template, fields, office);
   if (!text) return ReceiptOutcome::template_without_markers;
-  return common::write_letter(std::string(receipt_prefix) + fields.number, *text)
-             ? ReceiptOutcome::written
-             : ReceiptOutcome::not_written;
+  if (path.empty()) path = saved_file_path(receipt_file_name(fields.number));
+  const auto gbk = platform::to_gbk(*text);
+  return gbk && platform::write_whole_file(path, *gbk) ? ReceiptOutcome::written
+                                                       : ReceiptOutcome::not_written;
 }
 
 }  // namespace manuscripts

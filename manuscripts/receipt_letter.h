@@ -10,7 +10,6 @@
 
 namespace manuscripts {
 
-inline constexpr char receipt_prefix[] = "sghz";
 inline constexpr char receipt_without_markers_message[] =
     "收稿回执模板中缺少“来稿”或“编号”，回执信件没有生成！\r\n请在“设置信件格式”中修改模板。";
 inline constexpr char receipt_not_written_message[] = "回执信件写入失败！";
@@ -51,7 +50,8 @@ std::string read_receipt_template(platform::Recordset& recordset);
 enum class ReceiptOutcome { written, template_without_markers, not_written };
 
 // Reads the template and the office identity through the program's pair and writes the letter in
-// GBK under a temporary name renamed into place. The letter number is "sghz" + the number.
-ReceiptOutcome write_receipt_letter(common::DatabasePair& database, const ReceiptFields& fields);
+// GBK to `path`, whole or not at all; by default to its place, tmp\sghz<number>.txt.
+ReceiptOutcome write_receipt_letter(common::DatabasePair& database, const ReceiptFields& fields,
+                                    std::string path = {});
 
 }  // namespace manuscripts

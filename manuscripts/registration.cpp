@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "common/schema.h"
+#include "platform/program.h"
 #include "platform/text.h"
 
 namespace manuscripts {
@@ -148,7 +149,13 @@ SaveResult store_registration(common::DatabasePair& database, const SheetValues&
        rs.write_date_field(gjxx::a_xiudingriqi, context.now, true) && rs.update_record();
   if (!ok) return fail(SaveOutcome::failed);
   rs.close_recordset();
+  // A name that cannot be added does not cost the clerk the manuscript: it is reported instead.
+  if (context.new_category) result.category_failed = !add_category(rs, *context.new_category);
+  if (context.new_industry) result.industry_failed = !add_industry(rs, *context.new_industry);
+  if (context.before_commit) context.before_commit(result.number);
+  platform::crash_point("before_commit");
   if (!connection.commit()) return fail(SaveOutcome::failed);
+  platform::crash_point("after_commit");
   result.outcome = SaveOutcome::saved;
   return result;
 }

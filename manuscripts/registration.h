@@ -2,6 +2,7 @@
 // The registration of a manuscript without its window: the numbering parameters, the number a
 // sheet proposes and the number its first save fixes, the author code, and the storing of a sheet's
 // values as a row of t_gjxx.
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -77,6 +78,13 @@ struct SaveContext {
   int expert_count = 0;
   std::string current_operator;
   platform::DateTime now;
+  // Names the sheet brings that the window's lists do not begin with: added to t_lanmu and
+  // t_hangye in the same transaction as the row, unless the table holds them already.
+  std::optional<std::string> new_category;
+  std::optional<std::string> new_industry;
+  // Runs once the row is written and its number fixed, inside the transaction and before the
+  // commit: the files that go with the row are written here, under temporary names.
+  std::function<void(long long number)> before_commit;
 };
 
 enum class SaveOutcome {
@@ -88,12 +96,16 @@ enum class SaveOutcome {
 struct SaveResult {
   SaveOutcome outcome = SaveOutcome::failed;
   long long number = 0;
+  // A new name that could not be added (the row was stored all the same).
+  bool category_failed = false;
+  bool industry_failed = false;
   std::string error;  // why it failed, for the log of a test; never shown with the key in it
 };
 
 // Stores the sheet. Without `fixed_number` (mode "新建") the number is fixed by a fresh search and
 // the row added, both in one write transaction, so that two machines never get the same number;
-// with it (mode "修改") the row of that number is rewritten.
+// with it (mode "修改") the row of that number is rewritten. New names and the caller's files go
+// into the same transaction (see SaveContext).
 SaveResult store_registration(common::DatabasePair& database, const SheetValues& values,
                               std::optional<long long> fixed_number, const SaveContext& context);
 

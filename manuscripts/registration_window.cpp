@@ -2,8 +2,10 @@
 
 #include <QKeySequence>
 #include <QLabel>
+#include <QRegularExpression>
 #include <QShortcut>
 #include <QStyle>
+#include <QToolButton>
 #include <cmath>
 
 #include "common/schema.h"
@@ -11,8 +13,10 @@
 #include "manuscripts/manuscript_window.h"
 #include "manuscripts/receipt_letter.h"
 #include "manuscripts/registration_sheet.h"
+#include "manuscripts/saved_files.h"
 #include "platform/files.h"
 #include "platform/messages.h"
+#include "platform/program.h"
 #include "platform/text.h"
 
 namespace manuscripts {
@@ -23,6 +27,8 @@ namespace {
 
 constexpr int button_new = 1;
 constexpr int button_save = 3;
+constexpr int button_preview = 5;
+constexpr int button_print = 7;
 
 // The funding programmes offered at (1,6), in this order.
 constexpr const char* funding_programmes[] = {"国家自然科学基金", "部委专项研究基金", "院校专题研究基金",
@@ -101,8 +107,19 @@ registration_window::registration_window(manuscript_window& main) : main_(main) 
   on_resized = [this] { layout_registration_window(); };
   on_close_requested = [this] { on_registration_window_closing(); };
 
-  // The window has no frame of its own: the keys that close a document window close it.
-  for (QKeySequence keys : {QKeySequence(Qt::CTRL | Qt::Key_F4), QKeySequence(QKeySequence::Close)}) {
+  // The window lies inside the main window without a frame of its own: a close box in its corner
+  // and the two keys that close a document window close it, each through its own closing steps.
+  // The keys are given as themselves: the platform's standard "close" may be either of them, and
+  // two shortcuts on one key would cancel each other out.
+  关闭按钮 = new QToolButton(this);
+  platform::set_control_name(关闭按钮, "关闭按钮");
+  关闭按钮->setAccessibleName("关闭");
+  关闭按钮->setToolTip("关闭稿件登记");
+  关闭按钮->setIcon(style()->standardIcon(QStyle::SP_TitleBarCloseButton));
+  关闭按钮->setAutoRaise(true);
+  关闭按钮->resize(24, 24);
+  connect(关闭按钮, &QToolButton::clicked, this, [this] { close(); });
+  for (QKeySequence keys : {QKeySequence(Qt::CTRL | Qt::Key_W), QKeySequence(Qt::CTRL | Qt::Key_F4)}) {
     auto* shortcut = new QShortcut(keys, this);
     shortcut->setContext(Qt::WindowShortcut);
     connect(shortcut, &QShortcut::activated, this, [this] { close(); });
@@ -115,7 +132,19 @@ void registration_window::layout_registration_window() {
   标签1->resize(width() - 24, height() - 100);
   高级表格1->resize(width() - 40, height() - 140);
   高级表格1->set_default_column_width(高级表格1->width() / 8 - 4);
+  // The date received must show whole: its column gets the few pixels more a date needs where the
+  // sheet's eighth is too narrow for it in the font of this machine.
+  高级表格1->set_column_width(3, std::max(高级表格1->width() / 8 - 4, date_column_width()));
   标签3->move((width() - 176) / 2, 高级表格1->y() + 高级表格1->height() / 2 - 30);
+  关闭按钮->move(width() - 关闭按钮->width() - 4, 4);
+  关闭按钮->raise();
+}
+
+int registration_window::date_column_width() const {
+  // The widest date the cell shows, with the cell's text margins and its border lines.
+  const QString widest = "2000-00-00";
+  const int margin = 高级表格1->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, 高级表格1) + 1;
+  return 高级表格1->fontMetrics().horizontalAdvance(widest) + 2 * margin + 4;
 }
 
 void registration_window::on_registration_window_created() {
@@ -140,6 +169,7 @@ void registration_window::on_registration_window_created() {
 void registration_window::new_registration_form() {
   registration_mode_ = mode_new;
   fixed_number_.reset();
+  receipt_due_ = false;
   const platform::DateTime now = platform::current_time();
   const long long proposal =
       propose_number(main_.database().recordset, platform::year_of(now), numbering_);
@@ -158,21 +188,112 @@ void registration_window::dispatch_registration_toolbar(int index) {
     case button_save:
       save_registration();
       break;
+    case button_preview:
+      preview_registration_sheet();
+      break;
+    case button_print:
+      print_registration_sheet();
+      break;
     default:
-      // 预览 and 打印 come with the printing of the sheet.
       break;
   }
 }
 
 void registration_window::on_registration_window_closing() {
+  if (打印任务列表->list_item_count() > 0 &&
+      platform::show_message("是否打印封签？", platform::MB_QUESTION, "询问？") == platform::ANSWER_YES) {
+    // Every queued sheet from its file, in the order of the first saves; files and queue stay. A
+    // sheet that fails is named, the others still print.
+    QStringList failed;
+    for (const QString& number : 打印任务列表->items())
+      if (!prepare_print_grid(saved_file_path(sheet_file_name(number.toStdString()))) ||
+          !高级表格2->print_grid())
+        failed << number;
+    if (!failed.isEmpty())
+      platform::show_message("以下编号的登记表没有打印：\r\n" + failed.join("、"), platform::MB_WARNING, "提示：");
+  }
   common::append_usage_row(main_.database().recordset, main_.current_operator(),
                            main_.current_rights(), common::usage_actions::registration_end);
   platform::destroy_window(this);
 }
 
-std::string registration_window::sheet_file(const std::string& number) {
-  return platform::native_path("tmp\\" + number + ".etb");
+bool registration_window::prepare_print_grid(const std::string& path) {
+  // A file that cannot be loaded leaves the print grid as it was: the caller prints nothing.
+  if (!高级表格2->load_grid(q(path))) return false;
+  高级表格2->resize(1000, 高级表格2->height());
+  for (int k = 1; k <= 4; ++k) {
+    高级表格2->set_column_width(2 * (k - 1), 70);
+    高级表格2->set_column_width(2 * k - 1, 110);
+  }
+  高级表格2->set_print_title(sheet_print_title, "黑体", 22, true, 2);
+  高级表格2->set_page_setting(1, 200);
+  高级表格2->set_page_setting(3, 100);
+  return true;
 }
+
+namespace {
+
+// The sheet file of the number a sheet shows: tmp\<number>.etb when the text is a number that can
+// name a file; otherwise a file of its own for this one print, so that what the clerk typed into
+// (0,1) never leads a path elsewhere.
+struct PrintFile {
+  std::string path;
+  bool scratch = false;
+};
+
+PrintFile print_file_for(const QString& number) {
+  static const QRegularExpression digits("^[0-9]{1,18}$");
+  if (digits.match(number).hasMatch()) return {saved_file_path(sheet_file_name(number.toStdString())), false};
+  return {platform::create_temporary_beside(saved_file_path("sheet.etb")).value_or(""), true};
+}
+
+}  // namespace
+
+void registration_window::preview_registration_sheet() {
+  const PrintFile file = print_file_for(cell(0, 1));
+  print_sheet(file.path, /*preview=*/true);
+  if (file.scratch) platform::delete_file(file.path);
+}
+
+void registration_window::print_registration_sheet() {
+  const QString number = cell(0, 1);
+  if (std::fabs(platform::to_number(number.toStdString())) <= 0.0000001) {
+    platform::show_message("编号尚未确定！\r\n保存后才能正确打印！", platform::MB_INFORMATION, "提示：");
+    return;
+  }
+  const PrintFile file = print_file_for(number);
+  if (!print_sheet(file.path, /*preview=*/false)) {
+    // Cancelled or failed: the number stays queued and its file stays for the next try.
+    if (file.scratch) platform::delete_file(file.path);
+    return;
+  }
+  // Only this number leaves the queue (a longer number that begins with it stays).
+  const int queued = 打印任务列表->list_find_exact(number);
+  if (queued >= 0) 打印任务列表->list_delete_item(queued);
+  platform::delete_file(file.path);
+}
+
+bool registration_window::print_sheet(const std::string& path, bool preview) {
+  if (path.empty() || !高级表格1->save_grid(q(path))) {
+    platform::show_message("登记表文件保存失败！", platform::MB_WARNING, "提示：");
+    return false;
+  }
+  if (!prepare_print_grid(path)) {
+    platform::show_message("编号为" + cell(0, 1) + "的登记表文件无法读取，没有打印！", platform::MB_WARNING,
+                           "提示：");
+    return false;
+  }
+  if (preview) {
+    高级表格2->preview_grid();
+    return true;
+  }
+  if (!高级表格2->print_grid()) {
+    platform::show_message("登记表没有打印！", platform::MB_INFORMATION, "提示：");
+    return false;
+  }
+  return true;
+}
+
 
 SheetValues registration_window::sheet_values() const {
   SheetValues v;
@@ -197,14 +318,6 @@ SheetValues registration_window::sheet_values() const {
   return v;
 }
 
-bool registration_window::ensure_writable_database() {
-  auto& db = main_.database();
-  // Other windows of the program may have closed the shared connection, or left it read only.
-  if (db.connection.is_connected() && !db.connection.read_only()) return true;
-  common::close_database(db);
-  return common::open_database(db, common::mode_read_write) && !db.connection.read_only();
-}
-
 void registration_window::save_registration() {
   const SheetValues values = sheet_values();
   if (!required_cells_filled(values)) {
@@ -215,44 +328,76 @@ void registration_window::save_registration() {
   标签3->show_busy();
   platform::refresh_display(标签3);
 
+  const QString shown_number = cell(0, 1);
+  // What this save wrote under temporary names, and whether the receipt was due and came out.
+  bool sheet_pending = false, receipt_pending = false;
+  std::optional<ReceiptOutcome> receipt;
   SaveResult result;
-  if (ensure_writable_database()) {
-    SaveContext context{numbering_, main_.expert_count(), main_.current_operator(),
-                        platform::current_time()};
-    result = store_registration(main_.database(), values,
-                                registration_mode_ == mode_revise ? fixed_number_ : std::nullopt, context);
+  if (main_.writable_database()) {
+    auto& db = main_.database();
+    // Files a save that died left behind are settled before this save writes its own.
+    recover_saved_files(db.recordset);
+    SaveContext context;
+    context.parameters = numbering_;
+    context.expert_count = main_.expert_count();
+    context.current_operator = main_.current_operator();
+    context.now = platform::current_time();
+    // New names are checked by prefix against the window's lists, as the lists were read.
+    if (栏目列表->list_find_item(q(values.category)) == -1) context.new_category = values.category;
+    if (行业列表->list_find_item(q(values.industry)) == -1) context.new_industry = values.industry;
+    const bool new_number = registration_mode_ != mode_revise;
+    context.before_commit = [&](long long fixed) {
+      const std::string number = platform::to_text(fixed);
+      高级表格1->set_cell(0, 1, q(number));
+      if (new_number) discard_pending_files_of(fixed);
+      // The first save of a number (again after a print took it off the queue) writes the sheet
+      // file and the receipt; a later save writes a receipt that did not come out before.
+      const bool first = 打印任务列表->list_find_item(q(number)) == -1;
+      if (first) sheet_pending = 高级表格1->save_grid(q(pending_file_path(sheet_file_name(number))));
+      if (first || receipt_due_) {
+        receipt = write_receipt_letter(db, {number, values.title, values.first_author, values.email},
+                                       pending_file_path(receipt_file_name(number)));
+        receipt_pending = receipt == ReceiptOutcome::written;
+      }
+      platform::crash_point("after_file_write");
+    };
+    result = store_registration(db, values, new_number ? std::nullopt : fixed_number_, context);
   }
+  const std::string number = platform::to_text(result.number);
   if (result.outcome != SaveOutcome::saved) {
+    if (sheet_pending) discard_pending_file(sheet_file_name(number));
+    if (receipt_pending) discard_pending_file(receipt_file_name(number));
+    高级表格1->set_cell(0, 1, shown_number);
     标签3->hide_busy();
     if (result.outcome == SaveOutcome::number_gone)
-      platform::show_message(q("编号为" + platform::to_text(result.number) +
-                               "的稿件记录已不存在，不能保存修改！"),
-                             platform::MB_ERROR, "提示：");
+      platform::show_message(q("编号为" + number + "的稿件记录已不存在，不能保存修改！"), platform::MB_ERROR,
+                             "提示：");
     else
       platform::show_message("数据库无法写入，记录没有保存！\r\n请稍后再试。", platform::MB_ERROR,
                              "提示：");
     return;
   }
-  const std::string number = platform::to_text(result.number);
-  auto& rs = main_.database().recordset;
-
-  // New names are checked by prefix against the window's lists, as the lists were read.
-  if (栏目列表->list_find_item(q(values.category)) == -1) {
-    add_category(rs, values.category);
-    栏目列表->list_add_item(q(values.category));
-  }
-  if (行业列表->list_find_item(q(values.industry)) == -1) {
-    add_industry(rs, values.industry);
-    行业列表->list_add_item(q(values.industry));
-  }
-  高级表格1->set_cell(0, 1, q(number));
 
   std::vector<QString> problems;
+  if (result.category_failed)
+    problems.push_back("新的稿件类别没有存入类别列表！");
+  else if (栏目列表->list_find_item(q(values.category)) == -1)
+    栏目列表->list_add_item(q(values.category));
+  if (result.industry_failed)
+    problems.push_back("新的行业名称没有存入行业列表！");
+  else if (行业列表->list_find_item(q(values.industry)) == -1)
+    行业列表->list_add_item(q(values.industry));
+  高级表格1->set_cell(0, 1, q(number));
   if (打印任务列表->list_find_item(q(number)) == -1) {
     打印任务列表->list_add_item(q(number));
-    if (!高级表格1->save_grid(q(sheet_file(number)))) problems.push_back("登记表文件保存失败！");
-    const ReceiptOutcome receipt =
-        write_receipt_letter(main_.database(), {number, values.title, values.first_author, values.email});
+    if (!sheet_pending) problems.push_back("登记表文件保存失败！");
+  }
+
+  platform::crash_point("before_rename");
+  if (sheet_pending && !place_pending_file(sheet_file_name(number))) problems.push_back("登记表文件保存失败！");
+  if (receipt_pending && !place_pending_file(receipt_file_name(number))) receipt = ReceiptOutcome::not_written;
+  if (receipt) {
+    receipt_due_ = receipt != ReceiptOutcome::written;
     if (receipt == ReceiptOutcome::template_without_markers)
       problems.push_back(receipt_without_markers_message);
     else if (receipt == ReceiptOutcome::not_written)
@@ -286,6 +431,8 @@ constexpr Detail author_details[] = {
 
 void registration_window::copy_details_from(const char* first_column) {
   auto& rs = main_.database().recordset;
+  // Only a row that was found has details: an empty set must not wipe what the clerk typed.
+  if (!rs.has_current()) return;
   bool copying = false;
   for (const Detail& d : author_details) {
     copying = copying || std::string_view(d.column) == first_column;
@@ -367,10 +514,10 @@ void registration_window::on_registration_cell_edited() {
 }
 
 // The sheet is compared with stored rows whose text columns carry a trailing blank (the save adds
-// it): a value matches the column with or without that blank.
+// it) and, in imported data, blanks in front as well: names match with surrounding blanks ignored.
 namespace {
-constexpr char industry_is[] = "(a_hangye=? or a_hangye=?)";
-constexpr char organisation_is[] = "(a_danwei=? or a_danwei=?)";
+constexpr char industry_is[] = "Trim(a_hangye)=?";
+constexpr char organisation_is[] = "Trim(a_danwei)=?";
 }  // namespace
 
 void registration_window::fill_from_author(const std::string& author) {
@@ -394,7 +541,7 @@ void registration_window::fill_from_industry() {
   auto& rs = main_.database().recordset;
   const std::string author = text(2, 1), industry = text(2, 3);
   rs.open_recordset(gjxx::table, std::string("a_diyizuozhe=? and ") + industry_is + " order by a_date",
-                    {author, industry, industry + " "});
+                    {author, platform::trim_text(industry)});
   const int rows = rs.record_count();
   if (rows == 1) {
     copy_details_from("a_danwei");
@@ -421,7 +568,7 @@ void registration_window::fill_from_industry() {
     rs.open_recordset(gjxx::table,
                       std::string("a_diyizuozhe=? and ") + industry_is + " and " + organisation_is +
                           " order by a_date",
-                      {author, industry, industry + " ", organisation, organisation + " "});
+                      {author, platform::trim_text(industry), organisation});
     copy_details_from("a_youbian");  // the contact person is not copied here
     rs.close_recordset();
     return;
@@ -438,7 +585,7 @@ void registration_window::fill_from_organisation(const std::string& organisation
   rs.open_recordset(gjxx::table,
                     std::string("a_diyizuozhe=? and ") + industry_is + " and " + organisation_is +
                         " order by a_date",
-                    {author, industry, industry + " ", organisation, organisation + " "});
+                    {author, platform::trim_text(industry), platform::trim_text(organisation)});
   if (rs.record_count() == 1) {
     copy_details_from("a_lianxiren");
   } else {

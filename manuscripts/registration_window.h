@@ -8,10 +8,14 @@
 #include "platform/grid.h"
 
 class QLabel;
+class QToolButton;
 
 namespace manuscripts {
 
 class manuscript_window;
+
+// The printed sheet's title: the characters spaced by ASCII blanks, two ideographic spaces last.
+inline constexpr char sheet_print_title[] = "稿 件 登 记 表\u3000\u3000";
 
 // "稿件登记": the registration sheet, laid over the area 标签2 of the main window as a child of it,
 // so that it follows the main window's moves and resizes.
@@ -30,6 +34,7 @@ class registration_window : public platform::Window {
   platform::Grid* 高级表格1;          // registration_sheet
   QLabel* 标签1;                      // the sheet's title
   platform::Grid* 高级表格2;          // the print grid, never shown
+  QToolButton* 关闭按钮;              // the close box in the window's corner
 
   const std::string& registration_mode() const { return registration_mode_; }
   // The number the first save gave the sheet; later saves rewrite its row.
@@ -46,14 +51,22 @@ class registration_window : public platform::Window {
   void on_registration_cell_entered();
   void on_registration_cell_edited();
 
+  // 预览 and 打印 of the toolbar, through the print grid loaded from the sheet's file.
+  void preview_registration_sheet();
+  void print_registration_sheet();
+  // Loads a sheet file into the print grid and gives it the printed layout; false (the print grid
+  // unchanged) when the file cannot be loaded.
+  bool prepare_print_grid(const std::string& path);
+
   // The sheet's value cells.
   SheetValues sheet_values() const;
-  // <program folder>/tmp/<number>.etb
-  static std::string sheet_file(const std::string& number);
 
  private:
   void on_registration_window_created();
   void on_registration_window_closing();
+  // Saves the sheet as `path`, loads it into the print grid and previews or prints it; false (with
+  // the reason shown) when nothing was printed.
+  bool print_sheet(const std::string& path, bool preview);
   QString cell(int r, int c) const { return 高级表格1->get_cell(r, c); }
   std::string text(int r, int c) const { return cell(r, c).toStdString(); }
   void put(int r, int c, const std::string& value);
@@ -63,11 +76,13 @@ class registration_window : public platform::Window {
   void fill_from_author(const std::string& author);
   void fill_from_industry();
   void fill_from_organisation(const std::string& organisation);
-  bool ensure_writable_database();
+  int date_column_width() const;
 
   manuscript_window& main_;
   std::string registration_mode_ = mode_new;
   std::optional<long long> fixed_number_;
+  // The sheet's receipt did not come out at its first save: the next save writes it.
+  bool receipt_due_ = false;
   NumberingParameters numbering_;
 };
 

@@ -477,13 +477,13 @@ void Grid::set_print_title(const QString& text, const QString& font, int size, b
 
 void Grid::set_page_setting(int n, int value) { print_.page_settings[n] = value; }
 
-void Grid::print_grid() {
+bool Grid::print_grid() {
   commit_editor(false);
   model_->flush();
   auto job = PrintJob::start(print_.title, false);
-  if (!job) return;
+  if (!job) return false;
   job->print_grid(grid_data(), print_);
-  job->finish();
+  return job->finish();
 }
 
 void Grid::preview_grid() {

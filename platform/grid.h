@@ -101,7 +101,9 @@ class Grid : public QTableView {
   // 1 top, 2 bottom, 3 left, 4 right margin in 0.1 mm; unset = 100.
   void set_page_setting(int n, int value);
   const GridPrintSettings& print_settings() const { return print_; }
-  void print_grid();    // a job of its own on the default printer, no dialog
+  // A job of its own on the default printer, no dialog. False when it did not run to its end
+  // (cancelled, no printer, the output could not be written).
+  bool print_grid();
   void preview_grid();  // modal preview of exactly what print_grid prints
   void print_grid_on(PrinterUnit& unit);  // into the unit's started job
 

@@ -252,11 +252,12 @@ void PrintJob::print_grid(const GridData& data, const GridPrintSettings& setting
   }
 }
 
-void PrintJob::finish() {
-  if (finished_) return;
+bool PrintJob::finish() {
+  if (finished_) return !failed_;
   finished_ = true;
-  if (painter_) painter_->end();
+  if (painter_ && !painter_->end()) failed_ = true;
   if (PrintedJob* r = record()) r->ended = true;
+  return !failed_;
 }
 
 void show_print_preview(const QString& document_name, QWidget* parent,

@@ -80,7 +80,8 @@ class PrintJob {
   // A grid on pages of its own, with its title and page settings; text printed afterwards begins
   // a new page.
   void print_grid(const GridData& data, const GridPrintSettings& settings);
-  void finish();
+  // Ends the job; false when the output could not be completed. Further calls change nothing.
+  bool finish();
 
  private:
   PrintJob() = default;
@@ -101,6 +102,7 @@ class PrintJob {
   double y_ = 0;            // top of the current line, from the top margin
   int line_ = 0;
   bool finished_ = false;
+  bool failed_ = false;
 };
 
 // Shows a modal print preview of what `render` prints (or, with a sink or a PDF file, runs it as a

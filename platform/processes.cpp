@@ -323,4 +323,14 @@ void delay(int ms) {
   if (ms > 0) std::this_thread::sleep_for(std::chrono::milliseconds(ms));
 }
 
+std::string machine_name() {
+  char name[HOST_NAME_MAX + 1] = {};
+  if (::gethostname(name, sizeof name - 1) != 0 || name[0] == '\0') return "localhost";
+  return name;
+}
+
+int process_id() { return static_cast<int>(::getpid()); }
+
+bool process_running(int pid) { return pid > 0 && !has_ended(pid); }
+
 }  // namespace platform

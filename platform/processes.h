@@ -38,4 +38,11 @@ int terminate_process(const std::string& executable, int grace_ms = 3000,
 
 void delay(int ms);
 
+// This machine's network name and this process's id, to tell whose temporary files are whose on
+// a folder that several machines share.
+std::string machine_name();
+int process_id();
+// A process of that id runs on this machine (a zombie counts as ended).
+bool process_running(int pid);
+
 }  // namespace platform

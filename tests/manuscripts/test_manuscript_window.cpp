@@ -6,18 +6,25 @@
 #include <QLabel>
 #include <QMenu>
 #include <QTimer>
+#include <QToolButton>
 
+#include <fstream>
 #include <map>
 #include <memory>
 #include <set>
 
 #include "common/database.h"
+#include "common/launch.h"
+#include "common/usage_log.h"
 #include "manuscripts/manuscript_window.h"
 #include "manuscripts/registration_window.h"
+#include "platform/database_create.h"
 #include "platform/dates.h"
+#include "platform/files.h"
 #include "platform/program.h"
 #include "tests/support/program_folder.h"
 #include "tests/support/scripted_messages.h"
+#include "tests/support/stub_programs.h"
 
 namespace {
 
@@ -144,8 +151,10 @@ TEST_F(MainWindow, RestrictionsByRightsAndExperts) {
       EXPECT_EQ(w.menu_item(item)->isEnabled(), c.review_items) << item;
     // Never restricted.
     for (const char* top : {" 查  询 ", " 工  具 ", " 帮  助 "}) EXPECT_TRUE(w.menu_item(top)->isEnabled());
-    for (const char* item : {"稿件信息", "历史记录", "数据恢复", "关于", "退出"})
+    for (const char* item : {"稿件信息", "历史记录", "数据备份", "关于", "退出"})
       EXPECT_TRUE(w.menu_item(item)->isEnabled()) << item;
+    // Only an administrator may put the backup copy over the live data.
+    EXPECT_EQ(w.menu_item("数据恢复")->isEnabled(), std::string(c.rights) == "管理员");
     for (int b = 1; b <= 23; b += 2) {
       const int bits = c.states.count(b) ? c.states.at(b) : 0;
       EXPECT_EQ(w.工具条1->button_state(b), bits) << "button " << b;
@@ -175,11 +184,149 @@ TEST_F(MainWindow, UsageRowsOfStartRegistrationAndEnd) {
 
 TEST_F(MainWindow, ToolbarIndicesThatNameNothingEndTheProgram) {
   auto& w = open("管理员");
-  for (int b : {3, 5, 21}) w.dispatch_main_toolbar(b);  // tool launches: nothing yet
   for (int index : {23, 24, 99}) {
     SCOPED_TRACE(index);
     EXPECT_THROW(w.dispatch_main_toolbar(index), ProgramEnded);
   }
+}
+
+// At the toolbar's own 576 pixels no button may hide behind Qt's overflow arrow.
+TEST_F(MainWindow, EveryToolbarButtonIsVisible) {
+  auto& w = open("管理员");
+  QCoreApplication::processEvents();
+  ASSERT_EQ(w.工具条1->width(), 576);
+  for (int i = 1; i < w.工具条1->entry_count(); i += 2) {
+    SCOPED_TRACE(w.工具条1->entry(i)->text().toStdString());
+    QWidget* button = w.工具条1->widgetForAction(w.工具条1->entry(i));
+    ASSERT_NE(button, nullptr);
+    EXPECT_TRUE(button->isVisible());
+    EXPECT_TRUE(w.工具条1->rect().contains(button->geometry()));
+    // The caption is not cut either.
+    EXPECT_GE(button->width(), button->fontMetrics().horizontalAdvance(w.工具条1->entry(i)->text()));
+  }
+  for (auto* arrow : w.工具条1->findChildren<QToolButton*>("qt_toolbar_ext_button"))
+    EXPECT_FALSE(arrow->isVisible());
+}
+
+// Each menu item and toolbar button starts its program from the program folder with the
+// operator's name and its own word; the rights go to no program.
+TEST_F(MainWindow, MenuItemsAndButtonsLaunchTheirPrograms) {
+  struct Case {
+    const char* item;  // menu caption, or nullptr for the toolbar button
+    int button;
+    const char* program;
+    std::vector<std::string> words;
+  };
+  const std::string pending = common::pending_letters_mode_word, sent = common::sent_log_mode_word;
+  const std::vector<Case> cases = {
+      {"稿件送审", 0, "revion", {"zhang", "RvSd"}},     {"催审转审", 0, "urgelo", {"zhang", "UrG"}},
+      {"审回登记", 0, "returo", {"zhang", "RtRg"}},     {"稿件处置", 0, "dispona", {"zhang", "DsPo"}},
+      {"稿件摘要", 0, "summara", {"zhang", "SmRy"}},    {"稿件信息", 0, "findura", {"zhang", "FdQr"}},
+      {"待发信件", 0, "lettrin", {"zhang", pending}},   {"信件信息", 0, "lettrin", {"zhang", sent}},
+      {"文章摘要", 0, "abstrim", {"zhang", "AbSt"}},    {"期刊目次", 0, "tocana", {"zhang", "TcIs"}},
+      {"初拟目录", 0, "layvo", {"zhang", "LyDr"}},      {"定制目录", 0, "layvo", {"zhang", "LyCs"}},
+      {"统计", 0, "statro", {"zhang", "Tj"}},           {"网页", 0, "exporo", {"zhang", "XpWb"}},
+      {"作者邮件地址", 0, "exporo", {"zhang", "XpMl"}}, {"打印作者地址", 0, "labelor", {"zhang", "LbAdRs"}},
+      {"如何使用", 0, "helpvan", {"use"}},
+      {nullptr, 3, "revion", {"zhang", "RvSd"}},        {nullptr, 5, "dispona", {"zhang", "DsPo"}},
+      {nullptr, 7, "summara", {"zhang", "SmRy"}},       {nullptr, 9, "findura", {"zhang", "FdQr"}},
+      {nullptr, 11, "lettrin", {"zhang", pending}},     {nullptr, 13, "layvo", {"zhang", "LyDr"}},
+      {nullptr, 15, "layvo", {"zhang", "LyCs"}},        {nullptr, 17, "statro", {"zhang", "Tj"}},
+      {nullptr, 19, "labelor", {"zhang", "LbAdRs"}},    {nullptr, 21, "helpvan", {"use"}},
+  };
+  add_experts(1);
+  auto& w = open("管理员", "zhang");
+  test_support::ScriptedMessages boxes;  // a launch shows nothing
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.item ? c.item : "button " + std::to_string(c.button));
+    test_support::write_recording_stub(folder.path(), c.program);
+    if (c.item)
+      w.menu_item(c.item)->trigger();
+    else
+      w.工具条1->click(c.button);
+    EXPECT_EQ(test_support::recorded_arguments(folder.path(), c.program), c.words);
+  }
+  // 疑难解答 and 检查更新 stay disabled.
+  EXPECT_FALSE(w.menu_item("疑难解答")->isEnabled());
+  EXPECT_FALSE(w.menu_item("检查更新")->isEnabled());
+  // A program that is missing starts nothing and shows nothing.
+  platform::delete_file(folder.file("statro"));
+  w.menu_item("统计")->trigger();
+  EXPECT_FALSE(test_support::recorded_arguments(folder.path(), "statro", 300));
+}
+
+// A database that cannot be opened is reported at start; the window still comes up, and nothing
+// is taken from the failed read (a save's leftover file stays for a later start to settle).
+TEST_F(MainWindow, ADatabaseThatCannotBeOpenedIsReported) {
+  std::ofstream(folder.database(), std::ios::binary | std::ios::trunc) << "not a database";
+  const std::string leftover = folder.file("tmp/.sghz20260001.txt~other~1.saving");
+  std::ofstream(leftover) << "letter";
+  test_support::ScriptedMessages boxes;
+  boxes.expect("数据库没有连接！", 16, "提示：");
+  auto& w = open("管理员");
+  boxes.verify();
+  EXPECT_TRUE(w.isVisible());
+  EXPECT_TRUE(platform::file_exists(leftover));
+}
+
+TEST_F(MainWindow, BackupAndRestoreFromTheMenu) {
+  auto& w = open("管理员");
+  common::DatabasePair other(common::Program::tollux);
+  ASSERT_TRUE(common::open_database(other, common::mode_read_write));
+  auto experts = [&](common::DatabasePair& pair) {
+    pair.recordset.open_table("t_zhuanjia");
+    const int n = pair.recordset.record_count();
+    pair.recordset.close_recordset();
+    return n;
+  };
+  const std::string copy = folder.file("backup/qkssjk.mdb");
+  test_support::ScriptedMessages boxes;
+
+  // No copy yet: no question.
+  boxes.expect("数据恢复失败！", 64, "提示：");
+  w.menu_item("数据恢复")->trigger();
+  boxes.verify();
+
+  boxes.expect("数据备份完成！", 64, "提示：");
+  w.menu_item("数据备份")->trigger();
+  boxes.verify();
+  ASSERT_TRUE(platform::file_exists(copy));
+  add_experts(2);  // changed after the backup, by another program
+  const QString question =
+      "系统数据将恢复至" + QString::fromStdString(platform::date_time_text(*platform::file_time(copy))) + "确定吗？";
+
+  boxes.expect(question, 36, "询问？", platform::ANSWER_NO);
+  w.menu_item("数据恢复")->trigger();
+  boxes.verify();
+  EXPECT_EQ(experts(other), 2);
+
+  boxes.expect(question, 36, "询问？", platform::ANSWER_YES);
+  boxes.expect("数据恢复成功！", 64, "提示：");
+  w.menu_item("数据恢复")->trigger();
+  boxes.verify();
+  EXPECT_EQ(experts(other), 0);
+  EXPECT_EQ(experts(w.database()), 0);
+  // The program's connection goes on storing.
+  EXPECT_TRUE(common::append_usage_row(w.database().recordset, "zhang", "", "after restore"));
+
+  // A damaged copy, or one under another key, is not offered.
+  add_experts(1);
+  std::ofstream(copy, std::ios::binary | std::ios::trunc) << "damaged";
+  boxes.expect("数据恢复失败！", 64, "提示：");
+  w.menu_item("数据恢复")->trigger();
+  boxes.verify();
+  ASSERT_TRUE(platform::create_database(copy, "another key", "CREATE TABLE t_zhuanjia (p_bianhao INTEGER)",
+                                        nullptr, true));
+  boxes.expect("数据恢复失败！", 64, "提示：");
+  w.menu_item("数据恢复")->trigger();
+  boxes.verify();
+  EXPECT_EQ(experts(other), 1);
+
+  // A backup that cannot be written says so.
+  ::setenv("OFFICE_BACKUP_FILE", folder.file("missing/qkssjk.mdb").c_str(), 1);
+  boxes.expect("数据备份失败！", 64, "提示：");
+  w.menu_item("数据备份")->trigger();
+  ::unsetenv("OFFICE_BACKUP_FILE");
 }
 
 TEST_F(MainWindow, RegistrationWindowFollowsTheArea) {

@@ -2,6 +2,8 @@
 // sheet as a row of t_gjxx, and the receipt letter.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -9,6 +11,9 @@
 #include "common/schema.h"
 #include "manuscripts/receipt_letter.h"
 #include "manuscripts/registration.h"
+#include "manuscripts/saved_files.h"
+#include "platform/database_create.h"
+#include "platform/processes.h"
 #include "platform/files.h"
 #include "platform/settings.h"
 #include "platform/text.h"
@@ -112,6 +117,7 @@ class Store : public test_support::ProgramFolderTest {
     return n;
   }
 
+  // Every cell its own value, so that two columns swapped in the save show.
   manuscripts::SheetValues sheet() {
     manuscripts::SheetValues v;
     v.number = "999";  // what the clerk typed: the save fixes its own number
@@ -119,14 +125,27 @@ class Store : public test_support::ProgramFolderTest {
     v.pages = "12";
     v.category = "综述";
     v.title = "稿件的题目";
+    v.funding = "国家自然科学基金";
     v.first_author = "  张三  ";
     v.industry = "教育";
+    v.organisation = "北京大学";
+    v.contact = "李联系";
+    v.post_code = "100871";
+    v.address = "北京市海淀区颐和园路5号";
+    v.work_unit = "物理学院";
+    v.telephone = "010-62751234";
+    v.qq = "123456789";
     v.email = "zhang@example.cn";
+    v.co_authors = "王五, 赵六";
     v.pictures = "3";
     return v;
   }
   manuscripts::SaveContext context(int experts = 1) {
-    return {NumberingParameters{}, experts, "clerk", {2026, 3, 8, 10, 0, 0}};
+    manuscripts::SaveContext c;
+    c.expert_count = experts;
+    c.current_operator = "clerk";
+    c.now = {2026, 3, 8, 10, 0, 0};
+    return c;
   }
 
   common::DatabasePair db{common::Program::mavrel};
@@ -138,16 +157,18 @@ TEST_F(Store, FirstSaveFixesTheNumberAndWritesEveryColumn) {
   ASSERT_EQ(r.outcome, manuscripts::SaveOutcome::saved) << r.error;
   EXPECT_EQ(r.number, 20260001);
   const std::string n = "20260001";
-  EXPECT_EQ(field(n, "a_riqi"), "2026-03-07");
-  EXPECT_EQ(field(n, "a_yeshu"), "12 ");
-  EXPECT_EQ(field(n, "a_leibie"), "综述");
-  EXPECT_EQ(field(n, "a_biaoti"), "稿件的题目");
-  EXPECT_EQ(field(n, "a_jijin"), " ");  // an empty cell stored as one blank
-  EXPECT_EQ(field(n, "a_diyizuozhe"), "张三");
-  EXPECT_EQ(field(n, "a_hangye"), "教育 ");
-  EXPECT_EQ(field(n, "a_youxiang"), "zhang@example.cn ");
-  EXPECT_EQ(field(n, "a_hezuozhe"), " ");
-  EXPECT_EQ(field(n, "a_tushu"), "3");
+  const std::pair<const char*, const char*> stored[] = {
+      {"a_bianhao", "20260001"},   {"a_riqi", "2026-03-07"},
+      {"a_yeshu", "12 "},          {"a_leibie", "综述"},
+      {"a_biaoti", "稿件的题目"},  {"a_jijin", "国家自然科学基金 "},
+      {"a_diyizuozhe", "张三"},    {"a_hangye", "教育 "},
+      {"a_danwei", "北京大学 "},   {"a_lianxiren", "李联系 "},
+      {"a_youbian", "100871 "},    {"a_dizhi", "北京市海淀区颐和园路5号 "},
+      {"a_danwei2", "物理学院 "},  {"a_dianhua", "010-62751234 "},
+      {"a_qq", "123456789 "},      {"a_youxiang", "zhang@example.cn "},
+      {"a_hezuozhe", "王五, 赵六 "}, {"a_tushu", "3"},
+  };
+  for (const auto& [column, value] : stored) EXPECT_EQ(field(n, column), value) << column;
   EXPECT_EQ(field(n, "a_zhuangtai"), "待审");
   EXPECT_EQ(field(n, "a_jiluren"), "clerk");
   EXPECT_EQ(field(n, "a_xiudingren"), "clerk");
@@ -180,10 +201,12 @@ TEST_F(Store, StatusAndPicturesDependOnExpertsAndTheCount) {
     SCOPED_TRACE(c.pictures);
     auto v = sheet();
     v.pictures = c.pictures;
+    v.co_authors = "";
     const auto r = manuscripts::store_registration(db, v, std::nullopt, context(c.experts));
     ASSERT_EQ(r.number, expected++);
     EXPECT_EQ(field(std::to_string(r.number), "a_zhuangtai"), c.status);
     EXPECT_EQ(field(std::to_string(r.number), "a_tushu"), c.stored_pictures);
+    EXPECT_EQ(field(std::to_string(r.number), "a_hezuozhe"), " ");  // an empty cell: one blank
   }
 }
 
@@ -217,12 +240,7 @@ TEST_F(Store, ALockedDatabaseStoresNothingAndSaysSo) {
   common::DatabasePair other(common::Program::mavrel);
   ASSERT_TRUE(common::open_database(other, common::mode_read_write));
   ASSERT_TRUE(other.connection.begin_write());
-  common::close_database(db);
-  db.connection.set_connection_timeout(200);
-  db.connection.set_connection_mode(3);
-  ASSERT_TRUE(db.connection.connect_database(common::database_path(),
-                                             platform::setting(platform::settings::database_key)));
-  db.recordset.bind_recordset(db.connection);
+  ASSERT_TRUE(test_support::reconnect_with_timeout(db, 200));
   const auto r = manuscripts::store_registration(db, sheet(), std::nullopt, context());
   EXPECT_EQ(r.outcome, manuscripts::SaveOutcome::failed);
   other.connection.rollback();
@@ -238,6 +256,137 @@ TEST_F(Store, NewCategoriesAndIndustriesAreAddedOnce) {
   db.recordset.open_table("t_hangye");
   EXPECT_EQ(db.recordset.record_count(), 1);
   EXPECT_EQ(db.recordset.read_field("hymc"), "教育");
+}
+
+// The files that go with the row are written inside the save's transaction: another program does
+// not see the row yet when they are written, and sees it once the save is over.
+TEST_F(Store, TheFilesAreWrittenBeforeTheRowIsCommitted) {
+  common::DatabasePair other(common::Program::lettrin);
+  ASSERT_TRUE(common::open_database(other, common::mode_read_only));
+  auto c = context();
+  std::vector<long long> called;
+  int visible_during = -1;
+  c.before_commit = [&](long long number) {
+    called.push_back(number);
+    other.recordset.open_recordset("t_gjxx", "a_bianhao=?", {std::to_string(number)});
+    visible_during = other.recordset.record_count();
+  };
+  const auto r = manuscripts::store_registration(db, sheet(), std::nullopt, c);
+  ASSERT_EQ(r.outcome, manuscripts::SaveOutcome::saved);
+  EXPECT_EQ(called, std::vector<long long>{20260001});
+  EXPECT_EQ(visible_during, 0);
+  other.recordset.open_recordset("t_gjxx", "a_bianhao=?", {"20260001"});
+  EXPECT_EQ(other.recordset.record_count(), 1);
+}
+
+// New names go into the save's transaction; one that the database refuses is reported and costs
+// the clerk neither the row nor the other name.
+TEST(StoreNames, ANameThatCannotBeAddedIsReported) {
+  test_support::TempProgramFolder folder;
+  const auto schema = platform::read_whole_file(std::string(OFFICE_SOURCE_DIR) + "/data/schema.sql");
+  ASSERT_TRUE(schema);
+  std::string error;
+  ASSERT_TRUE(platform::create_database(
+      folder.database(), platform::setting(platform::settings::database_key),
+      *schema + ";CREATE TRIGGER refuse_lanmu BEFORE INSERT ON t_lanmu BEGIN SELECT RAISE(ABORT, 'refused'); END;",
+      &error, true))
+      << error;
+  common::DatabasePair db(common::Program::mavrel);
+  ASSERT_TRUE(common::open_database(db, common::mode_read_write));
+  manuscripts::SaveContext c;
+  c.now = {2026, 3, 8, 10, 0, 0};
+  c.new_category = "新栏目";
+  c.new_industry = "新行业";
+  manuscripts::SheetValues v;
+  v.date_received = "2026-03-07";
+  v.category = "新栏目";
+  v.title = "T";
+  v.first_author = "A";
+  v.industry = "新行业";
+  const auto r = manuscripts::store_registration(db, v, std::nullopt, c);
+  ASSERT_EQ(r.outcome, manuscripts::SaveOutcome::saved) << r.error;
+  EXPECT_TRUE(r.category_failed);
+  EXPECT_FALSE(r.industry_failed);
+  db.recordset.open_table("t_gjxx");
+  EXPECT_EQ(db.recordset.record_count(), 1);
+  db.recordset.open_table("t_hangye");
+  EXPECT_EQ(db.recordset.read_field("hymc"), "新行业");
+  db.recordset.open_table("t_lanmu");
+  EXPECT_EQ(db.recordset.record_count(), 0);
+  common::close_database(db);
+}
+
+// ---- the files of a save that was cut off --------------------------------------------------------
+
+TEST(SavedFiles, TemporaryNamesSayWhoseTheyAre) {
+  const std::string path = manuscripts::pending_file_path("sghz20260001.txt");
+  const std::string name = path.substr(path.rfind('/') + 1);
+  const auto parsed = manuscripts::parse_pending_name(name);
+  ASSERT_TRUE(parsed);
+  EXPECT_EQ(parsed->final_name, "sghz20260001.txt");
+  EXPECT_EQ(parsed->number, 20260001);
+  EXPECT_EQ(parsed->pid, platform::process_id());
+  EXPECT_EQ(manuscripts::parse_pending_name(".20260001.etb~pc-2.office~17.saving")->machine, "pc-2.office");
+  for (const char* other : {"sghz20260001.txt", ".sghz20260001.txt~pc~17", ".x20260001.etb~pc~17.saving",
+                            ".sghz2026a001.txt~pc~17.saving", "..sghz20260001.txt~pc~17.saving",
+                            ".sghz20260001.txt~pc~x.saving", ".sghz20260001.etb~pc~17.saving"})
+    EXPECT_FALSE(manuscripts::parse_pending_name(other)) << other;
+}
+
+class Recovery : public test_support::ProgramFolderTest {};
+
+// Temporary files are settled against the rows: renamed into place when their number was stored,
+// removed when not; files that a save running now may still own are left until they are stale.
+TEST_F(Recovery, SettlesWhatADeadSaveLeftAndLeavesWhatALiveOneMayOwn) {
+  common::DatabasePair db(common::Program::mavrel);
+  ASSERT_TRUE(common::open_database(db, common::mode_read_write));
+  ASSERT_TRUE(db.recordset.open_recordset("t_gjxx", "a_id=0") && db.recordset.add_record() &&
+              db.recordset.write_field("a_bianhao", "20260001") && db.recordset.update_record());
+  const std::string host = platform::machine_name();
+  const std::string own = std::to_string(platform::process_id());
+  const std::string dead = "999999999";  // no process has this id
+  struct Case {
+    std::string name;
+    bool stale;
+    const char* after;  // "placed", "removed" or "left"
+  };
+  const std::vector<Case> cases = {
+      {".sghz20260001.txt~" + host + "~" + dead + ".saving", false, "placed"},  // stored
+      {".20260001.etb~" + host + "~" + own + ".saving", false, "placed"},       // this process's own
+      {".sghz20260002.txt~" + host + "~" + dead + ".saving", false, "removed"},  // never stored
+      {".20260002.etb~other-pc~17.saving", false, "left"},                      // another machine
+      {".sghz20260003.txt~other-pc~17.saving", true, "removed"},                // ... clearly stale
+      {".20260001.etb~other-pc~18.saving", true, "placed"},
+      {".sghz20260004.txt~" + host + "~1.saving", false, "left"},               // a process that runs
+      {"..sghz20260005.txt~" + host + "~1.saving.123-0-4.part", true, "removed"},  // a cut-off write
+      {"..sghz20260006.txt~" + host + "~1.saving.123-0-4.part", false, "left"},
+  };
+  for (const Case& c : cases) {
+    const std::string path = folder.file("tmp/" + c.name);
+    std::ofstream(path) << c.name;
+    if (c.stale)
+      std::filesystem::last_write_time(path, std::filesystem::file_time_type::clock::now() - std::chrono::minutes(10));
+  }
+  const auto result = manuscripts::recover_saved_files(db.recordset);
+  EXPECT_FALSE(result.read_failed);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const bool still_there = platform::file_exists(folder.file("tmp/" + c.name));
+    EXPECT_EQ(still_there, std::string(c.after) == "left");
+    if (std::string(c.after) == "placed") {
+      const auto final_name = manuscripts::parse_pending_name(c.name)->final_name;
+      EXPECT_TRUE(platform::file_exists(folder.file("tmp/" + final_name))) << final_name;
+    }
+  }
+  EXPECT_FALSE(platform::file_exists(folder.file("tmp/sghz20260002.txt")));
+  EXPECT_FALSE(platform::file_exists(folder.file("tmp/sghz20260003.txt")));
+  EXPECT_EQ(result.left, 2);
+
+  // A database that cannot be read settles nothing.
+  common::close_database(db);
+  std::ofstream(folder.file("tmp/.sghz20260007.txt~" + host + "~" + dead + ".saving")) << "x";
+  EXPECT_TRUE(manuscripts::recover_saved_files(db.recordset).read_failed);
+  EXPECT_TRUE(platform::file_exists(folder.file("tmp/.sghz20260007.txt~" + host + "~" + dead + ".saving")));
 }
 
 // ---- receipt letter ----------------------------------------------------------------------------

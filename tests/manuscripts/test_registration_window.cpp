@@ -4,132 +4,33 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QTest>
+#include <QToolButton>
 
+#include <algorithm>
+#include <fstream>
 #include <memory>
 
 #include "common/database.h"
 #include "manuscripts/manuscript_window.h"
+#include "manuscripts/receipt_letter.h"
 #include "manuscripts/registration_sheet.h"
 #include "manuscripts/registration_window.h"
 #include "platform/dates.h"
 #include "platform/files.h"
 #include "platform/program.h"
+#include "platform/settings.h"
 #include "platform/text.h"
 #include "tests/support/program_folder.h"
+#include "tests/manuscripts/registration_fixture.h"
 #include "tests/support/scripted_messages.h"
 
 namespace {
 
 using platform::InputKind;
 
-struct ProgramEnded {
-  int code;
-};
-
-// One manuscript already on file, as the save stores it (text columns with their trailing blank).
-struct Earlier {
-  std::string number, author, title, industry, organisation, contact, email;
-};
-
-class Registration : public test_support::ProgramFolderTest {
- protected:
-  void SetUp() override {
-    platform::set_end_program_handler([](int code) { throw ProgramEnded{code}; });
-    platform::set_clock([] { return platform::DateTime{2026, 3, 8, 10, 30, 0}; });
-  }
-  void TearDown() override {
-    main.reset();
-    platform::reset_end_program_handler();
-    platform::set_clock({});
-  }
-
-  void seed(const std::function<void(platform::Recordset&)>& f) {
-    common::DatabasePair pair(common::Program::hublo);
-    ASSERT_TRUE(common::open_database(pair, common::mode_read_write));
-    f(pair.recordset);
-    common::close_database(pair);
-  }
-  void journal_parameters(const std::string& text) {
-    seed([&](platform::Recordset& rs) {
-      rs.open_recordset("t_regist", "t_id='qkcs'");
-      rs.add_record();
-      rs.write_field("t_id", "qkcs");
-      rs.write_field(4, text);
-      rs.update_record();
-    });
-  }
-  void earlier(const Earlier& e) {
-    seed([&](platform::Recordset& rs) {
-      rs.open_recordset("t_gjxx", "a_id=0");
-      rs.add_record();
-      rs.write_field("a_bianhao", e.number);
-      rs.write_field("a_diyizuozhe", e.author);
-      rs.write_field("a_biaoti", e.title);
-      rs.write_field("a_hangye", e.industry + " ");
-      rs.write_field("a_danwei", e.organisation + " ");
-      rs.write_field("a_lianxiren", e.contact + " ");
-      rs.write_field("a_youbian", "100081 ");
-      rs.write_field("a_dizhi", "北京市" + e.organisation + " ");
-      rs.write_field("a_danwei2", e.organisation + " ");
-      rs.write_field("a_dianhua", "010-1234 ");
-      rs.write_field("a_qq", "12345 ");
-      rs.write_field("a_youxiang", e.email + " ");
-      ASSERT_TRUE(rs.update_record());
-    });
-  }
-  void names(const char* table, const char* id, const char* column, std::vector<std::string> list) {
-    seed([&](platform::Recordset& rs) {
-      for (const auto& n : list) {
-        rs.open_recordset(table, std::string(id) + "=0");
-        rs.add_record();
-        rs.write_field(column, n);
-        rs.update_record();
-      }
-    });
-  }
-  std::vector<std::vector<std::string>> rows(const char* table, std::vector<const char*> columns,
-                                             const char* order) {
-    std::vector<std::vector<std::string>> out;
-    seed([&](platform::Recordset& rs) {
-      rs.open_table_ordered(table, order);
-      for (int i = rs.record_count(); i > 0; --i) {
-        std::vector<std::string> row;
-        for (const char* c : columns) row.push_back(rs.read_field(c));
-        out.push_back(row);
-        rs.next_record();
-      }
-    });
-    return out;
-  }
-
-  manuscripts::registration_window& open(int experts = 1) {
-    if (experts)
-      seed([](platform::Recordset& rs) {
-        rs.open_recordset("t_zhuanjia", "p_bianhao=0");
-        rs.add_record();
-        rs.write_field("p_xingming", "专家");
-        rs.update_record();
-      });
-    main = std::make_unique<manuscripts::manuscript_window>("clerk", "建档员");
-    platform::show_window(main.get(), false);
-    main->open_registration();
-    return *main->registration();
-  }
-
-  platform::Grid& sheet() { return *main->registration()->高级表格1; }
-  QString cell(int r, int c) { return sheet().get_cell(r, c); }
-  // The clerk types a whole manuscript (the window's own aids run on the way).
-  void type_manuscript(const QString& author, const QString& title) {
-    auto& g = sheet();
-    g.user_edit(0, 7, "综述");
-    g.user_edit(1, 1, title);
-    g.user_edit(2, 1, author);
-    g.user_edit(5, 5, "author@example.cn");
-  }
-  void save() { main->registration()->工具条1->click(3); }
-
-  std::unique_ptr<manuscripts::manuscript_window> main;
-};
+using registration_fixture::Earlier;
+using registration_fixture::Registration;
 
 TEST_F(Registration, SheetLayout) {
   journal_parameters("100;200;50;300;80;0100;1");
@@ -432,6 +333,24 @@ TEST_F(Registration, SeveralEarlierManuscriptsLeaveTheChoiceToTheClerk) {
   EXPECT_EQ(cell(4, 1), "新单位");
 }
 
+// Imported rows hold names with blanks in front: the one organisation is still found by its name,
+// and what the clerk typed is replaced only by details that were found.
+TEST_F(Registration, OrganisationsStoredWithBlanksAroundAreFound) {
+  earlier({"20250001", "孙八", "一", "医疗", " 协和医院", "联系人甲", "a@x.cn"});
+  earlier({"20250002", "孙八", "二", "医疗", " 协和医院", "联系人乙", "b@x.cn"});
+  open();
+  auto& g = sheet();
+  g.user_edit(2, 1, "孙八");
+  g.user_edit(3, 3, "200000");
+  g.user_edit(4, 5, "021-5555");
+  g.user_edit(2, 3, "医疗");
+  EXPECT_EQ(cell(2, 5), "协和医院");
+  EXPECT_EQ(cell(3, 3), "100081");
+  EXPECT_EQ(cell(3, 5), "北京市 协和医院");
+  EXPECT_EQ(cell(4, 5), "010-1234");
+  EXPECT_EQ(cell(5, 5), "a@x.cn");
+}
+
 TEST_F(Registration, StartingTheContactCellDefaultsItToTheAuthor) {
   open();
   auto& g = sheet();
@@ -442,6 +361,138 @@ TEST_F(Registration, StartingTheContactCellDefaultsItToTheAuthor) {
   g.commit_open_editor();
   EXPECT_EQ(cell(3, 1), "钱七");
   EXPECT_EQ(cell(4, 1), "某研究所");
+}
+
+// The sheet lies inside the main window without a frame: its close box and the two keys each run
+// its closing steps (the usage row; the print question is in the printing tests).
+TEST_F(Registration, EachWayOfClosingRunsTheClosingSteps) {
+  struct Way {
+    const char* name;
+    std::function<void(manuscripts::registration_window&)> close;
+  };
+  const Way ways[] = {
+      {"close box", [](auto& reg) { QTest::mouseClick(reg.关闭按钮, Qt::LeftButton); }},
+      {"Ctrl+W", [](auto& reg) { QTest::keyClick(reg.高级表格1, Qt::Key_W, Qt::ControlModifier); }},
+      {"Ctrl+F4", [](auto& reg) { QTest::keyClick(reg.高级表格1, Qt::Key_F4, Qt::ControlModifier); }},
+  };
+  open();
+  QApplication::setActiveWindow(main.get());
+  ASSERT_TRUE(QTest::qWaitForWindowActive(main.get()));
+  int closings = 0;
+  for (const Way& way : ways) {
+    SCOPED_TRACE(way.name);
+    if (!platform::window_exists(main->registration())) main->open_registration();
+    auto* reg = main->registration();
+    ASSERT_TRUE(reg->关闭按钮->isVisible());
+    EXPECT_TRUE(reg->rect().contains(reg->关闭按钮->geometry()));
+    reg->高级表格1->setFocus();
+    way.close(*reg);
+    EXPECT_FALSE(platform::window_exists(reg));
+    const auto log = rows("t_syjl", {"r_czz", "r_sf", "r_cz"}, "r_id");
+    EXPECT_EQ(log.back(), (std::vector<std::string>{"clerk", "建档员", "结束稿件登记"}));
+    EXPECT_EQ(std::count(log.begin(), log.end(), log.back()), ++closings);
+  }
+}
+
+// At the sheet's own column width a date in this machine's font lost its last digit.
+TEST_F(Registration, TheDateReceivedShowsWhole) {
+  platform::set_clock([] { return platform::DateTime{2026, 12, 28, 10, 30, 0}; });
+  open();
+  auto& g = sheet();
+  ASSERT_EQ(cell(0, 3), "2026-12-28");
+  // The cell paints its text 3 pixels in from each side, inside its border line.
+  EXPECT_LE(g.fontMetrics().horizontalAdvance(cell(0, 3)) + 3 + 3 + 1, g.column_width_of(3));
+  // The other columns keep the sheet's eighth.
+  EXPECT_EQ(g.column_width_of(2), g.width() / 8 - 4);
+}
+
+// A receipt that did not come out at the first save is written by the next save, and only then.
+TEST_F(Registration, AReceiptThatDidNotComeOutIsWrittenByTheNextSave) {
+  struct Case {
+    const char* name;
+    std::function<void()> spoil, mend;
+    std::vector<QString> problems;
+  };
+  const std::string tmp = folder.tmp();
+  const Case cases[] = {
+      {"template without markers", [this] { receipt_template("谢谢您的投稿。"); },
+       [this] { receipt_template("您的来稿“”已收到，编号为“”。"); },
+       {manuscripts::receipt_without_markers_message}},
+      // tmp\ cannot take files (a file stands where the folder should be).
+      {"tmp not writable",
+       [&] {
+         platform::rename_file(tmp, tmp + ".away");
+         std::ofstream(tmp) << "x";
+       },
+       [&] {
+         platform::delete_file(tmp);
+         platform::rename_file(tmp + ".away", tmp);
+       },
+       {"登记表文件保存失败！", manuscripts::receipt_not_written_message}},
+  };
+  open();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    main->registration()->工具条1->click(1);
+    type_manuscript("张三", c.name);  // a title of its own: the same one again would be a duplicate
+    const std::string number = cell(0, 1).toStdString();
+    const std::string receipt = folder.file("tmp/sghz" + number + ".txt");
+    c.spoil();
+    {
+      test_support::ScriptedMessages boxes;
+      for (const QString& problem : c.problems) boxes.expect(problem, 48, "提示：");
+      boxes.expect("记录已保存！", 64, "提示：");
+      save();
+    }
+    c.mend();
+    EXPECT_FALSE(platform::file_exists(receipt));
+    {
+      test_support::ScriptedMessages boxes;
+      boxes.expect("记录已保存！", 64, "提示：");
+      save();
+    }
+    const auto letter = platform::read_gbk_text(receipt);
+    ASSERT_TRUE(letter);
+    EXPECT_NE(letter->find("编号为“" + number + "”"), std::string::npos);
+    platform::delete_file(receipt);
+    {
+      test_support::ScriptedMessages boxes;
+      boxes.expect("记录已保存！", 64, "提示：");
+      save();
+    }
+    EXPECT_FALSE(platform::file_exists(receipt));
+  }
+  EXPECT_EQ(rows("t_gjxx", {"a_bianhao"}, "a_id").size(), 2u);
+}
+
+// Another machine holds the write lock longer than the program waits: nothing is stored, nothing
+// is written, the sheet stays new, and the next save goes through.
+TEST_F(Registration, ALockedDatabaseIsReportedAndNothingIsStored) {
+  auto& reg = open();
+  type_manuscript("张三", "题目");
+  auto& db = main->database();
+  ASSERT_TRUE(test_support::reconnect_with_timeout(db, 200));
+  common::DatabasePair other(common::Program::lettrin);
+  ASSERT_TRUE(common::open_database(other, common::mode_read_write));
+  ASSERT_TRUE(other.connection.begin_write());
+  sheet().user_edit(0, 1, "20269999");
+  {
+    test_support::ScriptedMessages boxes;
+    boxes.expect("数据库无法写入，记录没有保存！\r\n请稍后再试。", 16, "提示：");
+    save();
+  }
+  other.connection.rollback();
+  EXPECT_TRUE(rows("t_gjxx", {"a_bianhao"}, "a_id").empty());
+  EXPECT_EQ(cell(0, 1), "20269999");
+  EXPECT_EQ(reg.registration_mode(), "新建");
+  EXPECT_TRUE(reg.打印任务列表->items().isEmpty());
+  EXPECT_TRUE(tmp_files().empty());
+  EXPECT_TRUE(reg.标签3->isHidden());
+
+  test_support::ScriptedMessages boxes;
+  boxes.expect("记录已保存！", 64, "提示：");
+  save();
+  EXPECT_EQ(rows("t_gjxx", {"a_bianhao"}, "a_id"), (std::vector<std::vector<std::string>>{{"20260001"}}));
 }
 
 // Renders the windows for a look by eye when MAVREL_SCREENSHOTS names a folder.

@@ -6,6 +6,7 @@
 #include <system_error>
 
 #include "common/database.h"
+#include "platform/settings.h"
 #include "test_paths.h"
 
 #include <sqlcipher/sqlite3.h>
@@ -51,6 +52,16 @@ void TempProgramFolder::break_table(std::string_view table) const {
   const std::string sql = "ALTER TABLE \"" + std::string(table) + "\" RENAME TO \"broken_" + std::string(table) + "\"";
   EXPECT_EQ(sqlite3_exec(pair.connection.handle(), sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
   common::close_database(pair);
+}
+
+bool reconnect_with_timeout(common::DatabasePair& pair, int timeout_ms) {
+  common::close_database(pair);
+  pair.connection.set_connection_timeout(timeout_ms);
+  pair.connection.set_connection_mode(common::mode_read_write);
+  const bool connected = pair.connection.connect_database(
+      common::database_path(), platform::setting(platform::settings::database_key));
+  pair.recordset.bind_recordset(pair.connection);
+  return connected;
 }
 
 }  // namespace test_support

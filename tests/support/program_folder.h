@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "common/database.h"
+
 namespace test_support {
 
 class TempProgramFolder {
@@ -29,6 +31,10 @@ class TempProgramFolder {
   std::string path_;
   std::optional<std::string> previous_;
 };
+
+// Connects `pair` anew, read and write, with a lock time-out of its own: a test need not wait a
+// program's whole time-out for a lock that another connection holds.
+bool reconnect_with_timeout(common::DatabasePair& pair, int timeout_ms);
 
 // Tests that work on a program folder derive from this: each test gets its own folder.
 class ProgramFolderTest : public ::testing::Test {

@@ -1,0 +1,55 @@
+#pragma once
+// "历史记录": the whole usage log, oldest first, and the number of days of it the console keeps.
+#include <optional>
+#include <string_view>
+
+#include "platform/controls.h"
+#include "platform/grid.h"
+
+class QLabel;
+
+namespace platform {
+class Recordset;
+}
+
+namespace manuscripts {
+
+class manuscript_window;
+
+// The console prunes the log to this many days at most.
+inline constexpr int longest_retention_days = 1000000;
+inline constexpr char retention_refused_message[] = "保留记录的天数应为0至1000000之间的整数！";
+inline constexpr char no_journal_parameters_message[] =
+    "期刊参数尚未设置，保留天数无法保存！\r\n请先在系统设置中设置期刊参数。";
+
+// The days typed into the box, as people type them: blanks around and full-width digits allowed;
+// nothing for anything that is not a whole number from 0 to longest_retention_days (an empty box
+// included: the console would keep only today's rows).
+std::optional<int> typed_retention_days(std::string_view text);
+
+// Fills the grid from t_syjl (row 0 kept for the header): one row per log row, by r_sj, rows of the
+// same second in the order they were appended. False when the log could not be read (the grid then
+// holds the header alone).
+bool fill_usage_log(platform::Recordset& recordset, platform::Grid& grid);
+
+class history_window : public platform::Window {
+  Q_OBJECT
+ public:
+  explicit history_window(manuscript_window& main);
+
+  platform::Grid* 高级表格1;
+  QLabel* 透明标签1;
+  platform::LineEdit* 编辑框1;
+  QLabel* 透明标签2;
+  platform::Button* 按钮1;
+  QLabel* 标签1;
+
+  void save_log_retention();
+
+ private:
+  void on_history_window_created();
+
+  manuscript_window& main_;
+};
+
+}  // namespace manuscripts

@@ -1,0 +1,49 @@
+#pragma once
+// "设置信件格式": the six letter templates of the one row of t_xjys, one at a time.
+#include <QString>
+
+#include "platform/controls.h"
+
+class QGroupBox;
+class QLabel;
+
+namespace manuscripts {
+
+class manuscript_window;
+
+// The template kinds in the order of the combo box; the index is the column's position in t_xjys.
+inline constexpr const char* letter_kinds[] = {"收稿回执", "请审通知", "修改通知", "录用通知", "发表通知", "退稿通知"};
+
+inline constexpr char unsaved_template_question[] = "信件内容已修改，尚未保存。\r\n放弃所做的修改吗？";
+
+class letter_format_window : public platform::Window {
+  Q_OBJECT
+ public:
+  explicit letter_format_window(manuscript_window& main);
+
+  QGroupBox* 分组框1;
+  QLabel* 标签20;
+  platform::ComboBox* 信件类别;
+  platform::MultiLineEdit* 信件内容;
+  platform::Button* 按钮1;
+  platform::BusyLabel* 标签18;
+  QLabel* 标签1;
+
+  void load_letter_template();
+  void save_letter_template();
+  // The text in the box differs from the template as it was read or stored.
+  bool has_unsaved_edits() const;
+
+ private:
+  void on_letter_format_window_created();
+  void on_kind_chosen();
+  void on_closing();
+  // Asks before unsaved edits are dropped; true when there are none or the operator lets them go.
+  bool may_drop_edits();
+
+  manuscript_window& main_;
+  int loaded_kind_ = -1;  // the kind whose template the box holds; -1 when none could be read
+  QString loaded_text_;
+};
+
+}  // namespace manuscripts

@@ -1,0 +1,147 @@
+#include "manuscripts/saved_files.h"
+
+#include <chrono>
+#include <filesystem>
+#include <map>
+
+#include "common/schema.h"
+#include "platform/database.h"
+#include "platform/files.h"
+#include "platform/processes.h"
+#include "platform/text.h"
+
+namespace manuscripts {
+
+namespace {
+
+constexpr char saving_suffix[] = ".saving";
+
+// A machine name as it may stand in a file name: no separator of ours, nothing a path would read.
+std::string machine_tag() {
+  std::string name = platform::machine_name();
+  for (char& c : name)
+    if (!(std::isalnum(static_cast<unsigned char>(c)) || c == '.' || c == '-')) c = '-';
+  return name;
+}
+
+bool all_digits(std::string_view s) {
+  if (s.empty() || s.size() > 18) return false;
+  for (char c : s)
+    if (c < '0' || c > '9') return false;
+  return true;
+}
+
+std::optional<long long> number_of_final_name(std::string_view name) {
+  std::string_view digits;
+  if (name.starts_with("sghz") && name.ends_with(".txt"))
+    digits = name.substr(4, name.size() - 8);
+  else if (name.ends_with(".etb"))
+    digits = name.substr(0, name.size() - 4);
+  if (!all_digits(digits)) return std::nullopt;
+  return std::stoll(std::string(digits));
+}
+
+std::optional<long long> age_in_seconds(const std::string& path) {
+  std::error_code error;
+  const auto written = std::filesystem::last_write_time(platform::native_path(path), error);
+  if (error) return std::nullopt;
+  const auto age = std::filesystem::file_time_type::clock::now() - written;
+  return std::chrono::duration_cast<std::chrono::seconds>(age).count();
+}
+
+bool stale(const std::string& path) {
+  const auto age = age_in_seconds(path);
+  return age && *age > stale_after_seconds;
+}
+
+// The save that wrote it cannot be running now: this process (whose own saves are over when it
+// settles files), or a process of this machine that has ended.
+bool writer_gone(const PendingFile& f) {
+  if (f.machine != machine_tag()) return false;
+  return f.pid == platform::process_id() || !platform::process_running(f.pid);
+}
+
+}  // namespace
+
+std::string sheet_file_name(std::string_view number) { return std::string(number) + ".etb"; }
+std::string receipt_file_name(std::string_view number) { return "sghz" + std::string(number) + ".txt"; }
+
+std::string saved_file_path(std::string_view final_name) {
+  return platform::native_path("tmp\\" + std::string(final_name));
+}
+
+std::string pending_file_path(std::string_view final_name) {
+  return platform::native_path("tmp\\." + std::string(final_name) + "~" + machine_tag() + "~" +
+                               std::to_string(platform::process_id()) + saving_suffix);
+}
+
+bool place_pending_file(std::string_view final_name) {
+  return platform::rename_file(pending_file_path(final_name), saved_file_path(final_name));
+}
+
+void discard_pending_file(std::string_view final_name) { platform::delete_file(pending_file_path(final_name)); }
+
+void discard_pending_files_of(long long number) {
+  const std::string n = std::to_string(number);
+  for (const std::string& final_name : {sheet_file_name(n), receipt_file_name(n)})
+    for (const std::string& name : platform::find_files("tmp\\." + final_name + "~*" + saving_suffix))
+      if (parse_pending_name(name)) platform::delete_file("tmp\\" + name);
+}
+
+std::optional<PendingFile> parse_pending_name(std::string_view name) {
+  if (!name.starts_with('.') || !name.ends_with(saving_suffix)) return std::nullopt;
+  name = name.substr(1, name.size() - 1 - std::string_view(saving_suffix).size());
+  const std::size_t second = name.rfind('~');
+  if (second == std::string_view::npos || second == 0) return std::nullopt;
+  const std::size_t first = name.rfind('~', second - 1);
+  if (first == std::string_view::npos) return std::nullopt;
+  PendingFile f;
+  f.final_name = std::string(name.substr(0, first));
+  f.machine = std::string(name.substr(first + 1, second - first - 1));
+  const std::string_view pid = name.substr(second + 1);
+  const auto number = number_of_final_name(f.final_name);
+  if (!number || f.machine.empty() || !all_digits(pid) || pid.size() > 9) return std::nullopt;
+  f.number = *number;
+  f.pid = std::stoi(std::string(pid));
+  return f;
+}
+
+Recovery recover_saved_files(platform::Recordset& rs) {
+  Recovery result;
+  std::map<long long, bool> stored;  // number -> a row has it
+  for (const std::string& name : platform::find_files("tmp\\.*" + std::string(saving_suffix) + "*")) {
+    const std::string path = "tmp\\" + name;
+    const auto pending = parse_pending_name(name);
+    if (!pending) {
+      // A piece of a temporary file whose writing was cut off (".<temporary name>.<random>").
+      if (name.find(std::string(saving_suffix) + ".") != std::string::npos && stale(path)) {
+        platform::delete_file(path);
+        ++result.removed;
+      }
+      continue;
+    }
+    if (!writer_gone(*pending) && !stale(path)) {
+      ++result.left;
+      continue;
+    }
+    auto known = stored.find(pending->number);
+    if (known == stored.end()) {
+      if (!rs.open_recordset(common::schema::t_gjxx::table, "a_bianhao=?",
+                             {platform::to_text(pending->number)})) {
+        // A failed read is no answer: nothing is removed on it.
+        result.read_failed = true;
+        return result;
+      }
+      known = stored.emplace(pending->number, rs.record_count() > 0).first;
+      rs.close_recordset();
+    }
+    if (known->second) {
+      if (platform::rename_file(path, saved_file_path(pending->final_name))) ++result.placed;
+    } else if (platform::delete_file(path)) {
+      ++result.removed;
+    }
+  }
+  return result;
+}
+
+}  // namespace manuscripts

@@ -1,0 +1,139 @@
+#pragma once
+// The registration window of a manuscript window opened on a fresh program folder, with helpers
+// that put rows into the database and read them back, and the clerk's typing.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "common/database.h"
+#include "manuscripts/manuscript_window.h"
+#include "manuscripts/registration_window.h"
+#include "platform/dates.h"
+#include "platform/files.h"
+#include "platform/program.h"
+#include "tests/support/program_folder.h"
+
+namespace registration_fixture {
+
+struct ProgramEnded {
+  int code;
+};
+
+// One manuscript already on file, as the save stores it (text columns with their trailing blank).
+struct Earlier {
+  std::string number, author, title, industry, organisation, contact, email;
+};
+
+class Registration : public test_support::ProgramFolderTest {
+ protected:
+  void SetUp() override {
+    platform::set_end_program_handler([](int code) { throw ProgramEnded{code}; });
+    platform::set_clock([] { return platform::DateTime{2026, 3, 8, 10, 30, 0}; });
+  }
+  void TearDown() override {
+    main.reset();
+    platform::reset_end_program_handler();
+    platform::set_clock({});
+  }
+
+  void seed(const std::function<void(platform::Recordset&)>& f) {
+    common::DatabasePair pair(common::Program::hublo);
+    ASSERT_TRUE(common::open_database(pair, common::mode_read_write));
+    f(pair.recordset);
+    common::close_database(pair);
+  }
+  void journal_parameters(const std::string& text) {
+    seed([&](platform::Recordset& rs) {
+      rs.open_recordset("t_regist", "t_id='qkcs'");
+      rs.add_record();
+      rs.write_field("t_id", "qkcs");
+      rs.write_field(4, text);
+      rs.update_record();
+    });
+  }
+  void earlier(const Earlier& e) {
+    seed([&](platform::Recordset& rs) {
+      rs.open_recordset("t_gjxx", "a_id=0");
+      rs.add_record();
+      rs.write_field("a_bianhao", e.number);
+      rs.write_field("a_diyizuozhe", e.author);
+      rs.write_field("a_biaoti", e.title);
+      rs.write_field("a_hangye", e.industry + " ");
+      rs.write_field("a_danwei", e.organisation + " ");
+      rs.write_field("a_lianxiren", e.contact + " ");
+      rs.write_field("a_youbian", "100081 ");
+      rs.write_field("a_dizhi", "北京市" + e.organisation + " ");
+      rs.write_field("a_danwei2", e.organisation + " ");
+      rs.write_field("a_dianhua", "010-1234 ");
+      rs.write_field("a_qq", "12345 ");
+      rs.write_field("a_youxiang", e.email + " ");
+      ASSERT_TRUE(rs.update_record());
+    });
+  }
+  void names(const char* table, const char* id, const char* column, std::vector<std::string> list) {
+    seed([&](platform::Recordset& rs) {
+      for (const auto& n : list) {
+        rs.open_recordset(table, std::string(id) + "=0");
+        rs.add_record();
+        rs.write_field(column, n);
+        rs.update_record();
+      }
+    });
+  }
+  void receipt_template(const std::string& text) {
+    seed([&](platform::Recordset& rs) {
+      rs.open_table("t_xjys");
+      rs.write_field("sghz", text);
+      ASSERT_TRUE(rs.update_record());
+    });
+  }
+  // The names of the files in tmp/, temporary ones included.
+  std::vector<std::string> tmp_files() { return platform::find_files(folder.file("tmp/*")); }
+  std::vector<std::vector<std::string>> rows(const char* table, std::vector<const char*> columns,
+                                             const char* order) {
+    std::vector<std::vector<std::string>> out;
+    seed([&](platform::Recordset& rs) {
+      rs.open_table_ordered(table, order);
+      for (int i = rs.record_count(); i > 0; --i) {
+        std::vector<std::string> row;
+        for (const char* c : columns) row.push_back(rs.read_field(c));
+        out.push_back(row);
+        rs.next_record();
+      }
+    });
+    return out;
+  }
+
+  manuscripts::registration_window& open(int experts = 1) {
+    if (experts)
+      seed([](platform::Recordset& rs) {
+        rs.open_recordset("t_zhuanjia", "p_bianhao=0");
+        rs.add_record();
+        rs.write_field("p_xingming", "专家");
+        rs.update_record();
+      });
+    main = std::make_unique<manuscripts::manuscript_window>("clerk", "建档员");
+    platform::show_window(main.get(), false);
+    main->open_registration();
+    return *main->registration();
+  }
+
+  platform::Grid& sheet() { return *main->registration()->高级表格1; }
+  QString cell(int r, int c) { return sheet().get_cell(r, c); }
+  // The clerk types a whole manuscript (the window's own aids run on the way).
+  void type_manuscript(const QString& author, const QString& title) {
+    auto& g = sheet();
+    g.user_edit(0, 7, "综述");
+    g.user_edit(1, 1, title);
+    g.user_edit(2, 1, author);
+    g.user_edit(5, 5, "author@example.cn");
+  }
+  void save() { main->registration()->工具条1->click(3); }
+
+  std::unique_ptr<manuscripts::manuscript_window> main;
+};
+
+}  // namespace registration_fixture

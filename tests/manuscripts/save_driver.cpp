@@ -1,0 +1,42 @@
+// A process of its own that saves registrations through the registration window of mavrel, as the
+// clerk's toolbar button does, on the program folder OFFICE_PROGRAM_FOLDER names.
+//   mavrel_save_driver <count> <title>
+// Prints the number of each saved sheet on a line of its own and every message box on stderr.
+// With OFFICE_CRASH_POINT set, the save dies at that point.
+#include <QApplication>
+
+#include <cstdio>
+#include <string>
+
+#include "manuscripts/manuscript_window.h"
+#include "manuscripts/registration_window.h"
+#include "platform/controls.h"
+#include "platform/messages.h"
+
+int main(int argc, char** argv) {
+  if (argc < 3) return 2;
+  const int count = std::atoi(argv[1]);
+  const QString title = QString::fromLocal8Bit(argv[2]);
+  QApplication app(argc, argv);
+  platform::set_message_handler([](const QString& text, int, const QString&) {
+    std::fprintf(stderr, "%s\n", text.toUtf8().constData());
+    return platform::ANSWER_OK;
+  });
+  manuscripts::manuscript_window main("clerk", "建档员");
+  platform::show_window(&main, false);
+  main.open_registration();
+  auto& reg = *main.registration();
+  auto& sheet = *reg.高级表格1;
+  for (int i = 1; i <= count; ++i) {
+    if (i > 1) reg.工具条1->click(1);  // 新建
+    sheet.set_cell(0, 7, "综述");
+    sheet.set_cell(1, 1, title + " " + QString::number(i));
+    sheet.set_cell(2, 1, "张三");
+    sheet.set_cell(5, 5, "zhang@example.cn");
+    reg.工具条1->click(3);  // 保存
+    if (reg.registration_mode() == "修改")
+      std::printf("%s\n", sheet.get_cell(0, 1).toUtf8().constData());
+    std::fflush(stdout);
+  }
+  return 0;
+}

@@ -1,0 +1,230 @@
+// Preview and printing of the registration sheet through the hidden print grid, the print queue of
+// the sheets saved and not yet printed, and the offer to print them when the window closes.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+
+#include <algorithm>
+#include <cstdlib>
+#include <map>
+#include <optional>
+
+#include "manuscripts/registration_window.h"
+#include "platform/files.h"
+#include "platform/printing.h"
+#include "tests/manuscripts/registration_fixture.h"
+#include "tests/support/scripted_messages.h"
+
+namespace {
+
+using test_support::ScriptedMessages;
+
+class SheetPrinting : public registration_fixture::Registration {
+ protected:
+  void SetUp() override {
+    Registration::SetUp();
+    platform::set_print_sink(&sink);
+  }
+  void TearDown() override {
+    platform::set_print_sink(nullptr);
+    Registration::TearDown();
+  }
+
+  manuscripts::registration_window& reg() { return *main->registration(); }
+  // Saves a new sheet with this title and gives its number.
+  std::string save_sheet(const QString& title) {
+    ScriptedMessages boxes;
+    reg().工具条1->click(1);
+    type_manuscript("张三", title);
+    boxes.expect("记录已保存！", 64, "提示：");
+    save();
+    return cell(0, 1).toStdString();
+  }
+  std::string sheet_file(const std::string& number) { return folder.file("tmp/" + number + ".etb"); }
+  // The number and title of each printed sheet, job by job.
+  std::vector<std::pair<QString, QString>> printed() {
+    std::vector<std::pair<QString, QString>> out;
+    for (const auto& job : sink.jobs)
+      for (const auto& page : job.pages)
+        for (const auto& grid : page.grids) out.emplace_back(grid.cells.at(0).at(1), grid.cells.at(1).at(1));
+    return out;
+  }
+
+  platform::PrintSink sink;
+};
+
+TEST_F(SheetPrinting, PrintingASavedSheetTakesItOffTheQueue) {
+  open();
+  const std::string number = save_sheet("印刷的题目");
+  ASSERT_EQ(reg().打印任务列表->items(), QStringList{QString::fromStdString(number)});
+  reg().工具条1->click(7);
+
+  ASSERT_EQ(sink.jobs.size(), 1u);
+  const auto& job = sink.jobs[0];
+  EXPECT_FALSE(job.preview);
+  EXPECT_TRUE(job.ended);
+  ASSERT_FALSE(job.pages.empty());
+  ASSERT_EQ(job.pages[0].grids.size(), 1u);
+  const auto& grid = job.pages[0].grids[0];
+  EXPECT_EQ(grid.title.toStdString(), "稿 件 登 记 表\u3000\u3000");
+  EXPECT_EQ(grid.title_font, "黑体");
+  EXPECT_EQ(grid.title_size, 22);
+  EXPECT_TRUE(grid.title_bold);
+  EXPECT_EQ(grid.title_align, 2);
+  EXPECT_EQ(grid.column_widths, (std::vector<int>{70, 110, 70, 110, 70, 110, 70, 110}));
+  EXPECT_EQ(grid.page_settings, (std::map<int, int>{{1, 200}, {3, 100}}));
+  EXPECT_EQ(grid.cells.at(0).at(1).toStdString(), number);
+  EXPECT_EQ(grid.cells.at(1).at(1), "印刷的题目");
+  EXPECT_EQ(grid.cells.at(14).at(0), "处置结果");
+
+  EXPECT_TRUE(reg().打印任务列表->items().isEmpty());
+  EXPECT_FALSE(platform::file_exists(sheet_file(number)));
+  // Nothing is queued any more: closing asks nothing.
+  ScriptedMessages boxes;
+  reg().close();
+  EXPECT_FALSE(platform::window_exists(main->registration()));
+}
+
+TEST_F(SheetPrinting, PrintCases) {
+  struct Case {
+    const char* name;
+    std::function<void()> before;   // after a sheet was saved
+    std::optional<QString> typed;   // typed into (0,1) before printing
+    std::vector<QString> messages;  // boxes the print shows
+    bool printed;                   // a job ran to its end
+    bool queued_after, file_after;  // the saved number stays queued; its file stays
+  };
+  const QString not_numbered = "编号尚未确定！\r\n保存后才能正确打印！";
+  const Case cases[] = {
+      {"saved", {}, {}, {}, true, false, false},
+      {"after a preview", [this] { reg().工具条1->click(5); }, {}, {}, true, false, false},
+      {"cancelled", [this] { sink.refuse_start = true; }, {}, {"登记表没有打印！"}, false, true, true},
+      {"number emptied", {}, "", {not_numbered}, false, true, true},
+      {"number zero", {}, "0", {not_numbered}, false, true, true},
+      {"number not a number", {}, "abc", {not_numbered}, false, true, true},
+  };
+  open();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    sink = {};
+    const std::string number = save_sheet(c.name);
+    if (c.before) c.before();
+    if (c.typed) sheet().user_edit(0, 1, *c.typed);
+    {
+      ScriptedMessages boxes;
+      for (const QString& m : c.messages) boxes.expect(m, 64, "提示：");
+      reg().工具条1->click(7);
+    }
+    const bool ended = std::count_if(sink.jobs.begin(), sink.jobs.end(),
+                                     [](const auto& j) { return !j.preview && j.ended; }) == 1;
+    EXPECT_EQ(ended, c.printed);
+    EXPECT_EQ(reg().打印任务列表->list_find_exact(QString::fromStdString(number)) >= 0, c.queued_after);
+    EXPECT_EQ(platform::file_exists(sheet_file(number)), c.file_after);
+    sink.refuse_start = false;
+  }
+}
+
+// Before the first save the sheet prints with the number it proposes; the queue stays as it was.
+TEST_F(SheetPrinting, PrintingBeforeTheFirstSave) {
+  open();
+  type_manuscript("张三", "尚未保存");
+  reg().工具条1->click(7);
+  ASSERT_EQ(printed().size(), 1u);
+  EXPECT_EQ(printed()[0], (std::pair<QString, QString>{"20260001", "尚未保存"}));
+  EXPECT_FALSE(platform::file_exists(sheet_file("20260001")));
+  EXPECT_TRUE(reg().打印任务列表->items().isEmpty());
+  EXPECT_TRUE(tmp_files().empty());
+}
+
+TEST_F(SheetPrinting, APreviewKeepsItsFileAndTheQueue) {
+  open();
+  const std::string number = save_sheet("预览");
+  reg().工具条1->click(5);
+  ASSERT_EQ(sink.jobs.size(), 1u);
+  EXPECT_TRUE(sink.jobs[0].preview);
+  EXPECT_TRUE(platform::file_exists(sheet_file(number)));
+  EXPECT_EQ(reg().打印任务列表->list_item_count(), 1);
+  // A number the clerk typed that could name another place previews from a file of its own.
+  sheet().user_edit(0, 1, "../../x");
+  reg().工具条1->click(5);
+  ASSERT_EQ(sink.jobs.size(), 2u);
+  EXPECT_EQ(printed()[1].first, "../../x");
+  EXPECT_FALSE(platform::file_exists(folder.file("x.etb")));
+  EXPECT_EQ(tmp_files(), (std::vector<std::string>{number + ".etb", "sghz" + number + ".txt"}));
+}
+
+TEST_F(SheetPrinting, ClosingOffersToPrintTheQueuedSheets) {
+  struct Case {
+    const char* name;
+    int answer;
+    bool remove_second_file;
+    std::vector<QString> printed_titles;
+  };
+  const Case cases[] = {
+      {"yes", platform::ANSWER_YES, false, {"一", "二", "三"}},
+      {"no", platform::ANSWER_NO, false, {}},
+      {"a file missing", platform::ANSWER_YES, true, {"一", "三"}},
+  };
+  open();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (!platform::window_exists(main->registration())) main->open_registration();
+    sink = {};
+    std::vector<std::string> numbers;
+    // Titles of their own in each case: the same author and title again would be a duplicate.
+    for (const char* title : {"一", "二", "三"}) numbers.push_back(save_sheet(c.name + QString(title)));
+    if (c.remove_second_file) platform::delete_file(sheet_file(numbers[1]));
+    {
+      ScriptedMessages boxes;
+      boxes.expect("是否打印封签？", 36, "询问？", c.answer);
+      if (c.remove_second_file)
+        boxes.expect(QString::fromStdString("以下编号的登记表没有打印：\r\n" + numbers[1]), 48, "提示：");
+      reg().close();
+    }
+    EXPECT_FALSE(platform::window_exists(main->registration()));
+    std::vector<QString> titles;
+    for (const auto& [number, title] : printed()) titles.push_back(title.mid(QString(c.name).size()));
+    EXPECT_EQ(titles, c.printed_titles);
+    // Printing at closing keeps the files.
+    for (std::size_t i = 0; i < numbers.size(); ++i)
+      EXPECT_EQ(platform::file_exists(sheet_file(numbers[i])), !(c.remove_second_file && i == 1));
+    EXPECT_EQ(rows("t_syjl", {"r_sf", "r_cz"}, "r_id").back(), (std::vector<std::string>{"建档员", "结束稿件登记"}));
+  }
+}
+
+// Ending mavrel from its main window ends it at once: no question, no row of the sheet's own.
+TEST_F(SheetPrinting, ExitingTheProgramSkipsTheClosingSteps) {
+  open();
+  save_sheet("排队");
+  ScriptedMessages boxes;  // no question
+  EXPECT_THROW(main->menu_item("退出")->trigger(), registration_fixture::ProgramEnded);
+  const auto log = rows("t_syjl", {"r_cz"}, "r_id");
+  EXPECT_EQ(std::count(log.begin(), log.end(), std::vector<std::string>{"结束稿件登记"}), 1);
+  EXPECT_TRUE(sink.jobs.empty());
+}
+
+// Without a sink the sheet goes to the PDF file that the print_to_pdf setting names.
+TEST_F(SheetPrinting, OneSheetToPdf) {
+  platform::set_print_sink(nullptr);
+  const std::string pdf = folder.file("sheet.pdf");
+  ::setenv("OFFICE_PRINT_TO_PDF", pdf.c_str(), 1);
+  open();
+  save_sheet("PDF");
+  reg().工具条1->click(7);
+  ::unsetenv("OFFICE_PRINT_TO_PDF");
+  const auto size = platform::file_size(pdf);
+  ASSERT_TRUE(size);
+  EXPECT_GT(*size, 1000);
+  EXPECT_TRUE(reg().打印任务列表->items().isEmpty());
+  // For a look by eye at the printed page.
+  if (const char* out = std::getenv("MAVREL_SCREENSHOTS")) platform::copy_file(pdf, std::string(out) + "/mavrel_sheet.pdf");
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  ::testing::InitGoogleTest(&argc, argv);
+  QApplication app(argc, argv);
+  app.setQuitOnLastWindowClosed(false);
+  return RUN_ALL_TESTS();
+}

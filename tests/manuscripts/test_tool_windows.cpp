@@ -1,0 +1,250 @@
+// The letter-template and usage-log windows of mavrel, and that the program's shared connection
+// still stores after they closed.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QPointer>
+
+#include <cstdlib>
+
+#include "manuscripts/history_window.h"
+#include "manuscripts/letter_format_window.h"
+#include "tests/manuscripts/registration_fixture.h"
+#include "tests/support/scripted_messages.h"
+
+namespace {
+
+using manuscripts::history_window;
+using manuscripts::letter_format_window;
+using test_support::ScriptedMessages;
+
+class ToolWindows : public registration_fixture::Registration {
+ protected:
+  void open_main() {
+    main = std::make_unique<manuscripts::manuscript_window>("clerk", "管理员");
+    platform::show_window(main.get(), false);
+  }
+  // Shown without a modal loop, so that the test can drive it.
+  template <class W>
+  W* show() {
+    auto* w = new W(*main);
+    platform::show_window(w, false, main.get());
+    return w;
+  }
+  std::vector<std::string> templates() {
+    const auto row = rows("t_xjys", {"sghz", "qstz", "xgtz", "lytz", "fbtz", "tgtz"}, "rowid");
+    return row.empty() ? std::vector<std::string>{} : row[0];
+  }
+  // A registration typed and saved after the windows closed is stored.
+  void registration_still_stored() {
+    main->open_registration();
+    type_manuscript("张三", "之后的稿件");
+    ScriptedMessages boxes;
+    boxes.expect("记录已保存！", 64, "提示：");
+    save();
+    EXPECT_EQ(rows("t_gjxx", {"a_biaoti"}, "a_id"), (std::vector<std::vector<std::string>>{{"之后的稿件"}}));
+  }
+};
+
+TEST_F(ToolWindows, EachTemplateIsStoredExactlyInItsOwnColumn) {
+  open_main();
+  const std::vector<std::string> delivered = templates();
+  ASSERT_EQ(delivered.size(), 6u);
+  std::vector<std::string> expected = delivered;
+  for (int k = 0; k < 6; ++k) {
+    SCOPED_TRACE(k);
+    auto* w = show<letter_format_window>();
+    EXPECT_EQ(w->windowTitle(), "设置信件格式");
+    EXPECT_EQ(w->信件类别->selected_index(), 0);
+    EXPECT_EQ(w->信件内容->text().toStdString(), expected[0]);
+    w->信件类别->setCurrentIndex(k);  // the operator's choice
+    EXPECT_EQ(w->信件内容->text().toStdString(), expected[k]);
+    expected[k] = "  第" + std::to_string(k) + "种：来稿“”\r\n\r\n编号为“”  ";
+    w->信件内容->set_text(QString::fromStdString(expected[k]));
+    {
+      ScriptedMessages boxes;
+      boxes.expect("已保存！", 64, "提示：");
+      w->按钮1->click();
+    }
+    EXPECT_TRUE(w->标签18->isHidden());
+    w->close();  // nothing unsaved: no question
+    EXPECT_FALSE(platform::window_exists(w));
+    EXPECT_EQ(templates(), expected);
+  }
+  // An empty box stores an empty template.
+  auto* w = show<letter_format_window>();
+  w->信件类别->setCurrentIndex(5);
+  w->信件内容->set_text("");
+  ScriptedMessages boxes;
+  boxes.expect("已保存！", 64, "提示：");
+  w->按钮1->click();
+  w->close();
+  expected[5] = "";
+  EXPECT_EQ(templates(), expected);
+  registration_still_stored();
+}
+
+TEST_F(ToolWindows, UnsavedTemplateEditsAreNotDroppedWithoutAsking) {
+  open_main();
+  const std::vector<std::string> delivered = templates();
+  const QString question = manuscripts::unsaved_template_question;
+  auto* w = show<letter_format_window>();
+  w->信件内容->set_text("改过的回执");
+  ScriptedMessages boxes;
+
+  // No: the edits stay with their kind.
+  boxes.expect(question, 36, "询问？", platform::ANSWER_NO);
+  w->信件类别->setCurrentIndex(2);
+  EXPECT_EQ(w->信件类别->selected_index(), 0);
+  EXPECT_EQ(w->信件内容->text(), "改过的回执");
+  boxes.expect(question, 36, "询问？", platform::ANSWER_NO);
+  w->close();
+  EXPECT_TRUE(platform::window_exists(w));
+
+  // Yes: the other kind is shown, nothing was stored.
+  boxes.expect(question, 36, "询问？", platform::ANSWER_YES);
+  w->信件类别->setCurrentIndex(2);
+  EXPECT_EQ(w->信件内容->text().toStdString(), delivered[2]);
+  w->信件内容->set_text("改过的修改通知");
+  boxes.expect(question, 36, "询问？", platform::ANSWER_YES);
+  w->close();
+  EXPECT_FALSE(platform::window_exists(w));
+  boxes.verify();
+  EXPECT_EQ(templates(), delivered);
+}
+
+TEST_F(ToolWindows, ATemplateThatCannotBeStoredIsReported) {
+  open_main();
+  auto* w = show<letter_format_window>();
+  seed([](platform::Recordset& rs) {
+    rs.open_table("t_xjys");
+    rs.delete_records(3);
+  });
+  w->信件内容->set_text("新模板");
+  ScriptedMessages boxes;
+  boxes.expect("数据保存失败！", 16, "提示：");
+  w->按钮1->click();
+  EXPECT_TRUE(w->has_unsaved_edits());
+}
+
+// ---- usage-log history ----------------------------------------------------------------------------
+
+TEST_F(ToolWindows, HistoryListsTheLogOldestFirst) {
+  // Appended out of time order; two rows of one second keep the order they were appended in.
+  struct Row {
+    const char* time;
+    const char* op;
+    const char* rights;
+    const char* action;
+  };
+  const Row appended[] = {
+      {"2026-03-05 09:00:00", "li", "管理员", "登陆系统"},
+      {"2026-03-01 08:00:00", "wang", "", "进行稿件管理"},
+      {"2026-03-05 09:00:00", "zhao", "建档员", "进行稿件登记"},
+      {"2026-03-02 17:30:05", "qian", "查阅员", "结束稿件登记"},
+  };
+  seed([&](platform::Recordset& rs) {
+    for (const Row& r : appended) {
+      ASSERT_TRUE(rs.open_recordset("t_syjl", "r_id=0") && rs.add_record());
+      rs.write_field("r_sj", r.time);
+      rs.write_field("r_czz", r.op);
+      rs.write_field("r_sf", r.rights);
+      rs.write_field("r_cz", r.action);
+      ASSERT_TRUE(rs.update_record());
+    }
+  });
+  open_main();  // appends its own start row, of the test's clock (2026-03-08)
+  auto* w = show<history_window>();
+  auto& g = *w->高级表格1;
+  EXPECT_EQ(w->windowTitle(), "历史记录");
+  const std::vector<std::vector<QString>> expected = {
+      {"时间", "操作者", "身份", "操作"},
+      {"2026-03-01 08:00:00", "wang", "", "进行稿件管理"},
+      {"2026-03-02 17:30:05", "qian", "查阅员", "结束稿件登记"},
+      {"2026-03-05 09:00:00", "li", "管理员", "登陆系统"},
+      {"2026-03-05 09:00:00", "zhao", "建档员", "进行稿件登记"},
+      {"2026-03-08 10:30:00", "clerk", "", "进行稿件管理"},
+  };
+  ASSERT_EQ(g.grid_row_count(), int(expected.size()));
+  for (int r = 0; r < g.grid_row_count(); ++r)
+    for (int c = 0; c < 4; ++c) EXPECT_EQ(g.get_cell(r, c), expected[r][c]) << r << "," << c;
+  for (int c = 0; c < 4; ++c) EXPECT_EQ(g.cell_text_colour(0, c), 0xFF0000);
+  EXPECT_EQ(g.column_width_of(0), 180);
+  EXPECT_EQ(g.column_width_of(3), 120);
+}
+
+TEST(RetentionDays, TypedAsPeopleTypeThem) {
+  const std::pair<const char*, std::optional<int>> cases[] = {
+      {"30", 30},     {"0", 0},           {"３０", 30},         {" 7 ", 7},      {"1000000", 1000000},
+      {"", {}},       {"   ", {}},        {"-1", {}},           {"3.5", {}},     {"abc", {}},
+      {"1000001", {}}, {"99999999", {}},  {"3 0", {}},          {"+5", {}},
+  };
+  for (const auto& [typed, days] : cases) EXPECT_EQ(manuscripts::typed_retention_days(typed), days) << typed;
+}
+
+TEST_F(ToolWindows, RetentionIsStoredOnlyWhenItIsADayCount) {
+  journal_parameters("100;200;50;300;80;0001;1");
+  seed([](platform::Recordset& rs) {
+    rs.open_recordset("t_regist", "t_id='qkcs'");
+    rs.write_field("t_sn", "90");
+    rs.update_record();
+  });
+  auto retention = [&] { return rows("t_regist", {"t_sn"}, "t_id")[0][0]; };
+  open_main();
+  auto* w = show<history_window>();
+  EXPECT_EQ(w->编辑框1->text(), "90");
+  ScriptedMessages boxes;
+  for (const char* bad : {"", "abc", "-1"}) {
+    w->编辑框1->setText(bad);
+    boxes.expect(manuscripts::retention_refused_message, 48, "提示：");
+    w->按钮1->click();
+    EXPECT_TRUE(platform::window_exists(w)) << bad;
+  }
+  EXPECT_EQ(retention(), "90");
+  // The title bar's close stores nothing.
+  w->编辑框1->setText("5");
+  w->close();
+  EXPECT_EQ(retention(), "90");
+
+  w = show<history_window>();
+  w->编辑框1->setText("３０");
+  w->按钮1->click();
+  EXPECT_FALSE(platform::window_exists(w));
+  EXPECT_EQ(retention(), "30");
+  registration_still_stored();
+}
+
+TEST_F(ToolWindows, RetentionWithoutJournalParametersIsReported) {
+  open_main();
+  auto* w = show<history_window>();
+  EXPECT_EQ(w->编辑框1->text(), "");
+  w->编辑框1->setText("30");
+  ScriptedMessages boxes;
+  boxes.expect(manuscripts::no_journal_parameters_message, 48, "提示：");
+  w->按钮1->click();
+  EXPECT_TRUE(platform::window_exists(w));
+  EXPECT_TRUE(rows("t_regist", {"t_id"}, "t_id").empty());
+}
+
+// Renders the windows for a look by eye when MAVREL_SCREENSHOTS names a folder.
+TEST_F(ToolWindows, Screenshots) {
+  const char* out = std::getenv("MAVREL_SCREENSHOTS");
+  if (!out) GTEST_SKIP() << "set MAVREL_SCREENSHOTS to a folder to render the windows";
+  journal_parameters("100;200;50;300;80;0001;1");
+  open_main();
+  ScriptedMessages boxes;
+  auto* letters = show<letter_format_window>();
+  letters->grab().save(QString(out) + "/mavrel_letter_format.png");
+  letters->close();
+  auto* history = show<history_window>();
+  history->grab().save(QString(out) + "/mavrel_history.png");
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  ::testing::InitGoogleTest(&argc, argv);
+  QApplication app(argc, argv);
+  app.setQuitOnLastWindowClosed(false);
+  return RUN_ALL_TESTS();
+}
