@@ -51,6 +51,8 @@ old_folder_window::old_folder_window(QWidget* parent) : platform::Window(parent)
 void old_folder_window::follow_drive() { 目录框1->set_path(驱动器框1->selected_path()); }
 
 void old_folder_window::confirm_old_folder() {
+  // A folder typed but not entered is the one meant; one that is not there keeps the window open.
+  if (!目录框1->commit_typed_path()) return;
   chosen_ = 目录框1->path().toStdString();
   if (chosen_.empty() || chosen_.back() != '/') chosen_ += '/';
   platform::destroy_window(this);

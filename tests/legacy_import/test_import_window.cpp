@@ -114,6 +114,19 @@ TEST_F(ImportWindow, TheFolderIsTheOneTheBoxesShow) {
     f.按钮1->click();
   });
   EXPECT_EQ(second->old_folder(), QDir::homePath().toStdString() + "/");
+
+  // A folder typed but not entered is the one 确定 takes; a typed name that is no folder keeps
+  // the window open with the chosen folder back in the line.
+  auto third = open_window([this](old_folder_window& f) {
+    const QString chosen = f.目录框1->path();
+    f.目录框1->path_line()->setText(QString::fromStdString(old.path("nothing")));
+    f.按钮1->click();
+    EXPECT_TRUE(f.isVisible());
+    EXPECT_EQ(f.目录框1->path_line()->text(), chosen);
+    f.目录框1->path_line()->setText(QString::fromStdString(old.path("sy")));
+    f.按钮1->click();
+  });
+  EXPECT_EQ(third->old_folder(), old.path("sy/"));
 }
 
 TEST_F(ImportWindow, StartRunsTheImportAndEndsWithItsCounts) {
