@@ -446,6 +446,25 @@ TEST_F(ImportRun, ASecondRunChangesNothingAndCaptionsComeInOrder) {
   EXPECT_EQ(counts(second, "稿件记录").skipped, 3);
 }
 
+TEST_F(ImportRun, OldFilesThatCannotBeReadAreNamedInTheClosingMessage) {
+  // A folder stands in for a file that is there but cannot be read (the tests may run with every
+  // permission). The run goes on without it; the closing message names it.
+  write_whole_old_folder();
+  for (const char* relative : {"SY/User.sy", "Dat/201203DB.doc"}) {
+    std::filesystem::remove(old.path(relative));
+    std::filesystem::create_directories(old.path(relative));
+  }
+  const ImportResult result = run();
+  ASSERT_EQ(result.outcome, ImportResult::Outcome::done);
+  EXPECT_EQ(counts(result, "操作者").added, 0);
+  EXPECT_EQ(counts(result, "期刊目录").skipped, 1);
+  EXPECT_EQ(counts(result, "稿件记录").added, 3);
+  const std::string text = legacy_import::completion_text(result);
+  EXPECT_TRUE(text.ends_with("\r\n支出记录：新增 1 条，更新 0 条，跳过 0 条\r\n无法读取：" + old.path("SY/User.sy") +
+                             "\r\n无法读取：" + old.path("Dat/201203DB.doc")))
+      << text;
+}
+
 TEST_F(ImportRun, ADatabaseThatCannotBeOpenedOrWrittenStopsTheRun) {
   write_whole_old_folder();
   // Another program holds the write lock past the import's time-out: the first write gives up,
