@@ -75,6 +75,10 @@ import_window::import_window(QWidget* parent) : platform::Window(parent) {
   分组框2 = place<QGroupBox>("分组框2", c, {22, 24, 376, 208}, QStringLiteral(" 任务 "));
   列表框1 = place<platform::ListBox>("列表框1", 分组框2, {23, 30, 329, 152});
   列表框1->setAccessibleName("数据文件");
+  // A long old folder gives long paths: the middle of a path gives way, so its file name shows.
+  列表框1->setTextElideMode(Qt::ElideMiddle);
+  列表框1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  列表框1->setUniformItemSizes(true);
   // The status line and the bar lie over the file list while a run goes on.
   标签2 = place<platform::BusyLabel>("标签2", 分组框2, {92, 64, 192, 32}, QString());
   标签2->setAccessibleName("状态");
