@@ -461,7 +461,12 @@ std::string completion_text(const ImportResult& result) {
   for (const StepCounts& s : result.steps)
     text += "\r\n" + s.label + "：新增 " + std::to_string(s.added) + " 条，更新 " +
             std::to_string(s.updated) + " 条，跳过 " + std::to_string(s.skipped) + " 条";
-  for (const std::string& path : result.unreadable) text += "\r\n无法读取：" + path;
+  // A whole folder copied without read permission would make a box taller than the screen.
+  constexpr std::size_t kNamed = 10;
+  for (std::size_t i = 0; i < result.unreadable.size() && i < kNamed; ++i)
+    text += "\r\n无法读取：" + result.unreadable[i];
+  if (result.unreadable.size() > kNamed)
+    text += "\r\n无法读取的文件共 " + std::to_string(result.unreadable.size()) + " 个";
   return text;
 }
 

@@ -55,7 +55,7 @@ std::vector<std::string> list_data_files(const std::string& old_folder, DataKind
 ImportResult run_import(common::DatabasePair& pair, const std::string& old_folder, ImportDisplay& display);
 
 // The message that closes a run: "旧版记录处理完毕！" followed by a line per step, then a line per
-// old file that could not be read.
+// old file that could not be read (the first ten, and their number when there are more).
 std::string completion_text(const ImportResult& result);
 
 }  // namespace legacy_import

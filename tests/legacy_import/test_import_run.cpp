@@ -463,6 +463,12 @@ TEST_F(ImportRun, OldFilesThatCannotBeReadAreNamedInTheClosingMessage) {
   EXPECT_TRUE(text.ends_with("\r\n支出记录：新增 1 条，更新 0 条，跳过 0 条\r\n无法读取：" + old.path("SY/User.sy") +
                              "\r\n无法读取：" + old.path("Dat/201203DB.doc")))
       << text;
+
+  // Ten are named; beyond that, their number.
+  ImportResult many;
+  for (int k = 1; k <= 12; ++k) many.unreadable.push_back("f" + std::to_string(k));
+  const std::string listed = legacy_import::completion_text(many);
+  EXPECT_TRUE(listed.ends_with("\r\n无法读取：f10\r\n无法读取的文件共 12 个")) << listed;
 }
 
 TEST_F(ImportRun, ADatabaseThatCannotBeOpenedOrWrittenStopsTheRun) {
