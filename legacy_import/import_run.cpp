@@ -83,9 +83,16 @@ class Importer {
   std::optional<std::string> old_file(const std::string& relative) const {
     return platform::find_path_ignoring_case(old_folder_ + relative);
   }
-  std::optional<std::vector<std::string>> old_lines(const std::string& relative) const {
+  // A file that is there but cannot be read contributes no line; the run goes on without it and
+  // the closing message names it, so that a run that missed data never reads as complete.
+  std::optional<std::vector<std::string>> read_lines(const std::string& path) {
+    auto lines = platform::read_raw_lines(path);
+    if (!lines) result.unreadable.push_back(path);
+    return lines;
+  }
+  std::optional<std::vector<std::string>> old_lines(const std::string& relative) {
     const auto path = old_file(relative);
-    return path ? platform::read_raw_lines(*path) : std::nullopt;
+    return path ? read_lines(*path) : std::nullopt;
   }
 
   // ---- writing: every call returns false once a write has failed (the run then stops) ----------
@@ -269,6 +276,7 @@ bool Importer::import_manuscript_files(const std::vector<std::string>& files) {
     display_.set_bar_maximum(platform::file_size(files[i]).value_or(0));
     display_.set_bar_position(0);
     platform::RawLineReader reader(files[i]);
+    if (!reader.is_open()) result.unreadable.push_back(files[i]);
     while (reader.is_open() && !reader.at_end()) {
       const std::string line = reader.read_line();
       if (!platform::trim_text(line).empty()) rows.push_back(lay_out_manuscript(line));
@@ -312,11 +320,11 @@ bool Importer::import_contents_files(const std::vector<std::string>& files) {
     display_.select_file(int(i));
     const std::string name = file_name_of(files[i]);
     const auto issue_code = issue_code_of_contents_file(name);
-    const std::vector<std::string> numbers = contents_numbers(platform::read_raw_lines(files[i]).value_or(
-        std::vector<std::string>{}));
+    const std::vector<std::string> numbers =
+        contents_numbers(read_lines(files[i]).value_or(std::vector<std::string>{}));
     const std::string folder = files[i].substr(0, files[i].size() - name.size());
     const auto companion = platform::find_path_ignoring_case(folder + companion_name(name));
-    const auto companion_lines = companion ? platform::read_raw_lines(*companion) : std::nullopt;
+    const auto companion_lines = companion ? read_lines(*companion) : std::nullopt;
     if (!issue_code || !companion_lines) {
       ++issues.skipped;  // no issue to name, or nothing to place its numbers: nothing is written
     } else {
@@ -364,7 +372,7 @@ bool Importer::import_fee_files(const std::vector<std::string>& files, DataKind 
   std::vector<std::string> gathered;
   for (std::size_t i = 0; i < files.size(); ++i) {
     display_.select_file(int(i));
-    for (const std::string& line : platform::read_raw_lines(files[i]).value_or(std::vector<std::string>{})) {
+    for (const std::string& line : read_lines(files[i]).value_or(std::vector<std::string>{})) {
       std::string trimmed = platform::trim_text(line);
       if (!trimmed.empty()) gathered.push_back(std::move(trimmed));
     }
@@ -453,6 +461,12 @@ std::string completion_text(const ImportResult& result) {
   for (const StepCounts& s : result.steps)
     text += "\r\n" + s.label + "：新增 " + std::to_string(s.added) + " 条，更新 " +
             std::to_string(s.updated) + " 条，跳过 " + std::to_string(s.skipped) + " 条";
+  // A whole folder copied without read permission would make a box taller than the screen.
+  constexpr std::size_t kNamed = 10;
+  for (std::size_t i = 0; i < result.unreadable.size() && i < kNamed; ++i)
+    text += "\r\n无法读取：" + result.unreadable[i];
+  if (result.unreadable.size() > kNamed)
+    text += "\r\n无法读取的文件共 " + std::to_string(result.unreadable.size()) + " 个";
   return text;
 }
 

@@ -41,6 +41,7 @@ struct ImportResult {
   std::string failed_caption;  // the caption shown when a write failed
   std::string error;           // the database's own words, for the log
   std::deque<StepCounts> steps;  // a step keeps its place while later ones are added
+  std::vector<std::string> unreadable;  // old files that are there but could not be read
 };
 
 // The four kinds of data files, in the order they are taken.
@@ -53,7 +54,8 @@ std::vector<std::string> list_data_files(const std::string& old_folder, DataKind
 // of at most a few thousand rows, so another program never waits long for the file.
 ImportResult run_import(common::DatabasePair& pair, const std::string& old_folder, ImportDisplay& display);
 
-// The message that closes a run: "旧版记录处理完毕！" followed by a line per step.
+// The message that closes a run: "旧版记录处理完毕！" followed by a line per step, then a line per
+// old file that could not be read (the first ten, and their number when there are more).
 std::string completion_text(const ImportResult& result);
 
 }  // namespace legacy_import

@@ -51,6 +51,8 @@ old_folder_window::old_folder_window(QWidget* parent) : platform::Window(parent)
 void old_folder_window::follow_drive() { 目录框1->set_path(驱动器框1->selected_path()); }
 
 void old_folder_window::confirm_old_folder() {
+  // A folder typed but not entered is the one meant; one that is not there keeps the window open.
+  if (!目录框1->commit_typed_path()) return;
   chosen_ = 目录框1->path().toStdString();
   if (chosen_.empty() || chosen_.back() != '/') chosen_ += '/';
   platform::destroy_window(this);
@@ -73,6 +75,10 @@ import_window::import_window(QWidget* parent) : platform::Window(parent) {
   分组框2 = place<QGroupBox>("分组框2", c, {22, 24, 376, 208}, QStringLiteral(" 任务 "));
   列表框1 = place<platform::ListBox>("列表框1", 分组框2, {23, 30, 329, 152});
   列表框1->setAccessibleName("数据文件");
+  // A long old folder gives long paths: the middle of a path gives way, so its file name shows.
+  列表框1->setTextElideMode(Qt::ElideMiddle);
+  列表框1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  列表框1->setUniformItemSizes(true);
   // The status line and the bar lie over the file list while a run goes on.
   标签2 = place<platform::BusyLabel>("标签2", 分组框2, {92, 64, 192, 32}, QString());
   标签2->setAccessibleName("状态");

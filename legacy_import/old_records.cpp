@@ -32,6 +32,33 @@ bool ends_with_ignoring_case(std::string_view s, std::string_view end) {
                     [](char a, char b) { return fold(a) == fold(b); });
 }
 
+// Length of the GBK (GB18030) character that starts at raw[i]; a byte that starts none counts 1, as
+// it stands in the file.
+std::size_t gbk_length(std::string_view raw, std::size_t i) {
+  auto at = [&](std::size_t k) { return k < raw.size() ? static_cast<unsigned char>(raw[k]) : 0u; };
+  const unsigned lead = at(i);
+  if (lead < 0x81 || lead > 0xFE) return 1;
+  const unsigned second = at(i + 1);
+  if (second >= 0x40 && second <= 0xFE && second != 0x7F) return 2;
+  const bool four = second >= 0x30 && second <= 0x39 && at(i + 2) >= 0x81 && at(i + 2) <= 0xFE &&
+                    at(i + 3) >= 0x30 && at(i + 3) <= 0x39;
+  return four ? 4 : 1;
+}
+
+// The raw line without its first `n` bytes; a character cut by that border goes with them.
+std::string_view without_first_bytes(std::string_view raw, std::size_t n) {
+  std::size_t i = 0;
+  while (i < n && i < raw.size()) i += gbk_length(raw, i);
+  return raw.substr(std::min(i, raw.size()));
+}
+
+// The first `n` bytes of a raw line; a character cut by that border is left out.
+std::string_view first_bytes(std::string_view raw, std::size_t n) {
+  std::size_t i = 0;
+  while (i < raw.size() && i + gbk_length(raw, i) <= n) i += gbk_length(raw, i);
+  return raw.substr(0, i);
+}
+
 // Number of UTF-8 characters.
 std::size_t characters(std::string_view s) {
   return static_cast<std::size_t>(
@@ -170,8 +197,8 @@ std::string companion_name(const std::string& contents_file_name) {
 std::vector<std::string> contents_numbers(const std::vector<std::string>& raw_lines) {
   std::vector<std::string> numbers;
   for (const std::string& line : raw_lines) {
-    const std::string trimmed = from_gbk(trim_text(line));
-    if (!trimmed.empty()) numbers.push_back(platform::left_text(trimmed, 8));
+    const std::string trimmed = trim_text(line);
+    if (!trimmed.empty()) numbers.push_back(from_gbk(first_bytes(trimmed, 8)));
   }
   return numbers;
 }
@@ -186,13 +213,14 @@ IssueContents read_issue_contents(const std::vector<std::string>& raw_lines) {
   std::optional<std::string> heading;
   int n = 0;
   for (std::size_t i = 3; i < raw_lines.size(); ++i) {
-    const std::string rest = platform::mid_text(from_gbk(raw_lines[i]), 5, -1);
-    const std::string_view start = std::string_view(rest).substr(0, 2);
+    // Counted on the file's own bytes: a malformed byte in the first four must not move the border.
+    const std::string_view rest = without_first_bytes(raw_lines[i], 4);
+    const std::string_view start = rest.substr(0, 2);
     if (start == "--") break;
     if (start == "  ") {
       contents.articles.push_back({++n, heading});
     } else {
-      heading = trim_text(rest);
+      heading = from_gbk(trim_text(rest));
       contents.headings.push_back(*heading);
     }
   }

@@ -727,6 +727,7 @@ struct Recordset::Impl {
   bool added = false;
   std::vector<std::pair<int, std::optional<std::string>>> changes;
   std::vector<std::string_view> texts;  // scratch of put_row
+  bool stale_layout = false;            // load found other columns than the kept layout
 
   std::size_t rows() const { return rowids.size(); }
 
@@ -911,7 +912,8 @@ bool Recordset::Impl::load(Connection& conn, const std::string& table, const std
       return false;
     }
   const std::size_t ncols = d.cols.size();
-  if (static_cast<std::size_t>(sqlite3_column_count(st.s)) != ncols + 1) {
+  d.stale_layout = static_cast<std::size_t>(sqlite3_column_count(st.s)) != ncols + 1;
+  if (d.stale_layout) {
     error = "the columns of " + table + " changed while opening it";
     return false;
   }
@@ -975,8 +977,16 @@ bool Recordset::Impl::open_with(Connection* conn, const std::string& table,
     return false;
   }
   if (!d.load(*conn, table, tail, has_order, values, error)) {
+    const bool stale = d.stale_layout;
     d.clear();
-    return false;
+    if (!stale) return false;
+    // Another connection changed the table after this one kept its layout: what this connection
+    // kept is dropped, and the table is read afresh once.
+    conn->cache().clear();
+    if (!d.read_columns(*conn, table, error) || !d.load(*conn, table, tail, has_order, values, error)) {
+      d.clear();
+      return false;
+    }
   }
   error.clear();
   return true;

@@ -6,7 +6,10 @@
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QSignalBlocker>
+#include <QEvent>
+#include <QScrollBar>
 #include <QStorageInfo>
+#include <QTimer>
 #include <QTreeView>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -103,7 +106,35 @@ DirectoryBox::DirectoryBox(QWidget* parent) : QWidget(parent) {
             if (!silent_ && current.isValid()) on_tree_current(model_->filePath(current));
           });
   connect(line_, &QLineEdit::returnPressed, this, [this] { user_enter_path(line_->text()); });
+  const auto queue_reveal = [this] {
+    if (!keep_in_view_ || reveal_queued_) return;
+    reveal_queued_ = true;
+    QTimer::singleShot(0, this, [this] {
+      reveal_queued_ = false;
+      if (keep_in_view_) reveal_path();
+    });
+  };
+  connect(model_, &QFileSystemModel::directoryLoaded, this, queue_reveal);
+  connect(model_, &QAbstractItemModel::layoutChanged, this, queue_reveal);
+  connect(model_, &QAbstractItemModel::rowsInserted, this, queue_reveal);
+  // Once the operator clicks, scrolls or types in the tree, the view is theirs.
+  tree_->viewport()->installEventFilter(this);
+  tree_->installEventFilter(this);
+  connect(tree_->verticalScrollBar(), &QAbstractSlider::actionTriggered, this, [this] { keep_in_view_ = false; });
   set_path(QDir::currentPath());
+}
+
+bool DirectoryBox::eventFilter(QObject* watched, QEvent* event) {
+  switch (event->type()) {
+    case QEvent::MouseButtonPress:
+    case QEvent::Wheel:
+    case QEvent::KeyPress:
+      keep_in_view_ = false;
+      break;
+    default:
+      break;
+  }
+  return QWidget::eventFilter(watched, event);
 }
 
 bool DirectoryBox::set_path(const QString& folder) {
@@ -115,17 +146,22 @@ bool DirectoryBox::set_path(const QString& folder) {
 }
 
 void DirectoryBox::show_path() {
-  silent_ = true;
   line_->setText(path_);
+  // Only the way to the chosen folder stays open.
+  tree_->collapseAll();
+  keep_in_view_ = true;
+  reveal_path();
+}
+
+void DirectoryBox::reveal_path() {
   const QModelIndex index = model_->index(path_);
-  if (index.isValid()) {
-    // Only the way to the chosen folder stays open.
-    tree_->collapseAll();
-    tree_->setCurrentIndex(index);
-    tree_->expand(index);
-    tree_->scrollTo(index, QAbstractItemView::PositionAtTop);
-  }
-  silent_ = false;
+  if (!index.isValid()) return;
+  const bool was_silent = silent_;
+  silent_ = true;
+  tree_->setCurrentIndex(index);
+  tree_->expand(index);
+  tree_->scrollTo(index, QAbstractItemView::PositionAtTop);  // opens the folders above it too
+  silent_ = was_silent;
 }
 
 void DirectoryBox::on_tree_current(const QString& folder) {
@@ -136,15 +172,18 @@ void DirectoryBox::on_tree_current(const QString& folder) {
   if (on_path_changed) on_path_changed();
 }
 
-void DirectoryBox::user_enter_path(const QString& typed) {
+bool DirectoryBox::user_enter_path(const QString& typed) {
   QString folder = typed;
   if (folder == "~" || folder.startsWith("~/")) folder.replace(0, 1, QDir::homePath());
   const QString before = path_;
   if (!set_path(folder)) {
     line_->setText(path_);  // not a folder: the line shows the chosen folder again
-    return;
+    return false;
   }
   if (path_ != before && on_path_changed) on_path_changed();
+  return true;
 }
+
+bool DirectoryBox::commit_typed_path() { return line_->text() == path_ || user_enter_path(line_->text()); }
 
 }  // namespace platform

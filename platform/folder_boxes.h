@@ -49,18 +49,28 @@ class DirectoryBox : public QWidget {
   bool set_path(const QString& folder);              // no event; false (nothing changes) for no folder
   QLineEdit* path_line() const { return line_; }
   QTreeView* tree() const { return tree_; }
-  // The operator types a folder into the path line and presses Enter (test seam: same path).
-  void user_enter_path(const QString& typed);
+  // The operator types a folder into the path line and presses Enter (test seam: same path). False
+  // when it is no folder: the line then shows the chosen folder again.
+  bool user_enter_path(const QString& typed);
+  // A folder typed into the line but not entered yet is taken now, as Enter would; a window calls
+  // this before it acts on path(). False when the typed text is no folder.
+  bool commit_typed_path();
   std::function<void()> on_path_changed;  // the operator chose another folder
 
  private:
   void show_path();
+  void reveal_path();
   void on_tree_current(const QString& folder);
+  bool eventFilter(QObject* watched, QEvent* event) override;
   QString path_;
   QLineEdit* line_;
   QTreeView* tree_;
   QFileSystemModel* model_;
   bool silent_ = false;
+  // The tree reads folders in the background and sorts them afterwards, which moves rows: until the
+  // operator works in the tree, the chosen folder is brought back into view as they come.
+  bool keep_in_view_ = false;
+  bool reveal_queued_ = false;
 };
 
 }  // namespace platform

@@ -14,6 +14,7 @@
 #include "legacy_import/import_run.h"
 #include "platform/passwords.h"
 #include "tests/legacy_import/old_folder.h"
+#include "tests/support/failing_table.h"
 #include "tests/support/program_folder.h"
 
 namespace {
@@ -444,6 +445,59 @@ TEST_F(ImportRun, ASecondRunChangesNothingAndCaptionsComeInOrder) {
   EXPECT_EQ(counts(second, "操作者").added, 0);
   EXPECT_EQ(counts(second, "稿件记录").added, 0);
   EXPECT_EQ(counts(second, "稿件记录").skipped, 3);
+}
+
+TEST_F(ImportRun, AWriteThatFailsMidwayStopsTheRunAndARerunCompletesIt) {
+  write_whole_old_folder();
+  {
+    common::DatabasePair pair(common::Program::migrel);
+    ASSERT_TRUE(common::open_database(pair, common::mode_read_write));
+    const test_support::FailingTable refused(pair.connection, "t_fyjl", test_support::FailingTable::inserts);
+    Recorder recorder;
+    const ImportResult failed = legacy_import::run_import(pair, old.folder(), recorder);
+    EXPECT_EQ(failed.outcome, ImportResult::Outcome::write_failed);
+    EXPECT_EQ(failed.failed_caption, "导入收入记录 ……");
+    EXPECT_EQ(recorder.captions.back(), "导入收入记录 ……");  // the expenses never started
+    EXPECT_FALSE(recorder.status);
+    EXPECT_FALSE(recorder.bar);
+  }
+  {
+    // The steps before it are stored whole; of the failed one, nothing.
+    Db db;
+    EXPECT_EQ(db.rows("t_gjxx").size(), 3u);
+    EXPECT_EQ(db.rows("t_kqlmlb").size(), 1u);
+    EXPECT_TRUE(db.rows("t_fyjl").empty());
+  }
+  const ImportResult rerun = run();
+  ASSERT_EQ(rerun.outcome, ImportResult::Outcome::done);
+  EXPECT_EQ(counts(rerun, "稿件记录").added, 0);
+  EXPECT_EQ(counts(rerun, "收入记录").added, 1);
+  EXPECT_EQ(counts(rerun, "支出记录").added, 1);
+}
+
+TEST_F(ImportRun, OldFilesThatCannotBeReadAreNamedInTheClosingMessage) {
+  // A folder stands in for a file that is there but cannot be read (the tests may run with every
+  // permission). The run goes on without it; the closing message names it.
+  write_whole_old_folder();
+  for (const char* relative : {"SY/User.sy", "Dat/201203DB.doc"}) {
+    std::filesystem::remove(old.path(relative));
+    std::filesystem::create_directories(old.path(relative));
+  }
+  const ImportResult result = run();
+  ASSERT_EQ(result.outcome, ImportResult::Outcome::done);
+  EXPECT_EQ(counts(result, "操作者").added, 0);
+  EXPECT_EQ(counts(result, "期刊目录").skipped, 1);
+  EXPECT_EQ(counts(result, "稿件记录").added, 3);
+  const std::string text = legacy_import::completion_text(result);
+  EXPECT_TRUE(text.ends_with("\r\n支出记录：新增 1 条，更新 0 条，跳过 0 条\r\n无法读取：" + old.path("SY/User.sy") +
+                             "\r\n无法读取：" + old.path("Dat/201203DB.doc")))
+      << text;
+
+  // Ten are named; beyond that, their number.
+  ImportResult many;
+  for (int k = 1; k <= 12; ++k) many.unreadable.push_back("f" + std::to_string(k));
+  const std::string listed = legacy_import::completion_text(many);
+  EXPECT_TRUE(listed.ends_with("\r\n无法读取：f10\r\n无法读取的文件共 12 个")) << listed;
 }
 
 TEST_F(ImportRun, ADatabaseThatCannotBeOpenedOrWrittenStopsTheRun) {

@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QGroupBox>
 #include <QLineEdit>
+#include <QScrollBar>
 #include <QTimer>
 
 #include <cstdlib>
@@ -63,10 +64,11 @@ class ImportWindow : public test_support::ProgramFolderTest {
     shown = platform::show_window(w.get(), false);
     return w;
   }
-  std::unique_ptr<import_window> open_window_on_old_folder() {
-    return open_window([this](old_folder_window& f) {
+  std::unique_ptr<import_window> open_window_on_old_folder() { return open_window_on(old); }
+  std::unique_ptr<import_window> open_window_on(const test_old_folder::OldFolder& folder) {
+    return open_window([&folder](old_folder_window& f) {
       // The operator types the folder into the path line, presses Enter and confirms.
-      f.目录框1->path_line()->setText(QString::fromStdString(old.path("")));
+      f.目录框1->path_line()->setText(QString::fromStdString(folder.path("")));
       emit f.目录框1->path_line()->returnPressed();
       f.按钮1->click();
     });
@@ -114,6 +116,19 @@ TEST_F(ImportWindow, TheFolderIsTheOneTheBoxesShow) {
     f.按钮1->click();
   });
   EXPECT_EQ(second->old_folder(), QDir::homePath().toStdString() + "/");
+
+  // A folder typed but not entered is the one 确定 takes; a typed name that is no folder keeps
+  // the window open with the chosen folder back in the line.
+  auto third = open_window([this](old_folder_window& f) {
+    const QString chosen = f.目录框1->path();
+    f.目录框1->path_line()->setText(QString::fromStdString(old.path("nothing")));
+    f.按钮1->click();
+    EXPECT_TRUE(f.isVisible());
+    EXPECT_EQ(f.目录框1->path_line()->text(), chosen);
+    f.目录框1->path_line()->setText(QString::fromStdString(old.path("sy")));
+    f.按钮1->click();
+  });
+  EXPECT_EQ(third->old_folder(), old.path("sy/"));
 }
 
 TEST_F(ImportWindow, StartRunsTheImportAndEndsWithItsCounts) {
@@ -153,6 +168,20 @@ TEST_F(ImportWindow, StartRunsTheImportAndEndsWithItsCounts) {
   ASSERT_EQ(again.shown().size(), 1u);
   EXPECT_TRUE(again.shown()[0].text.contains("稿件记录：新增 0 条，更新 0 条，跳过 1 条"));
   EXPECT_EQ(count_rows("t_fyjl"), 3);
+}
+
+TEST_F(ImportWindow, AFileInALongFolderShowsItsName) {
+  const test_old_folder::OldFolder deep(folder.path() + "/编辑部的旧版期刊稿件管理系统/二〇一二年十二月的完整备份");
+  deep.lines("dat/2012zc.rec", {"2012-4-1;20120001;张三;审稿费;80;钱会计"});
+  auto w = open_window_on(deep);
+  ASSERT_TRUE(shown);
+  ScriptedMessages msgs;
+  msgs.answer_next(platform::ANSWER_OK);
+  w->按钮1->click();
+  ASSERT_EQ(w->列表框1->count(), 1);
+  // Nothing lies beyond the box's right edge: a path too long for it gives way in its middle
+  // (the box elides it there), so the file name at its end is never cut.
+  EXPECT_EQ(w->列表框1->horizontalScrollBar()->maximum(), 0);
 }
 
 TEST_F(ImportWindow, ADatabaseThatCannotServeIsReportedInsteadOfTheCompletion) {

@@ -166,6 +166,22 @@ TEST(OldRecords, ContentsFilesAndTheirCompanions) {
   EXPECT_EQ(c.articles[3].heading, "综述");
   // Without an end line the file ends the contents.
   EXPECT_EQ(read_issue_contents(gbk_each({"a", "b", "c", "    甲", "0001  论文"})).articles.size(), 1u);
+
+  // The four bytes are the file's own: a malformed byte among them is one byte, and a character
+  // cut by the border goes with them. Neither turns an article into a heading or back.
+  const IssueContents odd = read_issue_contents({
+      "a", "b", "c",
+      "1\xFF  " + gbk("研究论文"),       // heading after a malformed byte
+      "0\x81. " + gbk("  论文一"),       // article after a malformed byte
+      "12." + gbk("综述") + "\xFF",      // 综 cut by the border; a malformed byte at the end
+      "\x81\x30\x81\x30" + gbk("  论文二"),  // a four-byte character fills the four bytes
+  });
+  EXPECT_EQ(odd.headings, (Lines{"研究论文", "述\xEF\xBF\xBD"}));
+  ASSERT_EQ(odd.articles.size(), 2u);
+  EXPECT_EQ(odd.articles[0].heading, "研究论文");
+  EXPECT_EQ(odd.articles[1].heading, "述\xEF\xBF\xBD");
+  EXPECT_EQ(contents_numbers({"2012000\x81" + gbk("一"), "\xD5\xC5" + std::string("2012000")}),
+            (Lines{"2012000", "张201200"}));
 }
 
 TEST(OldRecords, FeeLinesAreTakenUntrimmed) {

@@ -289,6 +289,30 @@ TEST_F(Db, LockedFileFailsToConnectAndToOpen) {
   EXPECT_EQ(scalar("SELECT count(*) FROM t_syjl"), "2");
 }
 
+TEST_F(Db, ATableChangedByAnotherConnectionIsReadAfresh) {
+  exec("INSERT INTO t_regist (t_id, t_dw) VALUES ('qkcs', 'a')");
+  ASSERT_TRUE(rs_.open_recordset("t_regist", "t_id=?", {"qkcs"}));  // layout and statement kept
+  EXPECT_EQ(rs_.field_count(), 5);
+  Connection other;
+  ASSERT_TRUE(open(other));
+  ASSERT_EQ(sqlite3_exec(other.handle(), "ALTER TABLE t_regist ADD COLUMN t_dzyj TEXT", nullptr, nullptr, nullptr),
+            SQLITE_OK);
+  // The kept query still runs (its statement follows the table by itself); once the connection has
+  // seen the change, a query it has not run before finds other columns than the kept layout: the
+  // table is read afresh, and from then on every query sees the new column.
+  ASSERT_TRUE(rs_.open_recordset("t_regist", "t_id=?", {"qkcs"})) << rs_.last_error();
+  EXPECT_EQ(rs_.read_field("t_dw"), "a");
+  for (const char* condition : {"t_dw=?", "t_id=?"}) {
+    ASSERT_TRUE(rs_.open_recordset("t_regist", condition, {condition[2] == 'd' ? "a" : "qkcs"}))
+        << condition << ": " << rs_.last_error();
+    EXPECT_EQ(rs_.field_count(), 6);
+    EXPECT_EQ(rs_.read_field("t_dw"), "a");
+  }
+  ASSERT_TRUE(rs_.write_field("t_dzyj", "x@y.cn"));
+  ASSERT_TRUE(rs_.update_record()) << rs_.last_error();
+  EXPECT_EQ(scalar("SELECT t_dzyj FROM t_regist"), "x@y.cn");
+}
+
 TEST_F(Db, ConnectOnAnOpenConnectionChangesNothing) {
   conn_.set_connection_mode(1);
   EXPECT_TRUE(conn_.connect_database(path_, kKey));

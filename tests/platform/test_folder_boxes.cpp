@@ -9,6 +9,8 @@
 #include <QKeyEvent>
 #include <QTreeView>
 #include <QFileSystemModel>
+#include <QElapsedTimer>
+#include <QThread>
 
 #include "platform/folder_boxes.h"
 
@@ -74,6 +76,43 @@ TEST(FolderBoxes, TheTreeFollowsATypedFolderAndTheOperatorsPick) {
   EXPECT_EQ(box.path(), old);
   EXPECT_EQ(box.path_line()->text(), old);
   EXPECT_EQ(events, 2);
+}
+
+// The folder tree reads folders in the background and sorts them afterwards, which moves rows:
+// once it has settled, the chosen folder is still the current row, and in view.
+TEST(FolderBoxes, TheChosenFolderStaysInViewWhileTheTreeFillsIn) {
+  QTemporaryDir dir;
+  for (int k = 0; k < 40; ++k) ASSERT_TRUE(QDir(dir.path()).mkpath(QString("d%1").arg(39 - k, 2, 10, QChar('0'))));
+  ASSERT_TRUE(QDir(dir.path()).mkpath("d30/old/sy"));
+  const QString old = QDir(dir.path() + "/d30/old").canonicalPath();
+
+  platform::DirectoryBox box;
+  box.resize(289, 104);
+  box.show();
+  const auto* model = static_cast<QFileSystemModel*>(box.tree()->model());
+  auto settle = [] {
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < 1500) {
+      QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+      QThread::msleep(10);
+    }
+  };
+  auto in_view = [&] {
+    const QModelIndex current = box.tree()->currentIndex();
+    return model->filePath(current) == box.path() &&
+           box.tree()->viewport()->rect().contains(box.tree()->visualRect(current));
+  };
+  // At the start (the current folder), after the program's move and after a typed folder.
+  settle();
+  EXPECT_TRUE(in_view()) << box.path().toStdString();
+  ASSERT_TRUE(box.set_path(old));
+  settle();
+  EXPECT_TRUE(in_view());
+  box.user_enter_path(old + "/sy");
+  settle();
+  EXPECT_TRUE(in_view());
+  EXPECT_TRUE(box.tree()->isExpanded(model->index(old)));
 }
 
 }  // namespace
