@@ -92,7 +92,7 @@ std::string halfwidth(std::string_view utf8);
 // blanks around it and a trailing `unit` ("元") dropped, and grouping
 // commas between groups of three digits dropped ("1,000.5"). Gives the plain ASCII number text, the
 // empty text for a text that is empty after that, and nothing for what is still no number
-// ("1,00", "十二", "12abc").
+// ("1,00", "十二", "12abc", "1e3").
 std::optional<std::string> typed_number(std::string_view text, std::string_view unit = {});
 
 // ---- pinyin --------------------------------------------------------------------------------------
