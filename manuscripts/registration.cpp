@@ -38,9 +38,15 @@ std::optional<std::string> highest_where(platform::Recordset& recordset, const s
 NumberingParameters numbering_parameters(std::string_view journal_parameters) {
   NumberingParameters p;
   const auto elements = platform::split_text(journal_parameters, ";");
+  // Typed in the settings with a Chinese input method ("０１００", "２"): read as the number it says,
+  // not as too long or no number.
+  auto as_typed = [](const std::string& element) {
+    const auto number = platform::typed_number(element);
+    return number && !usable_count(element) ? *number : element;
+  };
   if (elements.size() == 7) {
-    p.first_number_of_year = elements[5];
-    p.number_step = elements[6];
+    p.first_number_of_year = as_typed(elements[5]);
+    p.number_step = as_typed(elements[6]);
     if (platform::byte_length(platform::trim_text(p.first_number_of_year)) > 5) {
       p.first_number_too_long = true;
       p.first_number_of_year = "0001";

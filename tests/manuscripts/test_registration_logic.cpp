@@ -42,6 +42,8 @@ TEST(Numbering, ParametersFromTheJournalParameterText) {
       {"1;2;3;4;5;-3;-1", "0001", "1", false},
       {"1;2;3;4;5;1.5;0.5", "0001", "1", false},
       {"1;2;3;4;5;;", "0001", "1", false},
+      // Full-width digits from a Chinese input method are the digits they show.
+      {"1;2;3;4;5;０１００;２", "0100", "2", false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);
