@@ -26,25 +26,15 @@ FeeDefaults fee_defaults_from(std::string_view journal_parameters) {
   return d;
 }
 
-namespace {
-
-// A default or page count as it was typed where it was set ("１００", "1,000元", "12页"): its plain
-// number, so that the amount proposed is counted as what it says; a text that is no number stays
-// as it is (and counts 0).
-std::string typed_or_unchanged(std::string_view text, std::string_view unit) {
-  auto number = platform::typed_number(text, unit);
-  return number ? *number : std::string(text);
-}
-
-}  // namespace
-
 std::optional<std::string> proposed_amount(std::string_view kind, const FeeDefaults& defaults,
                                            std::string_view page_count) {
-  if (kind == registration_fee) return typed_or_unchanged(defaults.registration_fee, "元");
-  if (kind == review_fee) return typed_or_unchanged(defaults.review_fee, "元");
+  // Typed in the settings or on the registration sheet ("１００", "1,000元", "12页"): the amount
+  // proposed is the plain number, so that the statistics count what it says.
+  using platform::number_as_typed;
+  if (kind == registration_fee) return number_as_typed(defaults.registration_fee, "元");
+  if (kind == review_fee) return number_as_typed(defaults.review_fee, "元");
   if (kind == page_fee)
-    return multiply_to_whole(typed_or_unchanged(defaults.page_fee_rate, "元"),
-                             typed_or_unchanged(page_count, "页"));
+    return multiply_to_whole(number_as_typed(defaults.page_fee_rate, "元"), number_as_typed(page_count, "页"));
   return std::nullopt;
 }
 

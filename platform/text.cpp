@@ -640,6 +640,11 @@ std::optional<std::string> typed_number(std::string_view text, std::string_view 
   return s;
 }
 
+std::string number_as_typed(std::string_view text, std::string_view unit) {
+  auto number = typed_number(text, unit);
+  return number ? std::move(*number) : std::string(text);
+}
+
 std::string to_text(long long v) { return std::to_string(v); }
 
 std::string to_text(double v) {

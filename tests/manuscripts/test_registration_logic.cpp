@@ -176,7 +176,7 @@ TEST_F(Store, StatusAndPicturesDependOnExpertsAndTheCount) {
   };
   // Untouched, the column keeps its default 0.
   const Case cases[] = {{0, "0", "审处中", "0"}, {2, "", "待审", "0"}, {1, "五", "待审", "0"},
-                        {1, "2.9", "待审", "2"}};
+                        {1, "2.9", "待审", "2"},      {1, "３", "待审", "3"}};
   long long expected = 20260001;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.pictures);
