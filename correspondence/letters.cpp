@@ -177,7 +177,9 @@ std::optional<LoggedLetters> complete_logged_letters(platform::Recordset& rs,
   return out;
 }
 
-int MailSettings::port() const { return static_cast<int>(platform::to_number(port_text)); }
+int MailSettings::port() const {
+  return static_cast<int>(platform::to_number(platform::number_as_typed(port_text)));  // "５８７" too
+}
 
 MailSettings read_mail_settings(platform::Recordset& rs) {
   namespace r = common::schema::t_regist;

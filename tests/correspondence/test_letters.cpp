@@ -152,6 +152,9 @@ TEST_F(Letters, SentRowAndMailSettings) {
   const MailSettings s = read_mail_settings(pair.recordset);
   EXPECT_EQ(s.server, "smtp.example.org");
   EXPECT_EQ(s.port(), 465);
+  MailSettings typed;
+  typed.port_text = "５８７";  // typed with a Chinese input method
+  EXPECT_EQ(typed.port(), 587);
   EXPECT_EQ(s.sender, "o@example.org");
   // A read-only database stores no row, and says so.
   EXPECT_FALSE(record_sent_letter(pair.recordset, SentBy::email, "x", "y", "z", "w"));
