@@ -128,7 +128,7 @@ bool store_mail_server(platform::Recordset& rs, const MailServerSettings& m) {
 }
 
 std::optional<int> mail_port(const std::string& text) {
-  const double n = std::trunc(platform::to_number(text));
+  const double n = std::trunc(platform::to_number(platform::number_as_typed(text)));
   if (!(n >= 0 && n <= 65535)) return std::nullopt;
   return static_cast<int>(n);
 }

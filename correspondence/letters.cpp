@@ -184,7 +184,9 @@ std::optional<LoggedLetters> complete_logged_letters(platform::Recordset& rs,
   return out;
 }
 
-int MailSettings::port() const { return static_cast<int>(platform::to_number(port_text)); }
+int MailSettings::port() const {
+  return static_cast<int>(platform::to_number(platform::number_as_typed(port_text)));  // "５８７" too
+}
 
 std::optional<MailSettings> read_mail_settings(platform::Recordset& rs) {
   namespace r = common::schema::t_regist;

@@ -28,9 +28,13 @@ FeeDefaults fee_defaults_from(std::string_view journal_parameters) {
 
 std::optional<std::string> proposed_amount(std::string_view kind, const FeeDefaults& defaults,
                                            std::string_view page_count) {
-  if (kind == registration_fee) return defaults.registration_fee;
-  if (kind == review_fee) return defaults.review_fee;
-  if (kind == page_fee) return multiply_to_whole(defaults.page_fee_rate, page_count);
+  // Typed in the settings or on the registration sheet ("１００", "1,000元", "12页"): the amount
+  // proposed is the plain number, so that the statistics count what it says.
+  using platform::number_as_typed;
+  if (kind == registration_fee) return number_as_typed(defaults.registration_fee, "元");
+  if (kind == review_fee) return number_as_typed(defaults.review_fee, "元");
+  if (kind == page_fee)
+    return multiply_to_whole(number_as_typed(defaults.page_fee_rate, "元"), number_as_typed(page_count, "页"));
   return std::nullopt;
 }
 

@@ -44,8 +44,10 @@ FeeDefaults fee_defaults_from(std::string_view journal_parameters);
 
 // ---- entry -------------------------------------------------------------------------------------
 // The amount put into 数量 when `kind` (the cell's text, untrimmed) is chosen: the registration or
-// review default unchanged, the page charge as rate × page count without decimals. Nothing for any
-// other kind: 数量 keeps its text.
+// review default, the page charge as rate × page count without decimals. Nothing for any other
+// kind: 数量 keeps its text. Defaults and page counts are read as people type them (platform::
+// typed_number: "１００", "1,000元", "12页"), so that 数量 gets the plain number; one that is no
+// number is taken unchanged.
 std::optional<std::string> proposed_amount(std::string_view kind, const FeeDefaults& defaults,
                                            std::string_view page_count);
 

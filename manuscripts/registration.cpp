@@ -39,9 +39,14 @@ std::optional<std::string> highest_where(platform::Recordset& recordset, const s
 NumberingParameters numbering_parameters(std::string_view journal_parameters) {
   NumberingParameters p;
   const auto elements = platform::split_text(journal_parameters, ";");
+  // Typed in the settings with a Chinese input method ("０１００", "２"): read as the number it says,
+  // not as too long or no number. A usable element stays as read, blanks and all.
+  auto as_typed = [](const std::string& element) {
+    return usable_count(element) ? element : platform::number_as_typed(element);
+  };
   if (elements.size() == 7) {
-    p.first_number_of_year = elements[5];
-    p.number_step = elements[6];
+    p.first_number_of_year = as_typed(elements[5]);
+    p.number_step = as_typed(elements[6]);
     if (platform::byte_length(platform::trim_text(p.first_number_of_year)) > 5) {
       p.first_number_too_long = true;
       p.first_number_of_year = "0001";
@@ -118,7 +123,8 @@ SaveResult store_registration(common::DatabasePair& database, const SheetValues&
   }
 
   const auto received = platform::to_date_time(v.date_received);
-  const double pictures = platform::to_number(v.pictures);
+  // The count as typed ("３" from a Chinese input method is 3, not 0 and the column left alone).
+  const double pictures = platform::to_number(platform::number_as_typed(v.pictures));
   const std::string author = platform::trim_text(v.first_author);
   bool ok = rs.write_field(gjxx::a_bianhao, platform::to_text(result.number));
   // A date cell that does not read as a date leaves the column empty rather than refusing the save.

@@ -169,6 +169,30 @@ std::string program_folder() {
   return exe_folder();
 }
 
+namespace {
+
+// The path below a drive's root with "." and ".." taken as Windows takes them: ".." at the root
+// stays there, so that no path of a drive ("d:..\..\etc") leads out of the drive's folder.
+std::string below_drive_root(std::string_view rest) {
+  std::vector<std::string_view> parts;
+  std::size_t i = 0;
+  while (i <= rest.size()) {
+    const std::size_t end = std::min(rest.find('/', i), rest.size());
+    const std::string_view part = rest.substr(i, end - i);
+    if (part == "..") {
+      if (!parts.empty()) parts.pop_back();
+    } else if (!part.empty() && part != ".") {
+      parts.push_back(part);
+    }
+    i = end + 1;
+  }
+  std::string out;
+  for (std::string_view part : parts) (out += '/') += part;
+  return out;
+}
+
+}  // namespace
+
 std::string native_path(std::string_view path) {
   std::string p(path);
   std::replace(p.begin(), p.end(), '\\', '/');
@@ -176,15 +200,17 @@ std::string native_path(std::string_view path) {
     const char letter = static_cast<char>(std::tolower(static_cast<unsigned char>(p[0])));
     std::string folder = setting(std::string("drive_") + letter,
                                  std::string("OFFICE_DRIVE_") + static_cast<char>(std::toupper(letter)), "");
-    std::size_t rest = 2;
-    while (rest < p.size() && p[rest] == '/') ++rest;
     if (folder.empty()) return std::string(no_drive_folder) + "/" + p;
     std::replace(folder.begin(), folder.end(), '\\', '/');
     if (folder[0] != '/') folder = program_folder() + "/" + folder;
     while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
-    if (rest == p.size()) return folder;
-    return folder + (folder == "/" ? "" : "/") + p.substr(rest);
+    const std::string rest = below_drive_root(std::string_view(p).substr(2));
+    if (rest.empty()) return folder;
+    return (folder == "/" ? "" : folder) + rest;
   }
+  // A share of another machine (\\server\share\...) is no folder of this one: "//server" would
+  // be read as the local "/server".
+  if (p.size() >= 2 && p[0] == '/' && p[1] == '/') return no_drive_folder + p;
   if (!p.empty() && p[0] == '/') return p;
   std::string base = program_folder();
   if (p.empty()) return base;

@@ -20,8 +20,10 @@ std::string program_folder();
 // "data\qkssjk.mdb" -> "<program folder>/data/qkssjk.mdb"; an absolute path only has "\" turned to "/".
 // A path with a drive letter, as the office's Windows machines write it ("d:\稿件\意见.doc"), lies in
 // the folder that the setting drive_<letter> (environment OFFICE_DRIVE_<LETTER>) names for that
-// drive: "<that folder>/稿件/意见.doc" (a relative folder is taken in the program folder). A drive
-// with no setting gives a path below no_drive_folder, where no file can be found or made.
+// drive: "<that folder>/稿件/意见.doc" (a relative folder is taken in the program folder); as on
+// Windows, ".." at the drive's root stays there, so the path never leads out of that folder. A
+// drive with no setting, or a share of another machine ("\\server\share\x.doc"), gives a path
+// below no_drive_folder, where no file can be found or made.
 std::string native_path(std::string_view path);
 inline constexpr char no_drive_folder[] = "/dev/null";  // a device: nothing lies below it
 

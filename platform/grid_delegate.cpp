@@ -4,6 +4,7 @@
 #include <QAction>
 #include <QCalendarWidget>
 #include <QComboBox>
+#include <QFontMetrics>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPainter>
@@ -74,6 +75,18 @@ void DateEditor::show_calendar() {
   calendar_->setFocus();
 }
 
+QFont font_to_fit(const QFont& font, const QString& text, int width) {
+  constexpr int narrowest = 80;  // percent of the font's own width
+  const int natural = QFontMetrics(font).horizontalAdvance(text);
+  if (natural <= width || width <= 0 || natural * narrowest > width * 100) return font;
+  QFont condensed(font);
+  for (int stretch = width * 100 / natural; stretch >= narrowest; --stretch) {
+    condensed.setStretch(stretch);
+    if (QFontMetrics(condensed).horizontalAdvance(text) <= width) return condensed;
+  }
+  return font;
+}
+
 GridDelegate::GridDelegate(Grid* grid, GridModel* model)
     : QStyledItemDelegate(grid), grid_(grid), model_(model) {}
 
@@ -109,10 +122,12 @@ void GridDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
       text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
       painter->save();
       painter->setPen(QColor(f.bgr & 0xFF, (f.bgr >> 8) & 0xFF, (f.bgr >> 16) & 0xFF));
-      painter->setFont(option.font);
+      const QRect inside = rect.adjusted(3, 0, -3, 0);
+      painter->setFont(text.contains(QLatin1Char('\n')) ? option.font
+                                                         : font_to_fit(option.font, text, inside.width()));
       Qt::Alignment h = f.align == 2 ? Qt::AlignHCenter : f.align == 3 ? Qt::AlignRight : Qt::AlignLeft;
       painter->setClipRect(rect);
-      painter->drawText(rect.adjusted(3, 0, -3, 0), h | Qt::AlignVCenter, text);
+      painter->drawText(inside, h | Qt::AlignVCenter, text);
       painter->restore();
     }
   }

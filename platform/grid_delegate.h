@@ -39,6 +39,11 @@ class GridDelegate : public QStyledItemDelegate {
   GridModel* model_;
 };
 
+// The font a one-line cell text is painted in: the cell's own, or, for a text a little wider than
+// the cell (a date in a narrow column), the same font condensed just enough (down to 80 %) that
+// the whole text shows; a text much too wide is cut at the cell's edge as before.
+QFont font_to_fit(const QFont& font, const QString& text, int width);
+
 // The cell text of a date editor's date, and the date a cell text opens the editor on.
 QString date_cell_text(const QDate& date);
 QDate date_for_editor(const QString& cell_text);

@@ -650,8 +650,15 @@ std::optional<std::string> typed_number(std::string_view text, std::string_view 
     if (group != 3) return std::nullopt;
     s.erase(std::remove(s.begin(), s.end(), ','), s.end());
   }
-  if (!is_number(s)) return std::nullopt;
+  // Digits with a sign and a point only: an exponent ("1e3", "1E999") is no amount anyone types, and
+  // the query would show it as typed while the sums count another value.
+  if (s.find_first_of("eE") != std::string::npos || !is_number(s)) return std::nullopt;
   return s;
+}
+
+std::string number_as_typed(std::string_view text, std::string_view unit) {
+  auto number = typed_number(text, unit);
+  return number ? std::move(*number) : std::string(text);
 }
 
 std::string to_text(long long v) { return std::to_string(v); }

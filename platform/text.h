@@ -96,8 +96,11 @@ std::string halfwidth(std::string_view utf8);
 // blanks around it and a trailing `unit` ("元") dropped, and grouping
 // commas between groups of three digits dropped ("1,000.5"). Gives the plain ASCII number text, the
 // empty text for a text that is empty after that, and nothing for what is still no number
-// ("1,00", "十二", "12abc").
+// ("1,00", "十二", "12abc", "1e3").
 std::optional<std::string> typed_number(std::string_view text, std::string_view unit = {});
+// typed_number for a text typed elsewhere and computed with here: the plain number, or the text
+// unchanged when it is no number (to_number then reads it as it always did).
+std::string number_as_typed(std::string_view text, std::string_view unit = {});
 
 // ---- pinyin --------------------------------------------------------------------------------------
 // The pinyin of one Chinese character (lower-case ASCII, e.g. "zhang"; ICU's first reading); the

@@ -88,7 +88,7 @@ TEST(MailServer, ThePortIsTheWholeNumberOfAPort) {
     const char* text;
     std::optional<int> port;
   } cases[] = {{"587", 587}, {" 25 ", 25}, {"465.9", 465}, {"", 0}, {"abc", 0}, {"70000", std::nullopt},
-               {"-1", std::nullopt}};
+               {"-1", std::nullopt}, {"５８７", 587}};
   for (const auto& c : cases) EXPECT_EQ(console::mail_port(c.text), c.port) << c.text;
 }
 

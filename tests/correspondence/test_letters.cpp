@@ -169,6 +169,9 @@ TEST_F(Letters, SentRowAndMailSettings) {
   EXPECT_EQ(s->server, "smtp.example.org");
   EXPECT_EQ(s->port(), 465);
   EXPECT_EQ(s->sender, "o@example.org");
+  MailSettings typed;
+  typed.port_text = "５８７";  // typed with a Chinese input method
+  EXPECT_EQ(typed.port(), 587);
   // A read-only database stores no row, and says so.
   EXPECT_FALSE(record_sent_letter(pair.recordset, SentBy::email, "x", "y", "z", "w"));
 }

@@ -76,6 +76,13 @@ TEST(ProposedAmount, PerFeeKind) {
   EXPECT_EQ(proposed_amount("版面费", FeeDefaults{"", "", "0.5"}, "3"), "2");
   EXPECT_EQ(proposed_amount("版面费", FeeDefaults{"", "", "33.3"}, "3"), "100");
   EXPECT_EQ(proposed_amount("版面费", FeeDefaults{"", "", "1.15"}, "10"), "12");
+  // Defaults and page counts typed with full-width digits, grouping commas or their unit give the
+  // number they say (the statistics would count "１００" as 0); a text that is no number stays.
+  const FeeDefaults typed{"１００元", " 1,200 ", "５０"};
+  EXPECT_EQ(proposed_amount("注册费", typed, "12"), "100");
+  EXPECT_EQ(proposed_amount("审理费", typed, "12"), "1200");
+  EXPECT_EQ(proposed_amount("版面费", typed, "１２页"), "600");
+  EXPECT_EQ(proposed_amount("注册费", FeeDefaults{"一百", "", ""}, "12"), "一百");
 }
 
 TEST(FeeDefaults, ElementsOneTwoAndFourWithMissingOnesZero) {

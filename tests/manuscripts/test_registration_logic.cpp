@@ -47,6 +47,8 @@ TEST(Numbering, ParametersFromTheJournalParameterText) {
       {"1;2;3;4;5;-3;-1", "0001", "1", false},
       {"1;2;3;4;5;1.5;0.5", "0001", "1", false},
       {"1;2;3;4;5;;", "0001", "1", false},
+      // Full-width digits from a Chinese input method are the digits they show.
+      {"1;2;3;4;5;０１００;２", "0100", "2", false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);
@@ -195,7 +197,7 @@ TEST_F(Store, StatusAndPicturesDependOnExpertsAndTheCount) {
   };
   // Untouched, the column keeps its default 0.
   const Case cases[] = {{0, "0", "审处中", "0"}, {2, "", "待审", "0"}, {1, "五", "待审", "0"},
-                        {1, "2.9", "待审", "2"}};
+                        {1, "2.9", "待审", "2"},      {1, "３", "待审", "3"}};
   long long expected = 20260001;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.pictures);

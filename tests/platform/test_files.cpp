@@ -72,6 +72,26 @@ TEST_F(Files, DrivePathsLieInTheFolderOfTheirDriveSetting) {
   put("settings.ini", "[office]\ndrive_e=edrive\n");
   EXPECT_EQ(platform::native_path("e:\\x.doc"), base + "/edrive/x.doc");
   EXPECT_EQ(platform::native_path("tmp\\x.doc"), base + "/tmp/x.doc");  // no drive: as before
+
+  // ".." at a drive's root stays there, as on Windows: a letter cannot reach beyond the drive's
+  // folder. A share of another machine is no local folder.
+  ::setenv("OFFICE_DRIVE_D", (base + "/shared").c_str(), 1);
+  put("secret.txt", "outside the drive");
+  const std::pair<const char*, std::string> resolved[] = {
+      {"d:..\\secret.txt", base + "/shared/secret.txt"},
+      {"d:\\稿件\\..\\..\\..\\secret.txt", base + "/shared/secret.txt"},
+      {"d:/稿件/./意见.doc", base + "/shared/稿件/意见.doc"},
+      {"d:\\稿件\\..\\稿件\\意见.doc", base + "/shared/稿件/意见.doc"},
+      {"d:..", base + "/shared"},
+  };
+  for (const auto& [windows, native] : resolved) EXPECT_EQ(platform::native_path(windows), native) << windows;
+  EXPECT_FALSE(platform::read_whole_file("d:..\\secret.txt"));
+  EXPECT_EQ(platform::read_whole_file("d:\\稿件\\..\\..\\稿件\\意见.doc"), "opinion");
+  for (const char* share : {"\\\\server\\share\\意见.doc", "//server/share/意见.doc"}) {
+    EXPECT_EQ(platform::native_path(share).rfind(platform::no_drive_folder, 0), 0u) << share;
+    EXPECT_FALSE(platform::write_whole_file(share, "x")) << share;
+  }
+  ::unsetenv("OFFICE_DRIVE_D");
 }
 
 TEST(Wildcards, WindowsRules) {

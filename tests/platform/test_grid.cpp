@@ -6,6 +6,7 @@
 #include <QComboBox>
 #include <QCalendarWidget>
 #include <QFile>
+#include <QFontMetrics>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMouseEvent>
@@ -420,6 +421,19 @@ TEST_F(GridTest, HoveringACellShowsItsWholeText) {
   EXPECT_EQ(tip(1, 0).toString(), "北京大学化学与分子工程学院");
   EXPECT_FALSE(tip(2, 1).isValid());
   EXPECT_FALSE(tip(1, 1).isValid());
+}
+
+TEST_F(GridTest, ADateInANarrowColumnShowsWhole) {
+  // A registration sheet's column in a window of its design size is 71 pixels: 65 for the text.
+  const QFont font = QApplication::font();
+  const QString date = "2026-12-14";
+  ASSERT_GT(QFontMetrics(font).horizontalAdvance(date), 65);  // else this test shows nothing
+  const QFont fitted = platform::font_to_fit(font, date, 65);
+  EXPECT_LE(QFontMetrics(fitted).horizontalAdvance(date), 65);
+  EXPECT_GE(fitted.stretch(), 80);
+  // What fits keeps the font; what is far too wide is cut at the edge as it always was.
+  EXPECT_EQ(platform::font_to_fit(font, date, 200), font);
+  EXPECT_EQ(platform::font_to_fit(font, "基于深度学习的图像识别方法研究", 65), font);
 }
 
 TEST_F(GridTest, MaskedCellsKeepTheClearText) {

@@ -71,10 +71,12 @@ TEST_F(Mail, PlainLoginOnlyWithTheSettingThenMailsOverOneSession) {
   EXPECT_NE(mail.last_error().find("mail_allow_plain_login"), std::string::npos) << mail.last_error();
   EXPECT_EQ(mail.last_error().find("s3cret!"), std::string::npos);
   EXPECT_FALSE(mail.is_connected());
+  EXPECT_TRUE(server.logins().empty());
 
   PlainLoginAllowed allowed;
   ASSERT_EQ(mail.connect_mail_server("127.0.0.1", server.port(), "office", "s3cret!", 5000), 1)
       << mail.last_error();
+  EXPECT_EQ(server.logins(), std::vector<std::string>{"plain"});
   mail.clear_attachments();
   ASSERT_TRUE(mail.add_attachment(attachment));
   const std::string body = "\r\n张三先生/女士：\r\n  您的稿件已收到。\r\n\r\n编辑部\r\n";
@@ -119,7 +121,23 @@ TEST_F(Mail, StartTlsWhenOfferedAndTlsFromTheStart) {
     EXPECT_TRUE(got[0].tls);
     EXPECT_EQ(got[0].login, "office");
     EXPECT_EQ(got[0].body, "\r\n正文");
+    EXPECT_EQ(server.logins(), std::vector<std::string>{"tls"});
   }
+}
+
+TEST_F(Mail, StartTlsOfferedAndThenRefusedGetsNoLogin) {
+  // What a server, or someone between, does to have the login sent in clear.
+  SmtpServer server(test_support::smtp_options([&](SmtpOptions& o) {
+    o.user = "office"; o.password = "s3cret!"; o.starttls = true; o.refuse_starttls = true; }));
+  ASSERT_TRUE(server.started());
+  MailClient mail;
+  EXPECT_EQ(mail.connect_mail_server("127.0.0.1", server.port(), "office", "s3cret!", 5000), 0);
+  EXPECT_EQ(mail.last_error().find("s3cret!"), std::string::npos);
+  EXPECT_TRUE(server.logins().empty());
+  PlainLoginAllowed allowed;  // the office's own server: then the login goes as it is
+  EXPECT_EQ(mail.connect_mail_server("127.0.0.1", server.port(), "office", "s3cret!", 5000), 1)
+      << mail.last_error();
+  EXPECT_EQ(server.logins(), std::vector<std::string>{"plain"});
 }
 
 TEST_F(Mail, CertificateThatIsNotTrustedIsRefused) {

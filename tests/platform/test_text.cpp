@@ -181,6 +181,7 @@ TEST(Numbers, TypedNumbersAsPeopleTypeThem) {
       {"1000,", std::nullopt},    {"1,000,00", std::nullopt},  {"1,000.5,5", std::nullopt},
       {"1 000", std::nullopt},    {"十二", std::nullopt},      {"12abc", std::nullopt},
       {"12元元", std::nullopt},   {"元12", std::nullopt},      {"12页", std::nullopt},
+      {"1e3", std::nullopt},      {"１Ｅ９９９", std::nullopt}, {".5", ".5"},
   };
   for (const Case& c : cases) EXPECT_EQ(platform::typed_number(c.typed, "元"), c.read) << c.typed;
   // Another unit, and none.

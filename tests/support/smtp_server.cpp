@@ -28,7 +28,7 @@ SmtpServer::SmtpServer(SmtpOptions options) {
   }
   const QString folder = dir_.path();
   QDir().mkpath(folder + "/mail");
-  QStringList args{"--folder", folder + "/mail"};
+  QStringList args{"--folder", folder + "/mail", "--logins", folder + "/logins.txt"};
   if (!options.user.empty())
     args << "--user" << QString::fromStdString(options.user) << "--password"
          << QString::fromStdString(options.password);
@@ -38,6 +38,7 @@ SmtpServer::SmtpServer(SmtpOptions options) {
     if (cert_.empty()) return;
     args << "--cert" << folder + "/cert.pem" << "--key" << folder + "/key.pem";
     if (options.implicit_tls) args << "--implicit-tls";
+    if (options.refuse_starttls) args << "--refuse-starttls";
     if (const char* old = std::getenv("OFFICE_MAIL_CA_FILE")) previous_ca_ = old;
     ::setenv("OFFICE_MAIL_CA_FILE", cert_.c_str(), 1);
   }
@@ -67,6 +68,15 @@ void SmtpServer::stop() {
 }
 
 bool SmtpServer::running() const { return process_ && process_->state() == QProcess::Running; }
+
+std::vector<std::string> SmtpServer::logins() const {
+  std::vector<std::string> out;
+  QFile f(dir_.path() + "/logins.txt");
+  if (!f.open(QIODevice::ReadOnly)) return out;
+  for (const QByteArray& line : f.readAll().split('\n'))
+    if (!line.isEmpty()) out.push_back(line.toStdString());
+  return out;
+}
 
 std::vector<ReceivedMail> SmtpServer::received() const {
   std::vector<std::pair<int, ReceivedMail>> mails;

@@ -17,6 +17,7 @@ struct SmtpOptions {
   std::string password;
   bool starttls = false;      // STARTTLS offered, with a certificate made for 127.0.0.1
   bool implicit_tls = false;  // TLS from the first byte
+  bool refuse_starttls = false;  // STARTTLS offered (with starttls), then refused with 454
   std::string refuse_rcpt;    // recipients holding this text are refused (550)
   int vanish_after = -1;      // after this many mails the server drops the line and ends
 };
@@ -62,6 +63,9 @@ class SmtpServer {
   const std::string& certificate() const { return cert_; }
   // The mails stored so far, in the order they arrived.
   std::vector<ReceivedMail> received() const;
+  // Every login the server was given, in order: "tls" or "plain" by the connection it came over
+  // (also a refused one, and one that never sent a mail).
+  std::vector<std::string> logins() const;
   // Kills the server now (a server that has gone away).
   void stop();
   bool running() const;

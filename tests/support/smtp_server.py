@@ -5,9 +5,11 @@ reader makes of it: envelope, decoded subject, text body with its charset, attac
 whether TLS and a login were used). Prints "PORT <n>" once it listens; runs until it is killed.
 
 Options make it behave as the cases need: a login (--user/--password, then required), STARTTLS
-offered (--cert/--key), TLS from the first byte (--implicit-tls), recipients refused
-(--refuse-rcpt TEXT) and a server that goes away (--vanish-after N: the connection is dropped and the
-server ends when mail N+1 begins).
+offered (--cert/--key), STARTTLS offered but then refused (--refuse-starttls, as a server, or
+someone between, that wants the login in clear), TLS from the first byte (--implicit-tls),
+recipients refused (--refuse-rcpt TEXT) and a server that goes away (--vanish-after N: the
+connection is dropped and the server ends when mail N+1 begins). Every login the server is given
+is noted in --logins, one line each: "tls" or "plain", by the connection it came over.
 """
 import argparse
 import asyncio
@@ -31,6 +33,8 @@ def parse_args():
     p.add_argument("--cert")
     p.add_argument("--key")
     p.add_argument("--implicit-tls", action="store_true")
+    p.add_argument("--refuse-starttls", action="store_true")
+    p.add_argument("--logins")
     p.add_argument("--refuse-rcpt")
     p.add_argument("--vanish-after", type=int, default=-1)
     return p.parse_args()
@@ -104,6 +108,13 @@ class Handler:
         return "250 Message accepted"
 
 
+class RefusingStartTls(SMTP):
+    """Offers STARTTLS in its EHLO answer, then refuses to start it."""
+
+    async def smtp_STARTTLS(self, arg):
+        await self.push("454 4.7.0 TLS not available")
+
+
 def main():
     args = parse_args()
     handler = Handler(args)
@@ -113,6 +124,10 @@ def main():
         context.load_cert_chain(args.cert, args.key)
 
     def authenticator(server, session, envelope, mechanism, auth_data):
+        if args.logins:
+            tls = server.transport.get_extra_info("ssl_object") is not None
+            with open(args.logins, "a", encoding="ascii") as f:
+                f.write("tls\n" if tls else "plain\n")
         ok = (isinstance(auth_data, LoginPassword)
               and auth_data.login.decode() == args.user
               and auth_data.password.decode() == args.password)
@@ -124,7 +139,7 @@ def main():
             kwargs["tls_context"] = context
         if args.user is not None:
             kwargs.update(authenticator=authenticator, auth_required=True, auth_require_tls=False)
-        return SMTP(handler, **kwargs)
+        return (RefusingStartTls if args.refuse_starttls else SMTP)(handler, **kwargs)
 
     sock = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
     sock.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
