@@ -258,7 +258,9 @@ TEST_F(SettingsTabs, TwelveOperatorsKeepTheirPasswordsThroughDeletionsAndSaves) 
   ASSERT_EQ(stored.size(), 12u);
   for (int i = 2; i <= 12; ++i) {
     EXPECT_EQ(stored[i - 2][0], "op" + number(i));
-    if (i != 5) EXPECT_EQ(stored[i - 2][3], seeded[i]) << i;
+    if (i != 5) {
+      EXPECT_EQ(stored[i - 2][3], seeded[i]) << i;
+    }
   }
   EXPECT_EQ((std::vector<std::string>(stored[11].begin(), stored[11].begin() + 3)),
             (std::vector<std::string>{"op13", "广告", "建档员"}));

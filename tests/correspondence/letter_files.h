@@ -73,7 +73,9 @@ inline void put_mail_settings(const std::string& server, const std::string& port
   ASSERT_TRUE(common::open_database(pair, common::mode_read_write));
   auto& rs = pair.recordset;
   ASSERT_TRUE(rs.open_recordset(common::schema::t_regist::table, "t_id=?", {"fwqsz"}));
-  if (rs.record_count() < 1) ASSERT_TRUE(rs.add_record());  // else the row is rewritten
+  if (rs.record_count() < 1) {  // else the row is rewritten
+    ASSERT_TRUE(rs.add_record());
+  }
   const std::string values[] = {"fwqsz", server, port, user, password, sender};
   for (int i = 0; i < 6; ++i) ASSERT_TRUE(rs.write_field(i, values[i]));
   ASSERT_TRUE(rs.update_record());

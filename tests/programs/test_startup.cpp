@@ -201,7 +201,9 @@ TEST_F(Startup, WrongCommandLinesEndSilently) {
     });
     EXPECT_FALSE(out.showed);
     // mavrel and tollux end the program; lettrin's start-up returns 0 and the program ends.
-    if (p != "lettrin") EXPECT_EQ(out.end_code, 0);
+    if (p != "lettrin") {
+      EXPECT_EQ(out.end_code, 0);
+    }
     EXPECT_EQ(visible_windows(), 0);
   }
   EXPECT_TRUE(usage_rows().empty());
