@@ -92,16 +92,18 @@ std::optional<std::string> find_path_ignoring_case(const std::string& path) {
     i = slash + 1;
     if (part.empty() || part == ".") continue;
     const std::string folder = resolved.empty() ? "/" : resolved;
-    std::string candidate = resolved + "/" + part;
-    if (part != ".." && !exists(candidate)) {
+    // Grown in place: GCC 12 at -O2 takes the usual "a + b + c" here for an overflow.
+    const std::size_t base = resolved.size();
+    resolved += '/';
+    resolved += part;
+    if (part != ".." && !exists(resolved)) {
       const auto name = matching_name(folder, part);
       if (!name) return std::nullopt;
-      candidate = resolved + "/" + *name;
+      resolved.resize(base + 1);
+      resolved += *name;
     }
-    resolved = std::move(candidate);
   }
-  if (resolved.empty()) resolved = "/";
-  if (full.size() > 1 && full.back() == '/') resolved += '/';
+  if (resolved.empty() || (full.size() > 1 && full.back() == '/')) resolved.push_back('/');
   return resolved;
 }
 

@@ -5,7 +5,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/build.sh
 for b in build/bench/bench_*; do
-  [ -x "$b" ] || continue
+  [ -f "$b" ] && [ -x "$b" ] || continue  # programs only: AUTOMOC leaves folders here too
   echo "== $(basename "$b")"
   status=0
   QT_QPA_PLATFORM=offscreen "$b" || status=$?
