@@ -150,13 +150,8 @@ int registration_window::date_column_width() const {
 void registration_window::on_registration_window_created() {
   layout_registration_window();
   auto& rs = main_.database().recordset;
-  namespace regist = common::schema::t_regist;
-  rs.open_recordset(regist::table, "t_id=?", {regist::journal_parameter_row});
-  const std::string parameters = rs.read_field(4);  // journal_parameters, by position
-  rs.close_recordset();
-  numbering_ = numbering_parameters(parameters);
-  if (numbering_.first_number_too_long)
-    platform::show_message(first_number_too_long_message, platform::MB_INFORMATION, "提示：");
+  // Parameters that could not be read are not the defaults: the first save reads them again.
+  if (!read_numbering()) platform::show_message("数据库没有连接！", platform::MB_ERROR, "提示：");
 
   fill_list(rs, common::schema::t_lanmu::table, "lmmc", *栏目列表);
   fill_list(rs, common::schema::t_hangye::table, "hymc", *行业列表);
@@ -164,6 +159,21 @@ void registration_window::on_registration_window_created() {
   common::append_usage_row(rs, main_.current_operator(), main_.current_rights(),
                            common::usage_actions::registration_start);
   new_registration_form();
+}
+
+bool registration_window::read_numbering() {
+  auto& rs = main_.database().recordset;
+  namespace regist = common::schema::t_regist;
+  const bool read = rs.open_recordset(regist::table, "t_id=?", {regist::journal_parameter_row});
+  // journal_parameters, by position; a missing row gives the defaults.
+  const std::string parameters = read ? rs.read_field(4) : std::string();
+  rs.close_recordset();
+  if (!read) return false;
+  numbering_ = numbering_parameters(parameters);
+  numbering_read_ = true;
+  if (numbering_.first_number_too_long)
+    platform::show_message(first_number_too_long_message, platform::MB_INFORMATION, "提示：");
+  return true;
 }
 
 void registration_window::new_registration_form() {
@@ -333,7 +343,7 @@ void registration_window::save_registration() {
   bool sheet_pending = false, receipt_pending = false;
   std::optional<ReceiptOutcome> receipt;
   SaveResult result;
-  if (main_.writable_database()) {
+  if (main_.writable_database() && (numbering_read_ || read_numbering())) {
     auto& db = main_.database();
     // Files a save that died left behind are settled before this save writes its own.
     recover_saved_files(db.recordset);

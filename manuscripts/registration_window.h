@@ -77,6 +77,9 @@ class registration_window : public platform::Window {
   void fill_from_industry();
   void fill_from_organisation(const std::string& organisation);
   int date_column_width() const;
+  // Reads first_number_of_year and number_step from the journal parameters; false (nothing
+  // changed) when the database could not be read.
+  bool read_numbering();
 
   manuscript_window& main_;
   std::string registration_mode_ = mode_new;
@@ -84,6 +87,7 @@ class registration_window : public platform::Window {
   // The sheet's receipt did not come out at its first save: the next save writes it.
   bool receipt_due_ = false;
   NumberingParameters numbering_;
+  bool numbering_read_ = false;
 };
 
 }  // namespace manuscripts

@@ -21,6 +21,7 @@
 #include "platform/program.h"
 #include "platform/settings.h"
 #include "platform/text.h"
+#include "tests/support/failing_table.h"
 #include "tests/support/program_folder.h"
 #include "tests/manuscripts/registration_fixture.h"
 #include "tests/support/scripted_messages.h"
@@ -493,6 +494,26 @@ TEST_F(Registration, ALockedDatabaseIsReportedAndNothingIsStored) {
   boxes.expect("记录已保存！", 64, "提示：");
   save();
   EXPECT_EQ(rows("t_gjxx", {"a_bianhao"}, "a_id"), (std::vector<std::vector<std::string>>{{"20260001"}}));
+}
+
+// The journal parameters cannot be read when the window opens (another machine holds the file):
+// that is said, and the first save reads them again instead of numbering with the defaults.
+TEST_F(Registration, ParametersThatCouldNotBeReadAreReadAgainAtTheSave) {
+  journal_parameters("100;200;50;300;80;0100;2");
+  main = std::make_unique<manuscripts::manuscript_window>("clerk", "建档员");
+  platform::show_window(main.get(), false);
+  {
+    test_support::FailingTable locked(main->database().connection, "t_regist", test_support::FailingTable::reads);
+    test_support::ScriptedMessages boxes;
+    boxes.expect("数据库没有连接！", 16, "提示：");
+    main->open_registration();
+  }
+  type_manuscript("张三", "题目");
+  test_support::ScriptedMessages boxes;
+  boxes.expect("记录已保存！", 64, "提示：");
+  save();
+  EXPECT_EQ(rows("t_gjxx", {"a_bianhao"}, "a_id"), (std::vector<std::vector<std::string>>{{"20260100"}}));
+  EXPECT_EQ(main->registration()->numbering().number_step, "2");
 }
 
 // Renders the windows for a look by eye when MAVREL_SCREENSHOTS names a folder.
