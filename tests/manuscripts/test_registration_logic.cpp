@@ -18,6 +18,7 @@
 #include "platform/settings.h"
 #include "platform/text.h"
 #include "test_paths.h"
+#include "tests/support/failing_table.h"
 #include "tests/support/program_folder.h"
 
 namespace {
@@ -473,6 +474,21 @@ TEST_F(ReceiptFile, ATemplateWithoutMarkersWritesNoLetter) {
   EXPECT_EQ(manuscripts::write_receipt_letter(db, {"20260012", "T", "张三", ""}),
             manuscripts::ReceiptOutcome::template_without_markers);
   EXPECT_FALSE(platform::file_exists(folder.file("tmp/sghz20260012.txt")));
+  common::close_database(db);
+}
+
+// The template or the office's signature cannot be read: no letter is written (not one with an
+// empty template reported as lacking its markers, nor one without its signature).
+TEST_F(ReceiptFile, AFailedReadWritesNoLetter) {
+  common::DatabasePair db(common::Program::mavrel);
+  ASSERT_TRUE(common::open_database(db, common::mode_read_write));
+  for (const char* table : {"t_xjys", "t_regist"}) {
+    SCOPED_TRACE(table);
+    test_support::FailingTable locked(db.connection, table, test_support::FailingTable::reads);
+    EXPECT_EQ(manuscripts::write_receipt_letter(db, {"20260012", "T", "张三", ""}),
+              manuscripts::ReceiptOutcome::not_written);
+    EXPECT_FALSE(platform::file_exists(folder.file("tmp/sghz20260012.txt")));
+  }
   common::close_database(db);
 }
 
