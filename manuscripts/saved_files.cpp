@@ -16,9 +16,9 @@ namespace {
 
 constexpr char saving_suffix[] = ".saving";
 
-// A machine name as it may stand in a file name: no separator of ours, nothing a path would read.
+// This machine as it may stand in a file name: no separator of ours, nothing a path would read.
 std::string machine_tag() {
-  std::string name = platform::machine_name();
+  std::string name = platform::machine_identity();
   for (char& c : name)
     if (!(std::isalnum(static_cast<unsigned char>(c)) || c == '.' || c == '-')) c = '-';
   return name;

@@ -345,7 +345,12 @@ TEST_F(Recovery, SettlesWhatADeadSaveLeftAndLeavesWhatALiveOneMayOwn) {
   ASSERT_TRUE(common::open_database(db, common::mode_read_write));
   ASSERT_TRUE(db.recordset.open_recordset("t_gjxx", "a_id=0") && db.recordset.add_record() &&
               db.recordset.write_field("a_bianhao", "20260001") && db.recordset.update_record());
-  const std::string host = platform::machine_name();
+  // This machine as its temporary names give it, and another machine that bears the same host name.
+  const std::string own_file = manuscripts::pending_file_path("1.etb");
+  const std::string host = manuscripts::parse_pending_name(own_file.substr(own_file.rfind('/') + 1))->machine;
+  char host_name[256] = {};
+  ASSERT_EQ(::gethostname(host_name, sizeof host_name - 1), 0);
+  ASSERT_NE(host, host_name);
   const std::string own = std::to_string(platform::process_id());
   const std::string dead = "999999999";  // no process has this id
   struct Case {
@@ -361,6 +366,7 @@ TEST_F(Recovery, SettlesWhatADeadSaveLeftAndLeavesWhatALiveOneMayOwn) {
       {".sghz20260003.txt~other-pc~17.saving", true, "removed"},                // ... clearly stale
       {".20260001.etb~other-pc~18.saving", true, "placed"},
       {".sghz20260004.txt~" + host + "~1.saving", false, "left"},               // a process that runs
+      {".sghz20260008.txt~" + std::string(host_name) + "~" + dead + ".saving", false, "left"},  // namesake
       {"..sghz20260005.txt~" + host + "~1.saving.123-0-4.part", true, "removed"},  // a cut-off write
       {"..sghz20260006.txt~" + host + "~1.saving.123-0-4.part", false, "left"},
   };
@@ -383,7 +389,7 @@ TEST_F(Recovery, SettlesWhatADeadSaveLeftAndLeavesWhatALiveOneMayOwn) {
   }
   EXPECT_FALSE(platform::file_exists(folder.file("tmp/sghz20260002.txt")));
   EXPECT_FALSE(platform::file_exists(folder.file("tmp/sghz20260003.txt")));
-  EXPECT_EQ(result.left, 2);
+  EXPECT_EQ(result.left, 3);
 
   // A database that cannot be read settles nothing.
   common::close_database(db);
