@@ -369,6 +369,7 @@ TEST_F(Recovery, SettlesWhatADeadSaveLeftAndLeavesWhatALiveOneMayOwn) {
       {".sghz20260008.txt~" + std::string(host_name) + "~" + dead + ".saving", false, "left"},  // namesake
       {"..sghz20260005.txt~" + host + "~1.saving.123-0-4.part", true, "removed"},  // a cut-off write
       {"..sghz20260006.txt~" + host + "~1.saving.123-0-4.part", false, "left"},
+      {".sheet.etb.saving.123-0-4.part", true, "removed"},  // a print's own sheet file, cut off
   };
   for (const Case& c : cases) {
     const std::string path = folder.file("tmp/" + c.name);
