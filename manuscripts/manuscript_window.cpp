@@ -35,8 +35,8 @@ constexpr MainButton main_buttons[] = {
     {"稿件处置", QStyle::SP_DialogApplyButton},   {"稿件摘要", QStyle::SP_FileDialogDetailedView},
     {"查询稿件", QStyle::SP_FileDialogContentsView}, {"待发信件", QStyle::SP_DirOpenIcon},
     {"拟制目录", QStyle::SP_FileDialogListView},  {"定制目录", QStyle::SP_FileDialogInfoView},
-    {"稿件统计", QStyle::SP_ComputerIcon},        {"打印作者地址", QStyle::SP_DriveFDIcon},
-    {"使用说明", QStyle::SP_DialogHelpButton},    {"退出", QStyle::SP_DialogCloseButton},
+    {"稿件统计", QStyle::SP_ComputerIcon},        {"打印作者地址", QStyle::SP_FileIcon},   
+    {"使用说明", QStyle::SP_MessageBoxQuestion},  {"退出", QStyle::SP_DialogCloseButton},
 };
 
 constexpr int button_registration = 1;
