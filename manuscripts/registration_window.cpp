@@ -338,7 +338,7 @@ void registration_window::save_registration() {
   bool sheet_pending = false, receipt_pending = false;
   std::optional<ReceiptOutcome> receipt;
   SaveResult result;
-  if (main_.writable_database() && (numbering_read_ || read_numbering())) {
+  if (main_.writable_database() && (numbering_read_ || read_numbering()) && main_.expert_count_known()) {
     auto& db = main_.database();
     // Files a save that died left behind are settled before this save writes its own.
     recover_saved_files(db.recordset);

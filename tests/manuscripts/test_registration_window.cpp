@@ -516,6 +516,31 @@ TEST_F(Registration, ParametersThatCouldNotBeReadAreReadAgainAtTheSave) {
   EXPECT_EQ(main->registration()->numbering().number_step, "2");
 }
 
+// The experts cannot be counted when mavrel starts: that is said, and a save counts them before it
+// sets the status, instead of taking the failed count for none ("审处中").
+TEST_F(Registration, ExpertsThatCouldNotBeCountedAreCountedAtTheSave) {
+  seed([](platform::Recordset& rs) {
+    rs.open_recordset("t_zhuanjia", "p_bianhao=0");
+    rs.add_record();
+    rs.write_field("p_xingming", "专家");
+    rs.update_record();
+  });
+  main = std::make_unique<manuscripts::manuscript_window>("clerk", "建档员");
+  ASSERT_TRUE(common::open_database(main->database(), common::mode_read_write));
+  {
+    test_support::FailingTable locked(main->database().connection, "t_zhuanjia", test_support::FailingTable::reads);
+    test_support::ScriptedMessages boxes;
+    boxes.expect("数据库没有连接！", 16, "提示：");
+    platform::show_window(main.get(), false);
+  }
+  main->open_registration();
+  type_manuscript("张三", "题目");
+  test_support::ScriptedMessages boxes;
+  boxes.expect("记录已保存！", 64, "提示：");
+  save();
+  EXPECT_EQ(rows("t_gjxx", {"a_zhuangtai"}, "a_id"), (std::vector<std::vector<std::string>>{{"待审"}}));
+}
+
 // Renders the windows for a look by eye when MAVREL_SCREENSHOTS names a folder.
 TEST_F(Registration, Screenshots) {
   const char* out = std::getenv("MAVREL_SCREENSHOTS");
