@@ -496,49 +496,42 @@ TEST_F(Registration, ALockedDatabaseIsReportedAndNothingIsStored) {
   EXPECT_EQ(rows("t_gjxx", {"a_bianhao"}, "a_id"), (std::vector<std::vector<std::string>>{{"20260001"}}));
 }
 
-// The journal parameters cannot be read when the window opens (another machine holds the file):
-// that is said, and the first save reads them again instead of numbering with the defaults.
-TEST_F(Registration, ParametersThatCouldNotBeReadAreReadAgainAtTheSave) {
+// What mavrel reads when it opens (the experts) and when the sheet opens (the journal parameters)
+// cannot be read, because another machine holds the file: that is said, and the save reads it again
+// instead of numbering with the defaults or taking the failed count for none ("审处中").
+TEST_F(Registration, ReadsThatFailedAtOpeningAreDoneAgainAtTheSave) {
   journal_parameters("100;200;50;300;80;0100;2");
-  main = std::make_unique<manuscripts::manuscript_window>("clerk", "建档员");
-  platform::show_window(main.get(), false);
-  {
-    test_support::FailingTable locked(main->database().connection, "t_regist", test_support::FailingTable::reads);
-    test_support::ScriptedMessages boxes;
-    boxes.expect("数据库没有连接！", 16, "提示：");
-    main->open_registration();
-  }
-  type_manuscript("张三", "题目");
-  test_support::ScriptedMessages boxes;
-  boxes.expect("记录已保存！", 64, "提示：");
-  save();
-  EXPECT_EQ(rows("t_gjxx", {"a_bianhao"}, "a_id"), (std::vector<std::vector<std::string>>{{"20260100"}}));
-  EXPECT_EQ(main->registration()->numbering().number_step, "2");
-}
-
-// The experts cannot be counted when mavrel starts: that is said, and a save counts them before it
-// sets the status, instead of taking the failed count for none ("审处中").
-TEST_F(Registration, ExpertsThatCouldNotBeCountedAreCountedAtTheSave) {
   seed([](platform::Recordset& rs) {
     rs.open_recordset("t_zhuanjia", "p_bianhao=0");
     rs.add_record();
     rs.write_field("p_xingming", "专家");
     rs.update_record();
   });
-  main = std::make_unique<manuscripts::manuscript_window>("clerk", "建档员");
-  ASSERT_TRUE(common::open_database(main->database(), common::mode_read_write));
-  {
-    test_support::FailingTable locked(main->database().connection, "t_zhuanjia", test_support::FailingTable::reads);
+  struct Case {
+    const char* table;
+    std::vector<std::string> stored;  // number and status of the saved row
+  };
+  const Case cases[] = {
+      {"t_regist", {"20260100", "待审"}},
+      {"t_zhuanjia", {"20260102", "待审"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.table);
+    main = std::make_unique<manuscripts::manuscript_window>("clerk", "建档员");
+    ASSERT_TRUE(common::open_database(main->database(), common::mode_read_write));
+    {
+      test_support::FailingTable locked(main->database().connection, c.table, test_support::FailingTable::reads);
+      test_support::ScriptedMessages boxes;
+      boxes.expect("数据库没有连接！", 16, "提示：");
+      platform::show_window(main.get(), false);
+      main->open_registration();
+    }
+    type_manuscript("张三", QString("题目") + c.table);
     test_support::ScriptedMessages boxes;
-    boxes.expect("数据库没有连接！", 16, "提示：");
-    platform::show_window(main.get(), false);
+    boxes.expect("记录已保存！", 64, "提示：");
+    save();
+    EXPECT_EQ(rows("t_gjxx", {"a_bianhao", "a_zhuangtai"}, "a_id").back(), c.stored);
   }
-  main->open_registration();
-  type_manuscript("张三", "题目");
-  test_support::ScriptedMessages boxes;
-  boxes.expect("记录已保存！", 64, "提示：");
-  save();
-  EXPECT_EQ(rows("t_gjxx", {"a_zhuangtai"}, "a_id"), (std::vector<std::vector<std::string>>{{"待审"}}));
 }
 
 // Renders the windows for a look by eye when MAVREL_SCREENSHOTS names a folder.
