@@ -356,7 +356,7 @@ TEST_F(Recovery, SettlesWhatADeadSaveLeftAndLeavesWhatALiveOneMayOwn) {
   struct Case {
     std::string name;
     bool stale;
-    const char* after;  // "placed", "removed" or "left"
+    const char* after;  // "placed", "removed", "left" or "kept" (not ours)
   };
   const std::vector<Case> cases = {
       {".sghz20260001.txt~" + host + "~" + dead + ".saving", false, "placed"},  // stored
@@ -370,6 +370,9 @@ TEST_F(Recovery, SettlesWhatADeadSaveLeftAndLeavesWhatALiveOneMayOwn) {
       {"..sghz20260005.txt~" + host + "~1.saving.123-0-4.part", true, "removed"},  // a cut-off write
       {"..sghz20260006.txt~" + host + "~1.saving.123-0-4.part", false, "left"},
       {".sheet.etb.saving.123-0-4.part", true, "removed"},  // a print's own sheet file, cut off
+      {"20260009.etb.aB3xYz", true, "removed"},             // a sheet file's write, cut off
+      {"20260010.etb.aB3xYz", false, "left"},
+      {"20260011.etb.notes", true, "kept"},                 // no piece of ours
   };
   for (const Case& c : cases) {
     const std::string path = folder.file("tmp/" + c.name);
@@ -382,7 +385,7 @@ TEST_F(Recovery, SettlesWhatADeadSaveLeftAndLeavesWhatALiveOneMayOwn) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const bool still_there = platform::file_exists(folder.file("tmp/" + c.name));
-    EXPECT_EQ(still_there, std::string(c.after) == "left");
+    EXPECT_EQ(still_there, std::string(c.after) == "left" || std::string(c.after) == "kept");
     if (std::string(c.after) == "placed") {
       const auto final_name = manuscripts::parse_pending_name(c.name)->final_name;
       EXPECT_TRUE(platform::file_exists(folder.file("tmp/" + final_name))) << final_name;
