@@ -75,8 +75,11 @@ struct Folder {
   ~Folder() { std::filesystem::remove_all(path); }
 };
 
+// One folder with the filled log for every benchmark of the run.
+void use_filled_folder() { static Folder folder; }
+
 void BM_OpenHistory(benchmark::State& state) {
-  static Folder folder;
+  use_filled_folder();
   common::DatabasePair pair(common::Program::mavrel);
   if (!common::open_database(pair, common::mode_read_write)) std::exit(1);
   platform::Grid grid(1, 4);
@@ -92,6 +95,19 @@ void BM_OpenHistory(benchmark::State& state) {
   state.counters["rows"] = grid.grid_row_count() - 1;
 }
 BENCHMARK(BM_OpenHistory)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The read alone (the recordset's load of the ordered log), to tell it from the grid's fill.
+void BM_ReadLog(benchmark::State& state) {
+  use_filled_folder();
+  common::DatabasePair pair(common::Program::mavrel);
+  if (!common::open_database(pair, common::mode_read_write)) std::exit(1);
+  for (auto _ : state) {
+    if (!pair.recordset.open_table_ordered("t_syjl", "r_sj asc, r_id asc")) std::exit(2);
+    benchmark::DoNotOptimize(pair.recordset.record_count());
+    pair.recordset.close_recordset();
+  }
+}
+BENCHMARK(BM_ReadLog)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace
 

@@ -35,8 +35,8 @@ constexpr MainButton main_buttons[] = {
     {"稿件处置", QStyle::SP_DialogApplyButton},   {"稿件摘要", QStyle::SP_FileDialogDetailedView},
     {"查询稿件", QStyle::SP_FileDialogContentsView}, {"待发信件", QStyle::SP_DirOpenIcon},
     {"拟制目录", QStyle::SP_FileDialogListView},  {"定制目录", QStyle::SP_FileDialogInfoView},
-    {"稿件统计", QStyle::SP_ComputerIcon},        {"打印作者地址", QStyle::SP_DriveFDIcon},
-    {"使用说明", QStyle::SP_DialogHelpButton},    {"退出", QStyle::SP_DialogCloseButton},
+    {"稿件统计", QStyle::SP_ComputerIcon},        {"打印作者地址", QStyle::SP_FileIcon},   
+    {"使用说明", QStyle::SP_MessageBoxQuestion},  {"退出", QStyle::SP_DialogCloseButton},
 };
 
 constexpr int button_registration = 1;
@@ -175,7 +175,8 @@ void manuscript_window::size_area() {
 
 void manuscript_window::on_manuscript_window_created() {
   size_area();
-  if (!common::open_database(database_, common::mode_read_write))
+  const bool opened = common::open_database(database_, common::mode_read_write);
+  if (!opened)
     platform::show_message("数据库没有连接！", platform::MB_ERROR, "提示：");
   else
     // Receipts and sheet files of a save that was cut off between its steps.
@@ -183,14 +184,23 @@ void manuscript_window::on_manuscript_window_created() {
   // The start row carries no rights; the end row does.
   common::append_usage_row(database_.recordset, current_operator_, "",
                            common::usage_actions::manuscript_management);
-  database_.recordset.open_table_ordered(common::schema::t_zhuanjia::table, "p_bianhao asc");
-  expert_count_ = database_.recordset.record_count();
-  database_.recordset.close_recordset();
+  // A count that could not be read is no count of 0: a save counts again before it sets a status.
+  if (!count_experts() && opened) platform::show_message("数据库没有连接！", platform::MB_ERROR, "提示：");
   apply_restrictions();
 }
 
+bool manuscript_window::count_experts() {
+  auto& rs = database_.recordset;
+  const bool read = rs.open_table_ordered(common::schema::t_zhuanjia::table, "p_bianhao asc");
+  if (read) expert_count_ = rs.record_count();
+  rs.close_recordset();
+  return read;
+}
+
+bool manuscript_window::expert_count_known() { return expert_count_ || count_experts(); }
+
 void manuscript_window::apply_restrictions() {
-  if (expert_count_ == 0) {
+  if (expert_count() == 0) {
     for (const char* item : {"稿件送审", "催审转审", "审回登记"}) menu_item(item)->setEnabled(false);
     工具条1->set_button_state(button_review, review_without_experts);
   }

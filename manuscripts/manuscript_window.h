@@ -2,6 +2,7 @@
 #include <QPointer>
 #include <QString>
 #include <map>
+#include <optional>
 #include <string>
 
 #include "common/database.h"
@@ -28,7 +29,10 @@ class manuscript_window : public platform::Window {
   bool writable_database();
   const std::string& current_operator() const { return current_operator_; }
   const std::string& current_rights() const { return current_rights_; }
-  int expert_count() const { return expert_count_; }
+  // The experts counted when the window was created; 0 when they could not be counted.
+  int expert_count() const { return expert_count_.value_or(0); }
+  // Whether the experts have been counted, counting them now if the count at creation failed.
+  bool expert_count_known();
 
   // Controls (object names as the window's definition names them).
   platform::ImageToolbar* 工具条1;
@@ -62,11 +66,13 @@ class manuscript_window : public platform::Window {
   void on_manuscript_window_moved();
   void size_area();
   void apply_restrictions();
+  bool count_experts();
   QAction* add_item(QMenu* menu, const QString& caption, std::function<void()> action = {});
 
   std::string current_operator_;
   std::string current_rights_;
-  int expert_count_ = 0;
+  // Nothing while the experts could not be counted (the database could not be read).
+  std::optional<int> expert_count_;
   common::DatabasePair database_{common::Program::mavrel};
   std::map<QString, QAction*> menu_items_;
   QPointer<registration_window> registration_;

@@ -49,23 +49,26 @@ std::optional<std::string> receipt_text(std::string_view receipt_template, const
   return text + signature_block(office);
 }
 
-OfficeIdentity read_office_identity(platform::Recordset& rs) {
+std::optional<OfficeIdentity> read_office_identity(platform::Recordset& rs) {
   namespace regist = common::schema::t_regist;
   OfficeIdentity office;
-  if (rs.open_recordset(regist::table, "t_id=?", {regist::office_identity_row})) {
+  const bool read = rs.open_recordset(regist::table, "t_id=?", {regist::office_identity_row});
+  if (read) {
     office.name = rs.read_field("t_dw");
     office.telephone = rs.read_field("t_dh");
     office.email = rs.read_field("t_dzyj");
     office.web_site = rs.read_field("t_wz");
   }
   rs.close_recordset();
+  if (!read) return std::nullopt;
   return office;
 }
 
-std::string read_receipt_template(platform::Recordset& rs) {
-  std::string text;
-  if (rs.open_table(common::schema::t_xjys::table)) text = rs.read_field("sghz");
+std::optional<std::string> read_receipt_template(platform::Recordset& rs) {
+  const bool read = rs.open_table(common::schema::t_xjys::table);
+  std::string text = read ? rs.read_field("sghz") : std::string();
   rs.close_recordset();
+  if (!read) return std::nullopt;
   return text;
 }
 
@@ -73,9 +76,12 @@ ReceiptOutcome write_receipt_letter(common::DatabasePair& database, const Receip
                                     std::string path) {
   // Read only is enough here; on the program's open connection this changes nothing.
   common::open_database(database, common::mode_read_only);
-  const std::string receipt_template = read_receipt_template(database.recordset);
-  const OfficeIdentity office = read_office_identity(database.recordset);
-  const auto text = receipt_text(receipt_template, fields, office);
+  // A template or signature that could not be read is no empty one: no letter is written, and the
+  // next save tries again.
+  const auto receipt_template = read_receipt_template(database.recordset);
+  const auto office = receipt_template ? read_office_identity(database.recordset) : std::nullopt;
+  if (!office) return ReceiptOutcome::not_written;
+  const auto text = receipt_text(*receipt_template, fields, *office);
   if (!text) return ReceiptOutcome::template_without_markers;
   if (path.empty()) path = saved_file_path(receipt_file_name(fields.number));
   const auto gbk = platform::to_gbk(*text);

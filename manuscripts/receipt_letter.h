@@ -44,13 +44,16 @@ std::string signature_block(const OfficeIdentity& office);
 std::optional<std::string> receipt_text(std::string_view receipt_template, const ReceiptFields& fields,
                                         const OfficeIdentity& office);
 
-OfficeIdentity read_office_identity(platform::Recordset& recordset);
-std::string read_receipt_template(platform::Recordset& recordset);
+// The office identity (empty values when the "zcdw" row is missing) and the receipt template;
+// nothing when the database could not be read.
+std::optional<OfficeIdentity> read_office_identity(platform::Recordset& recordset);
+std::optional<std::string> read_receipt_template(platform::Recordset& recordset);
 
 enum class ReceiptOutcome { written, template_without_markers, not_written };
 
 // Reads the template and the office identity through the program's pair and writes the letter in
-// GBK to `path`, whole or not at all; by default to its place, tmp\sghz<number>.txt.
+// GBK to `path`, whole or not at all; by default to its place, tmp\sghz<number>.txt. A read that
+// fails writes nothing (not_written).
 ReceiptOutcome write_receipt_letter(common::DatabasePair& database, const ReceiptFields& fields,
                                     std::string path = {});
 

@@ -2,7 +2,6 @@
 
 #include <QKeySequence>
 #include <QLabel>
-#include <QRegularExpression>
 #include <QShortcut>
 #include <QStyle>
 #include <QToolButton>
@@ -150,13 +149,8 @@ int registration_window::date_column_width() const {
 void registration_window::on_registration_window_created() {
   layout_registration_window();
   auto& rs = main_.database().recordset;
-  namespace regist = common::schema::t_regist;
-  rs.open_recordset(regist::table, "t_id=?", {regist::journal_parameter_row});
-  const std::string parameters = rs.read_field(4);  // journal_parameters, by position
-  rs.close_recordset();
-  numbering_ = numbering_parameters(parameters);
-  if (numbering_.first_number_too_long)
-    platform::show_message(first_number_too_long_message, platform::MB_INFORMATION, "提示：");
+  // Parameters that could not be read are not the defaults: the first save reads them again.
+  if (!read_numbering()) platform::show_message("数据库没有连接！", platform::MB_ERROR, "提示：");
 
   fill_list(rs, common::schema::t_lanmu::table, "lmmc", *栏目列表);
   fill_list(rs, common::schema::t_hangye::table, "hymc", *行业列表);
@@ -164,6 +158,21 @@ void registration_window::on_registration_window_created() {
   common::append_usage_row(rs, main_.current_operator(), main_.current_rights(),
                            common::usage_actions::registration_start);
   new_registration_form();
+}
+
+bool registration_window::read_numbering() {
+  auto& rs = main_.database().recordset;
+  namespace regist = common::schema::t_regist;
+  const bool read = rs.open_recordset(regist::table, "t_id=?", {regist::journal_parameter_row});
+  // journal_parameters, by position; a missing row gives the defaults.
+  const std::string parameters = read ? rs.read_field(4) : std::string();
+  rs.close_recordset();
+  if (!read) return false;
+  numbering_ = numbering_parameters(parameters);
+  numbering_read_ = true;
+  if (numbering_.first_number_too_long)
+    platform::show_message(first_number_too_long_message, platform::MB_INFORMATION, "提示：");
+  return true;
 }
 
 void registration_window::new_registration_form() {
@@ -231,26 +240,20 @@ bool registration_window::prepare_print_grid(const std::string& path) {
   return true;
 }
 
-namespace {
-
-// The sheet file of the number a sheet shows: tmp\<number>.etb when the text is a number that can
-// name a file; otherwise a file of its own for this one print, so that what the clerk typed into
-// (0,1) never leads a path elsewhere.
-struct PrintFile {
-  std::string path;
-  bool scratch = false;
-};
-
-PrintFile print_file_for(const QString& number) {
-  static const QRegularExpression digits("^[0-9]{1,18}$");
-  if (digits.match(number).hasMatch()) return {saved_file_path(sheet_file_name(number.toStdString())), false};
-  return {platform::create_temporary_beside(saved_file_path("sheet.etb")).value_or(""), true};
+registration_window::PrintFile registration_window::print_file() const {
+  // Only the sheet saved under that number may write tmp\<number>.etb. A proposal may be the number
+  // another machine has just saved, and a number typed over may be another queued sheet: their sheet
+  // files are never overwritten or deleted by this print. Such a sheet goes through a file of its
+  // own, named as the pieces of a save, so that a print cut off leaves nothing the next start does
+  // not clear.
+  const QString shown = cell(0, 1);
+  if (fixed_number_ && shown == q(platform::to_text(*fixed_number_)))
+    return {saved_file_path(sheet_file_name(shown.toStdString())), false};
+  return {platform::create_temporary_beside(saved_file_path("sheet.etb.saving")).value_or(""), true};
 }
 
-}  // namespace
-
 void registration_window::preview_registration_sheet() {
-  const PrintFile file = print_file_for(cell(0, 1));
+  const PrintFile file = print_file();
   print_sheet(file.path, /*preview=*/true);
   if (file.scratch) platform::delete_file(file.path);
 }
@@ -261,12 +264,14 @@ void registration_window::print_registration_sheet() {
     platform::show_message("编号尚未确定！\r\n保存后才能正确打印！", platform::MB_INFORMATION, "提示：");
     return;
   }
-  const PrintFile file = print_file_for(number);
-  if (!print_sheet(file.path, /*preview=*/false)) {
-    // Cancelled or failed: the number stays queued and its file stays for the next try.
-    if (file.scratch) platform::delete_file(file.path);
+  const PrintFile file = print_file();
+  const bool printed = print_sheet(file.path, /*preview=*/false);
+  if (file.scratch) {
+    platform::delete_file(file.path);
     return;
   }
+  // Cancelled or failed: the number stays queued and its file stays for the next try.
+  if (!printed) return;
   // Only this number leaves the queue (a longer number that begins with it stays).
   const int queued = 打印任务列表->list_find_exact(number);
   if (queued >= 0) 打印任务列表->list_delete_item(queued);
@@ -333,7 +338,7 @@ void registration_window::save_registration() {
   bool sheet_pending = false, receipt_pending = false;
   std::optional<ReceiptOutcome> receipt;
   SaveResult result;
-  if (main_.writable_database()) {
+  if (main_.writable_database() && (numbering_read_ || read_numbering()) && main_.expert_count_known()) {
     auto& db = main_.database();
     // Files a save that died left behind are settled before this save writes its own.
     recover_saved_files(db.recordset);

@@ -67,6 +67,13 @@ class registration_window : public platform::Window {
   // Saves the sheet as `path`, loads it into the print grid and previews or prints it; false (with
   // the reason shown) when nothing was printed.
   bool print_sheet(const std::string& path, bool preview);
+  // The file a preview or print saves the sheet into: the sheet file of the number the sheet was
+  // saved under, or a scratch file (removed after the print) for any other number shown.
+  struct PrintFile {
+    std::string path;
+    bool scratch = false;
+  };
+  PrintFile print_file() const;
   QString cell(int r, int c) const { return 高级表格1->get_cell(r, c); }
   std::string text(int r, int c) const { return cell(r, c).toStdString(); }
   void put(int r, int c, const std::string& value);
@@ -77,6 +84,9 @@ class registration_window : public platform::Window {
   void fill_from_industry();
   void fill_from_organisation(const std::string& organisation);
   int date_column_width() const;
+  // Reads first_number_of_year and number_step from the journal parameters; false (nothing
+  // changed) when the database could not be read.
+  bool read_numbering();
 
   manuscript_window& main_;
   std::string registration_mode_ = mode_new;
@@ -84,6 +94,7 @@ class registration_window : public platform::Window {
   // The sheet's receipt did not come out at its first save: the next save writes it.
   bool receipt_due_ = false;
   NumberingParameters numbering_;
+  bool numbering_read_ = false;
 };
 
 }  // namespace manuscripts

@@ -1,5 +1,6 @@
 #include "manuscripts/saved_files.h"
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <map>
@@ -16,9 +17,9 @@ namespace {
 
 constexpr char saving_suffix[] = ".saving";
 
-// A machine name as it may stand in a file name: no separator of ours, nothing a path would read.
+// This machine as it may stand in a file name: no separator of ours, nothing a path would read.
 std::string machine_tag() {
-  std::string name = platform::machine_name();
+  std::string name = platform::machine_identity();
   for (char& c : name)
     if (!(std::isalnum(static_cast<unsigned char>(c)) || c == '.' || c == '-')) c = '-';
   return name;
@@ -39,6 +40,17 @@ std::optional<long long> number_of_final_name(std::string_view name) {
     digits = name.substr(0, name.size() - 4);
   if (!all_digits(digits)) return std::nullopt;
   return std::stoll(std::string(digits));
+}
+
+// A piece of a sheet file whose writing was cut off: the grid writes "<number>.etb" through a
+// temporary "<number>.etb.XXXXXX" beside it where the file system cannot hide it.
+bool piece_of_sheet_file(std::string_view name) {
+  const std::size_t ending = name.find(".etb.");
+  if (ending == std::string_view::npos || !all_digits(name.substr(0, ending))) return false;
+  const std::string_view random = name.substr(ending + 5);
+  return random.size() == 6 && std::all_of(random.begin(), random.end(), [](char c) {
+           return std::isalnum(static_cast<unsigned char>(c)) != 0;
+         });
 }
 
 std::optional<long long> age_in_seconds(const std::string& path) {
@@ -140,6 +152,10 @@ Recovery recover_saved_files(platform::Recordset& rs) {
     } else if (platform::delete_file(path)) {
       ++result.removed;
     }
+  }
+  for (const std::string& name : platform::find_files("tmp\\*.etb.*")) {
+    const std::string path = "tmp\\" + name;
+    if (piece_of_sheet_file(name) && stale(path) && platform::delete_file(path)) ++result.removed;
   }
   return result;
 }

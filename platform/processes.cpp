@@ -323,10 +323,15 @@ void delay(int ms) {
   if (ms > 0) std::this_thread::sleep_for(std::chrono::milliseconds(ms));
 }
 
-std::string machine_name() {
+std::string machine_identity() {
   char name[HOST_NAME_MAX + 1] = {};
-  if (::gethostname(name, sizeof name - 1) != 0 || name[0] == '\0') return "localhost";
-  return name;
+  std::string identity = ::gethostname(name, sizeof name - 1) == 0 && name[0] != '\0' ? name : "localhost";
+  std::string boot;
+  if (const auto id = read_whole_file("/proc/sys/kernel/random/boot_id"))
+    for (const char c : *id)
+      if (std::isxdigit(static_cast<unsigned char>(c)) && boot.size() < 12) boot += c;
+  if (boot.size() == 12) identity += "-" + boot;
+  return identity;
 }
 
 int process_id() { return static_cast<int>(::getpid()); }

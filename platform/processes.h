@@ -38,9 +38,11 @@ int terminate_process(const std::string& executable, int grace_ms = 3000,
 
 void delay(int ms);
 
-// This machine's network name and this process's id, to tell whose temporary files are whose on
-// a folder that several machines share.
-std::string machine_name();
+// This machine since its last start, and this process: to tell whose temporary files are whose on a
+// folder that several machines share. The machine is its network name, "-" and twelve hex digits of
+// the kernel's id of this boot: host names repeat where machines kept the system's default name, and
+// a process id is only known to have ended within the boot that ran it.
+std::string machine_identity();
 int process_id();
 // A process of that id runs on this machine (a zombie counts as ended).
 bool process_running(int pid);

@@ -8,11 +8,9 @@
 #include <QFile>
 #include <QTimer>
 
-#include <chrono>
 #include <cstdlib>
 #include <fstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "common/database.h"
@@ -32,6 +30,7 @@
 #include "tests/support/failing_table.h"
 #include "tests/support/program_folder.h"
 #include "tests/support/scripted_messages.h"
+#include "tests/support/stub_programs.h"
 
 namespace {
 
@@ -44,18 +43,12 @@ using console_test::add_operator;
 using console_test::rows;
 using test_support::ScriptedMessages;
 
-// A stub program that writes its arguments, one a line, to tmp/<its name>.args.
-constexpr char recorder[] =
-    "#!/bin/sh\n"
-    "out=\"$(dirname \"$0\")/tmp/$(basename \"$0\").args\"\n"
-    "printf '%s\\n' \"$@\" > \"$out.part\" && mv \"$out.part\" \"$out\"\n";
-
 class Console : public console_test::ConsoleTest {
  protected:
   void SetUp() override {
     write_stub("sharecheck", "#!/bin/sh\nexit 1\n");  // the share is missing
-    write_stub("shareadd", recorder);
-    write_stub("sharedel", recorder);
+    write_recorder("shareadd");
+    write_recorder("sharedel");
     ::setenv("OFFICE_SHARE_CHECK_COMMAND", (folder.path() + "/sharecheck %1").c_str(), 1);
     ::setenv("OFFICE_SHARE_COMMAND", (folder.path() + "/shareadd %1 %2").c_str(), 1);
     ::setenv("OFFICE_UNSHARE_COMMAND", (folder.path() + "/sharedel %1").c_str(), 1);
@@ -72,21 +65,10 @@ class Console : public console_test::ConsoleTest {
     QFile::setPermissions(QString::fromStdString(path),
                           QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
   }
-  // The arguments a stub recorded; nothing when it did not run within a few seconds.
+  // A stub that records its arguments (tests/support), and what it recorded.
+  void write_recorder(const std::string& name) { test_support::write_recording_stub(folder.path(), name); }
   std::optional<std::vector<std::string>> recorded(const std::string& name, int wait_ms = 5000) {
-    const std::string path = folder.file("tmp/" + name + ".args");
-    for (int waited = 0; !platform::file_exists(path) && waited < wait_ms; waited += 20)
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    auto text = platform::read_whole_file(path);
-    if (!text) return std::nullopt;
-    platform::delete_file(path);
-    std::vector<std::string> words;
-    std::size_t start = 0;
-    for (std::size_t nl; (nl = text->find('\n', start)) != std::string::npos; start = nl + 1)
-      words.push_back(text->substr(start, nl - start));
-    // printf with no arguments still prints one empty line.
-    if (words == std::vector<std::string>{""}) words.clear();
-    return words;
+    return test_support::recorded_arguments(folder.path(), name, wait_ms);
   }
 
   // (operator, rights, action) of every usage row.
@@ -384,7 +366,7 @@ TEST_F(Console, ExistingShareIsLeftAlone) {
 // ---- console -------------------------------------------------------------------------------------
 
 TEST_F(Console, EntriesStartTheProgramsWithTheOperatorsWords) {
-  for (const char* name : {"mavrel", "tollux", "almanor", "guidel"}) write_stub(name, recorder);
+  for (const char* name : {"mavrel", "tollux", "almanor", "guidel"}) write_recorder(name);
   auto* w = open_console("张三", "建档员");
   EXPECT_EQ(w->windowTitle(), "Vorlen期刊社办公系统");
   EXPECT_EQ(w->size(), QSize(169, 358));
@@ -416,7 +398,7 @@ TEST_F(Console, EntriesStartTheProgramsWithTheOperatorsWords) {
 TEST_F(Console, SettingsEntriesCheckRightsAndLogTheirUse) {
   ScriptedMessages messages;
   messages.expect("您没有该项授权！", MB_INFORMATION, "提示：");
-  write_stub("mavrel", recorder);
+  write_recorder("mavrel");
   auto* w = open_console("李四", "查阅员");
   w->超级列表框1->user_activate(1);
   EXPECT_FALSE(program.settings);

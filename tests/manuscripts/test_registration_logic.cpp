@@ -18,6 +18,7 @@
 #include "platform/settings.h"
 #include "platform/text.h"
 #include "test_paths.h"
+#include "tests/support/failing_table.h"
 #include "tests/support/program_folder.h"
 
 namespace {
@@ -344,13 +345,18 @@ TEST_F(Recovery, SettlesWhatADeadSaveLeftAndLeavesWhatALiveOneMayOwn) {
   ASSERT_TRUE(common::open_database(db, common::mode_read_write));
   ASSERT_TRUE(db.recordset.open_recordset("t_gjxx", "a_id=0") && db.recordset.add_record() &&
               db.recordset.write_field("a_bianhao", "20260001") && db.recordset.update_record());
-  const std::string host = platform::machine_name();
+  // This machine as its temporary names give it, and another machine that bears the same host name.
+  const std::string own_file = manuscripts::pending_file_path("1.etb");
+  const std::string host = manuscripts::parse_pending_name(own_file.substr(own_file.rfind('/') + 1))->machine;
+  char host_name[256] = {};
+  ASSERT_EQ(::gethostname(host_name, sizeof host_name - 1), 0);
+  ASSERT_NE(host, host_name);
   const std::string own = std::to_string(platform::process_id());
   const std::string dead = "999999999";  // no process has this id
   struct Case {
     std::string name;
     bool stale;
-    const char* after;  // "placed", "removed" or "left"
+    const char* after;  // "placed", "removed", "left" or "kept" (not ours)
   };
   const std::vector<Case> cases = {
       {".sghz20260001.txt~" + host + "~" + dead + ".saving", false, "placed"},  // stored
@@ -360,8 +366,13 @@ TEST_F(Recovery, SettlesWhatADeadSaveLeftAndLeavesWhatALiveOneMayOwn) {
       {".sghz20260003.txt~other-pc~17.saving", true, "removed"},                // ... clearly stale
       {".20260001.etb~other-pc~18.saving", true, "placed"},
       {".sghz20260004.txt~" + host + "~1.saving", false, "left"},               // a process that runs
+      {".sghz20260008.txt~" + std::string(host_name) + "~" + dead + ".saving", false, "left"},  // namesake
       {"..sghz20260005.txt~" + host + "~1.saving.123-0-4.part", true, "removed"},  // a cut-off write
       {"..sghz20260006.txt~" + host + "~1.saving.123-0-4.part", false, "left"},
+      {".sheet.etb.saving.123-0-4.part", true, "removed"},  // a print's own sheet file, cut off
+      {"20260009.etb.aB3xYz", true, "removed"},             // a sheet file's write, cut off
+      {"20260010.etb.aB3xYz", false, "left"},
+      {"20260011.etb.notes", true, "kept"},                 // no piece of ours
   };
   for (const Case& c : cases) {
     const std::string path = folder.file("tmp/" + c.name);
@@ -374,7 +385,7 @@ TEST_F(Recovery, SettlesWhatADeadSaveLeftAndLeavesWhatALiveOneMayOwn) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const bool still_there = platform::file_exists(folder.file("tmp/" + c.name));
-    EXPECT_EQ(still_there, std::string(c.after) == "left");
+    EXPECT_EQ(still_there, std::string(c.after) == "left" || std::string(c.after) == "kept");
     if (std::string(c.after) == "placed") {
       const auto final_name = manuscripts::parse_pending_name(c.name)->final_name;
       EXPECT_TRUE(platform::file_exists(folder.file("tmp/" + final_name))) << final_name;
@@ -382,7 +393,7 @@ TEST_F(Recovery, SettlesWhatADeadSaveLeftAndLeavesWhatALiveOneMayOwn) {
   }
   EXPECT_FALSE(platform::file_exists(folder.file("tmp/sghz20260002.txt")));
   EXPECT_FALSE(platform::file_exists(folder.file("tmp/sghz20260003.txt")));
-  EXPECT_EQ(result.left, 2);
+  EXPECT_EQ(result.left, 3);
 
   // A database that cannot be read settles nothing.
   common::close_database(db);
@@ -473,6 +484,21 @@ TEST_F(ReceiptFile, ATemplateWithoutMarkersWritesNoLetter) {
   EXPECT_EQ(manuscripts::write_receipt_letter(db, {"20260012", "T", "张三", ""}),
             manuscripts::ReceiptOutcome::template_without_markers);
   EXPECT_FALSE(platform::file_exists(folder.file("tmp/sghz20260012.txt")));
+  common::close_database(db);
+}
+
+// The template or the office's signature cannot be read: no letter is written (not one with an
+// empty template reported as lacking its markers, nor one without its signature).
+TEST_F(ReceiptFile, AFailedReadWritesNoLetter) {
+  common::DatabasePair db(common::Program::mavrel);
+  ASSERT_TRUE(common::open_database(db, common::mode_read_write));
+  for (const char* table : {"t_xjys", "t_regist"}) {
+    SCOPED_TRACE(table);
+    test_support::FailingTable locked(db.connection, table, test_support::FailingTable::reads);
+    EXPECT_EQ(manuscripts::write_receipt_letter(db, {"20260012", "T", "张三", ""}),
+              manuscripts::ReceiptOutcome::not_written);
+    EXPECT_FALSE(platform::file_exists(folder.file("tmp/sghz20260012.txt")));
+  }
   common::close_database(db);
 }
 

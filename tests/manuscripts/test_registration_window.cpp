@@ -21,6 +21,7 @@
 #include "platform/program.h"
 #include "platform/settings.h"
 #include "platform/text.h"
+#include "tests/support/failing_table.h"
 #include "tests/support/program_folder.h"
 #include "tests/manuscripts/registration_fixture.h"
 #include "tests/support/scripted_messages.h"
@@ -493,6 +494,44 @@ TEST_F(Registration, ALockedDatabaseIsReportedAndNothingIsStored) {
   boxes.expect("记录已保存！", 64, "提示：");
   save();
   EXPECT_EQ(rows("t_gjxx", {"a_bianhao"}, "a_id"), (std::vector<std::vector<std::string>>{{"20260001"}}));
+}
+
+// What mavrel reads when it opens (the experts) and when the sheet opens (the journal parameters)
+// cannot be read, because another machine holds the file: that is said, and the save reads it again
+// instead of numbering with the defaults or taking the failed count for none ("审处中").
+TEST_F(Registration, ReadsThatFailedAtOpeningAreDoneAgainAtTheSave) {
+  journal_parameters("100;200;50;300;80;0100;2");
+  seed([](platform::Recordset& rs) {
+    rs.open_recordset("t_zhuanjia", "p_bianhao=0");
+    rs.add_record();
+    rs.write_field("p_xingming", "专家");
+    rs.update_record();
+  });
+  struct Case {
+    const char* table;
+    std::vector<std::string> stored;  // number and status of the saved row
+  };
+  const Case cases[] = {
+      {"t_regist", {"20260100", "待审"}},
+      {"t_zhuanjia", {"20260102", "待审"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.table);
+    main = std::make_unique<manuscripts::manuscript_window>("clerk", "建档员");
+    ASSERT_TRUE(common::open_database(main->database(), common::mode_read_write));
+    {
+      test_support::FailingTable locked(main->database().connection, c.table, test_support::FailingTable::reads);
+      test_support::ScriptedMessages boxes;
+      boxes.expect("数据库没有连接！", 16, "提示：");
+      platform::show_window(main.get(), false);
+      main->open_registration();
+    }
+    type_manuscript("张三", QString("题目") + c.table);
+    test_support::ScriptedMessages boxes;
+    boxes.expect("记录已保存！", 64, "提示：");
+    save();
+    EXPECT_EQ(rows("t_gjxx", {"a_bianhao", "a_zhuangtai"}, "a_id").back(), c.stored);
+  }
 }
 
 // Renders the windows for a look by eye when MAVREL_SCREENSHOTS names a folder.

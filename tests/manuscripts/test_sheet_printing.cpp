@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <fstream>
 #include <map>
 #include <optional>
 
@@ -134,6 +135,36 @@ TEST_F(SheetPrinting, PrintingBeforeTheFirstSave) {
   EXPECT_FALSE(platform::file_exists(sheet_file("20260001")));
   EXPECT_TRUE(reg().打印任务列表->items().isEmpty());
   EXPECT_TRUE(tmp_files().empty());
+}
+
+// Only the sheet saved under a number writes and deletes tmp\<number>.etb. A sheet not yet saved
+// shows a proposal that another machine may have saved meanwhile, and a number typed over may be
+// another queued sheet: their files and queue entries stay as they were, whatever this sheet prints.
+TEST_F(SheetPrinting, AnotherSheetsFileIsNeverTakenOver) {
+  open();
+  const std::string first = save_sheet("已排队");
+  const auto first_file = platform::read_whole_file(sheet_file(first));
+  ASSERT_TRUE(first_file);
+  reg().工具条1->click(1);  // 新建
+  type_manuscript("李四", "未保存");
+  const std::string proposal = cell(0, 1).toStdString();
+  ASSERT_NE(proposal, first);
+  // Another machine has saved the proposed number and queued its sheet.
+  std::ofstream(sheet_file(proposal)) << "another machine's sheet";
+
+  for (const QString& shown : {QString::fromStdString(proposal), QString::fromStdString(first)}) {
+    SCOPED_TRACE(shown.toStdString());
+    sheet().user_edit(0, 1, shown);
+    sink = {};
+    reg().工具条1->click(5);  // 预览
+    reg().工具条1->click(7);  // 打印
+    ASSERT_EQ(printed().size(), 2u);
+    EXPECT_EQ(printed()[1], (std::pair<QString, QString>{shown, "未保存"}));
+    EXPECT_EQ(platform::read_whole_file(sheet_file(proposal)), "another machine's sheet");
+    EXPECT_EQ(platform::read_whole_file(sheet_file(first)), first_file);
+    EXPECT_EQ(reg().打印任务列表->items(), QStringList{QString::fromStdString(first)});
+    EXPECT_EQ(tmp_files(), (std::vector<std::string>{first + ".etb", proposal + ".etb", "sghz" + first + ".txt"}));
+  }
 }
 
 TEST_F(SheetPrinting, APreviewKeepsItsFileAndTheQueue) {

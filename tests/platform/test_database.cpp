@@ -362,6 +362,57 @@ TEST_F(Db, TextsComeInTheOfficesOrderNumbersAndDatesInTheirOwn) {
   EXPECT_EQ(scalar("SELECT min(a_diyizuozhe COLLATE GBK) FROM t_gjxx WHERE a_tushu > 0"), "李四");
 }
 
+// Orderings of dates and numbers are left in SQLite's own order, so that their indexes serve them
+// (half a million usage-log rows are read by time): the query the recordset runs scans the index
+// and sorts nothing. A text ordering takes the office's collation, which no index has.
+TEST_F(Db, DateAndNumberOrderingsReadThroughTheirIndexes) {
+  exec("CREATE INDEX ix_syjl_time ON t_syjl (r_sj); CREATE INDEX ix_fxjl_date ON t_fxjl (mrq);"
+       "CREATE INDEX ix_gjxx_author ON t_gjxx (a_diyizuozhe)");
+  std::vector<std::string> statements;
+  sqlite3_trace_v2(
+      conn_.handle(), SQLITE_TRACE_STMT,
+      [](unsigned, void* out, void* st, void*) {
+        if (const char* sql = sqlite3_sql(static_cast<sqlite3_stmt*>(st)))
+          static_cast<std::vector<std::string>*>(out)->push_back(sql);
+        return 0;
+      },
+      &statements);
+  auto plan_of_last = [&] {
+    std::string plan;
+    sqlite3_stmt* st = nullptr;
+    EXPECT_EQ(sqlite3_prepare_v2(conn_.handle(), ("EXPLAIN QUERY PLAN " + statements.back()).c_str(), -1,
+                                 &st, nullptr),
+              SQLITE_OK);
+    while (sqlite3_step(st) == SQLITE_ROW) plan += reinterpret_cast<const char*>(sqlite3_column_text(st, 3)) + std::string("; ");
+    sqlite3_finalize(st);
+    return plan;
+  };
+  struct Case {
+    const char* table;
+    const char* order;
+    const char* index;  // nothing: a text ordering, sorted with the office's collation
+  };
+  const Case cases[] = {
+      {"t_syjl", "r_sj asc, r_id asc", "ix_syjl_time"},
+      {"t_fxjl", "mrq desc, mid desc", "ix_fxjl_date"},
+      {"t_gjxx", "a_diyizuozhe asc", nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.order);
+    statements.clear();
+    ASSERT_TRUE(rs_.open_table_ordered(c.table, c.order));
+    ASSERT_FALSE(statements.empty());
+    const std::string plan = plan_of_last();
+    if (c.index) {
+      EXPECT_NE(plan.find(std::string("USING INDEX ") + c.index), std::string::npos) << plan;
+      EXPECT_EQ(plan.find("TEMP B-TREE"), std::string::npos) << plan;
+    } else {
+      EXPECT_NE(plan.find("TEMP B-TREE"), std::string::npos) << plan;
+    }
+  }
+  sqlite3_trace_v2(conn_.handle(), 0, nullptr, nullptr);
+}
+
 TEST_F(Db, SetsAreExactAndFieldsGoByStoredPositionOrName) {
   exec("INSERT INTO t_gjxx (a_bianhao, a_riqi, a_tushu, a_diyizuozhe) VALUES "
        "('20080002', '2008-03-07', 3, '李四'), ('20080001', '2008-01-02', NULL, '张三'), "
