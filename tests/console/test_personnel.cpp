@@ -11,6 +11,7 @@
 #include "tests/console/console_fixture.h"
 #include "tests/support/failing_table.h"
 #include "tests/support/scripted_messages.h"
+#include "tests/support/window_test_main.h"
 
 namespace {
 
@@ -245,10 +246,3 @@ TEST_F(Personnel, WithoutAConnectionTheListIsNotLoaded) {
 }
 
 }  // namespace
-
-int main(int argc, char** argv) {
-  ::testing::InitGoogleTest(&argc, argv);
-  QApplication app(argc, argv);
-  app.setQuitOnLastWindowClosed(false);
-  return RUN_ALL_TESTS();
-}

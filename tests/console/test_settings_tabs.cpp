@@ -29,6 +29,7 @@
 #include "tests/support/scoped_env.h"
 #include "tests/support/scripted_messages.h"
 #include "tests/support/smtp_server.h"
+#include "tests/support/window_test_main.h"
 
 namespace {
 
@@ -597,10 +598,3 @@ TEST_F(SettingsTabs, PasswordChangeChecksTheOldPasswordAndStoresTheNewOne) {
 }
 
 }  // namespace
-
-int main(int argc, char** argv) {
-  ::testing::InitGoogleTest(&argc, argv);
-  QApplication app(argc, argv);
-  app.setQuitOnLastWindowClosed(false);
-  return RUN_ALL_TESTS();
-}

@@ -19,6 +19,7 @@
 #include "platform/printing.h"
 #include "tests/correspondence/letter_files.h"
 #include "tests/support/program_folder.h"
+#include "tests/support/window_test_main.h"
 
 #define SQLITE_HAS_CODEC 1
 #include <sqlcipher/sqlite3.h>
@@ -343,9 +344,3 @@ TEST(LetterPrinting, LongLettersGoOnToTheNextPageOfARealPdf) {
 }
 
 }  // namespace
-
-int main(int argc, char** argv) {
-  ::testing::InitGoogleTest(&argc, argv);
-  QApplication app(argc, argv);
-  return RUN_ALL_TESTS();
-}

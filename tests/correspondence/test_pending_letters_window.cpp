@@ -21,6 +21,7 @@
 #include "tests/support/program_folder.h"
 #include "tests/support/scripted_messages.h"
 #include "tests/support/smtp_server.h"
+#include "tests/support/window_test_main.h"
 
 namespace {
 
@@ -840,10 +841,3 @@ TEST_F(PostedLetters, ALetterThatCannotBeLoggedStaysPending) {
 }
 
 }  // namespace
-
-int main(int argc, char** argv) {
-  ::testing::InitGoogleTest(&argc, argv);
-  QApplication app(argc, argv);
-  app.setQuitOnLastWindowClosed(false);
-  return RUN_ALL_TESTS();
-}

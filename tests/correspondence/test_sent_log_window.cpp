@@ -12,6 +12,7 @@
 #include "tests/correspondence/letter_files.h"
 #include "tests/support/program_folder.h"
 #include "tests/support/scripted_messages.h"
+#include "tests/support/window_test_main.h"
 
 namespace {
 
@@ -123,10 +124,3 @@ TEST_F(SentLog, AnUnreadableLogIsNotAnEmptyOne) {
 }
 
 }  // namespace
-
-int main(int argc, char** argv) {
-  ::testing::InitGoogleTest(&argc, argv);
-  QApplication app(argc, argv);
-  app.setQuitOnLastWindowClosed(false);
-  return RUN_ALL_TESTS();
-}

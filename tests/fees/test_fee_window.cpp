@@ -20,6 +20,7 @@
 #include "platform/printing.h"
 #include "tests/support/program_folder.h"
 #include "tests/support/scripted_messages.h"
+#include "tests/support/window_test_main.h"
 
 namespace {
 
@@ -754,10 +755,3 @@ TEST_F(FeeStatistics, NothingToCount) {
 }
 
 }  // namespace
-
-int main(int argc, char** argv) {
-  ::testing::InitGoogleTest(&argc, argv);
-  QApplication app(argc, argv);
-  app.setQuitOnLastWindowClosed(false);
-  return RUN_ALL_TESTS();
-}

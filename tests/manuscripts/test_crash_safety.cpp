@@ -16,6 +16,7 @@
 #include "platform/program.h"
 #include "test_paths.h"
 #include "tests/support/program_folder.h"
+#include "tests/support/window_test_main.h"
 
 namespace {
 
@@ -123,10 +124,3 @@ TEST_F(CrashSafety, TwoProcessesSavingAtOnceGetDistinctNumbers) {
 }
 
 }  // namespace
-
-int main(int argc, char** argv) {
-  ::testing::InitGoogleTest(&argc, argv);
-  QApplication app(argc, argv);
-  app.setQuitOnLastWindowClosed(false);
-  return RUN_ALL_TESTS();
-}

@@ -25,6 +25,7 @@
 #include "tests/support/program_folder.h"
 #include "tests/support/scripted_messages.h"
 #include "tests/support/stub_programs.h"
+#include "tests/support/window_test_main.h"
 
 namespace {
 
@@ -381,10 +382,3 @@ TEST_F(MainWindow, AboutWindow) {
 }
 
 }  // namespace
-
-int main(int argc, char** argv) {
-  ::testing::InitGoogleTest(&argc, argv);
-  QApplication app(argc, argv);
-  app.setQuitOnLastWindowClosed(false);
-  return RUN_ALL_TESTS();
-}

@@ -25,6 +25,7 @@
 #include "tests/support/program_folder.h"
 #include "tests/manuscripts/registration_fixture.h"
 #include "tests/support/scripted_messages.h"
+#include "tests/support/window_test_main.h"
 
 namespace {
 
@@ -558,10 +559,3 @@ TEST_F(Registration, Screenshots) {
 }
 
 }  // namespace
-
-int main(int argc, char** argv) {
-  ::testing::InitGoogleTest(&argc, argv);
-  QApplication app(argc, argv);
-  app.setQuitOnLastWindowClosed(false);
-  return RUN_ALL_TESTS();
-}

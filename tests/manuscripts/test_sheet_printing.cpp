@@ -15,6 +15,7 @@
 #include "platform/printing.h"
 #include "tests/manuscripts/registration_fixture.h"
 #include "tests/support/scripted_messages.h"
+#include "tests/support/window_test_main.h"
 
 namespace {
 
@@ -252,10 +253,3 @@ TEST_F(SheetPrinting, OneSheetToPdf) {
 }
 
 }  // namespace
-
-int main(int argc, char** argv) {
-  ::testing::InitGoogleTest(&argc, argv);
-  QApplication app(argc, argv);
-  app.setQuitOnLastWindowClosed(false);
-  return RUN_ALL_TESTS();
-}

@@ -11,6 +11,7 @@
 #include "manuscripts/letter_format_window.h"
 #include "tests/manuscripts/registration_fixture.h"
 #include "tests/support/scripted_messages.h"
+#include "tests/support/window_test_main.h"
 
 namespace {
 
@@ -241,10 +242,3 @@ TEST_F(ToolWindows, Screenshots) {
 }
 
 }  // namespace
-
-int main(int argc, char** argv) {
-  ::testing::InitGoogleTest(&argc, argv);
-  QApplication app(argc, argv);
-  app.setQuitOnLastWindowClosed(false);
-  return RUN_ALL_TESTS();
-}

@@ -13,6 +13,7 @@
 #include <QThread>
 
 #include "platform/folder_boxes.h"
+#include "tests/support/window_test_main.h"
 
 namespace {
 
@@ -116,9 +117,3 @@ TEST(FolderBoxes, TheChosenFolderStaysInViewWhileTheTreeFillsIn) {
 }
 
 }  // namespace
-
-int main(int argc, char** argv) {
-  ::testing::InitGoogleTest(&argc, argv);
-  QApplication app(argc, argv);
-  return RUN_ALL_TESTS();
-}

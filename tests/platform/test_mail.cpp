@@ -13,6 +13,7 @@
 #include "platform/mail.h"
 #include "tests/support/program_folder.h"
 #include "tests/support/smtp_server.h"
+#include "tests/support/window_test_main.h"
 
 namespace {
 
@@ -202,9 +203,3 @@ TEST_F(Mail, ServerThatIsNotThereOrGoesAway) {
 }
 
 }  // namespace
-
-int main(int argc, char** argv) {
-  ::testing::InitGoogleTest(&argc, argv);
-  QCoreApplication app(argc, argv);
-  return RUN_ALL_TESTS();
-}

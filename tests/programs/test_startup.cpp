@@ -26,6 +26,7 @@
 #include "tests/support/program_folder.h"
 #include "test_paths.h"
 #include "update/updrel.h"
+#include "tests/support/window_test_main.h"
 
 namespace {
 
@@ -313,10 +314,3 @@ TEST_F(Startup, RealProgramsEndSilentlyOnWrongWords) {
 }
 
 }  // namespace
-
-int main(int argc, char** argv) {
-  ::testing::InitGoogleTest(&argc, argv);
-  QApplication app(argc, argv);
-  app.setQuitOnLastWindowClosed(false);
-  return RUN_ALL_TESTS();
-}

@@ -20,6 +20,7 @@
 #include "tests/support/scoped_env.h"
 #include "test_paths.h"
 #include "update/update_window.h"
+#include "tests/support/window_test_main.h"
 
 namespace {
 
@@ -485,10 +486,3 @@ TEST_F(UpdateRun, ARunThatDiesWhileReplacingIsCompletedByTheNext) {
 }
 
 }  // namespace
-
-int main(int argc, char** argv) {
-  ::testing::InitGoogleTest(&argc, argv);
-  QApplication app(argc, argv);
-  app.setQuitOnLastWindowClosed(false);
-  return RUN_ALL_TESTS();
-}
