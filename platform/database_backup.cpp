@@ -6,6 +6,9 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <ctime>
+
+#include <sys/stat.h>
 
 #include "platform/files.h"
 
@@ -90,6 +93,23 @@ void remove_with_journal(const std::string& path) {
   std::remove((path + "-journal").c_str());
 }
 
+// Temporary copies that an earlier backup left behind when it was cut off (power lost, program
+// killed) are as large as the database: removed once they are clearly not another machine's backup
+// that is still running.
+void remove_stale_copies(const std::string& target) {
+  constexpr std::time_t stale_after_seconds = 3600;
+  const std::size_t slash = target.rfind('/');
+  const std::string folder = slash == std::string::npos ? "." : target.substr(0, slash);
+  const std::string name = slash == std::string::npos ? target : target.substr(slash + 1);
+  const std::time_t now = std::time(nullptr);
+  for (const std::string& leftover : find_files(folder + "/." + name + ".*.part*")) {
+    const std::string path = folder + "/" + leftover;
+    struct stat st;
+    if (::stat(path.c_str(), &st) == 0 && now - st.st_mtime > stale_after_seconds)
+      std::remove(path.c_str());
+  }
+}
+
 }  // namespace
 
 bool check_database_file(const std::string& path, const std::string& key, std::string* error) {
@@ -108,6 +128,7 @@ bool backup_database_file(const std::string& source_path, const std::string& tar
   if (!open_keyed(native_path(source_path), key, SQLITE_OPEN_READONLY, timeout_ms, source, error))
     return false;
   const std::string target = native_path(target_path);
+  remove_stale_copies(target);
   const auto temp = create_temporary_beside(target);
   if (!temp) {
     set(error, "cannot write beside " + target);

@@ -3,6 +3,10 @@
 
 #include <cstdlib>
 #include <fstream>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <ctime>
 #include <string>
 
 #include "common/backup.h"
@@ -144,6 +148,22 @@ TEST_F(Backup, AFailedBackupKeepsTheEarlierCopy) {
                                               folder.file("missing/qkssjk.mdb"), key(), 200, &error));
   EXPECT_EQ(platform::read_whole_file(common::backup_copy_path()), earlier);
   EXPECT_EQ(platform::find_files(folder.file("backup/*")), std::vector<std::string>{"qkssjk.mdb"});
+}
+
+TEST_F(Backup, CopiesLeftByABackupThatWasCutOffGoOnceTheyAreStale) {
+  // What a backup killed half-way leaves beside the copy, one long ago and one that may still be
+  // another machine's backup at work.
+  const std::string old_piece = folder.file("backup/.qkssjk.mdb.4242-0-17.part");
+  const std::string old_journal = old_piece + "-journal";
+  const std::string fresh_piece = folder.file("backup/.qkssjk.mdb.4343-0-18.part");
+  for (const auto& p : {old_piece, old_journal, fresh_piece}) ASSERT_TRUE(platform::write_whole_file(p, "x"));
+  const timespec two_hours_ago[2] = {{::time(nullptr) - 7200, 0}, {::time(nullptr) - 7200, 0}};
+  ASSERT_EQ(::utimensat(AT_FDCWD, old_piece.c_str(), two_hours_ago, 0), 0);
+  ASSERT_EQ(::utimensat(AT_FDCWD, old_journal.c_str(), two_hours_ago, 0), 0);
+
+  ASSERT_TRUE(common::backup_database(Program::hublo));
+  EXPECT_EQ(platform::find_files(folder.file("backup/*")),
+            (std::vector<std::string>{".qkssjk.mdb.4343-0-18.part", "qkssjk.mdb"}));
 }
 
 }  // namespace
