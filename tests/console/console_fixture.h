@@ -15,24 +15,18 @@
 #include "platform/passwords.h"
 #include "platform/settings.h"
 #include "tests/support/program_folder.h"
+#include "tests/support/test_database.h"
 
 namespace console_test {
 
 inline QString q(const char* s) { return QString::fromUtf8(s); }
 
-using Fields = std::vector<std::pair<const char*, std::string>>;
+using test_support::Fields;
 
 // Adds one row to a table through a connection of its own (another machine, as far as the program
 // is concerned).
 inline void add_row(const std::string& table, const Fields& fields) {
-  common::DatabasePair pair(common::Program::hublo);
-  ASSERT_TRUE(common::open_database(pair, common::mode_read_write));
-  auto& rs = pair.recordset;
-  ASSERT_TRUE(rs.open_recordset(table, "1=0")) << rs.last_error();
-  ASSERT_TRUE(rs.add_record());
-  for (const auto& [name, value] : fields) ASSERT_TRUE(rs.write_field(name, value)) << name;
-  ASSERT_TRUE(rs.update_record()) << rs.last_error();
-  common::close_database(pair);
+  test_support::TestDatabase().add(table, fields);
 }
 
 inline void add_operator(const std::string& name, const std::string& rights, const std::string& password,
@@ -46,31 +40,14 @@ inline void add_operator(const std::string& name, const std::string& rights, con
 }
 
 // Rows of a table (every field as text) in the given order.
-inline std::vector<std::vector<std::string>> rows(const std::string& table, const std::string& order) {
-  common::DatabasePair pair(common::Program::hublo);
-  EXPECT_TRUE(common::open_database(pair, common::mode_read_only));
-  auto& rs = pair.recordset;
-  std::vector<std::vector<std::string>> out;
-  EXPECT_TRUE(rs.open_table_ordered(table, order));
-  for (int n = rs.record_count(); n > 0; --n) {
-    std::vector<std::string> row;
-    for (int i = 0; i < rs.field_count(); ++i) row.push_back(rs.read_field(i));
-    out.push_back(row);
-    rs.next_record();
-  }
-  common::close_database(pair);
-  return out;
+inline test_support::Rows rows(const std::string& table, const std::string& order) {
+  return test_support::TestDatabase().ordered(table, order);
 }
 
 // Opens `pair` as its program does, but waiting only `timeout_ms` for a lock, so that a test of a
 // locked database does not wait the program's full time-out.
 inline void open_impatient(common::DatabasePair& pair, int timeout_ms = 200) {
-  common::close_database(pair);
-  pair.connection.set_connection_timeout(timeout_ms);
-  pair.connection.set_connection_mode(common::mode_read_write);
-  ASSERT_TRUE(pair.connection.connect_database(common::database_path(),
-                                               platform::setting(platform::settings::database_key)));
-  pair.recordset.bind_recordset(pair.connection);
+  ASSERT_TRUE(test_support::reconnect_with_timeout(pair, timeout_ms));
 }
 
 // Another machine holding the write lock while it lives.

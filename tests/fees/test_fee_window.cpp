@@ -18,6 +18,7 @@
 #include "platform/dates.h"
 #include "platform/grid.h"
 #include "platform/printing.h"
+#include "tests/support/test_database.h"
 #include "tests/support/program_folder.h"
 #include "tests/support/scripted_messages.h"
 #include "tests/support/window_test_main.h"
@@ -27,34 +28,10 @@ namespace {
 using test_support::ScriptedMessages;
 constexpr int kInfo = platform::MB_INFORMATION;
 
-using Fields = std::vector<std::pair<const char*, std::string>>;
+using test_support::Fields;
 
 // Direct access to the test's database, for seeding and for reading back.
-struct Db {
-  common::DatabasePair pair{common::Program::hublo};
-  Db() { EXPECT_TRUE(common::open_database(pair, common::mode_read_write)); }
-  ~Db() { common::close_database(pair); }
-  void add(const char* table, const Fields& fields) {
-    auto& rs = pair.recordset;
-    ASSERT_TRUE(rs.open_recordset(table, "1=0"));
-    ASSERT_TRUE(rs.add_record());
-    for (const auto& [name, value] : fields) ASSERT_TRUE(rs.write_field(name, value)) << name;
-    ASSERT_TRUE(rs.update_record()) << rs.last_error();
-  }
-  // Every row of a table in stored order, each field as text.
-  std::vector<std::vector<std::string>> rows(const char* table, const char* order) {
-    auto& rs = pair.recordset;
-    EXPECT_TRUE(rs.open_table_ordered(table, order));
-    std::vector<std::vector<std::string>> out;
-    for (int i = rs.record_count(); i > 0; --i) {
-      std::vector<std::string> row;
-      for (int c = 0; c < rs.field_count(); ++c) row.push_back(rs.read_field(c));
-      out.push_back(row);
-      rs.next_record();
-    }
-    return out;
-  }
-};
+using Db = test_support::TestDatabase;
 
 void add_manuscript(Db& db, const std::string& number, const std::string& pages,
                     const std::string& author, const std::string& organisation,
@@ -162,7 +139,7 @@ TEST_F(FeeWindow, StartUpFillsYearListsHandlersAndDefaults) {
   EXPECT_TRUE(toolbar->is_button_enabled(fees::fee_window::save_button));
 
   w->close();
-  const auto log = Db().rows("t_syjl", "r_id asc");
+  const auto log = Db().ordered("t_syjl", "r_id asc");
   ASSERT_EQ(log.size(), 2u);
   EXPECT_EQ(log[0][2], "zhang");
   EXPECT_EQ(log[0][4], "进行费用管理");
@@ -288,22 +265,22 @@ TEST_F(FeeWindow, SavingWritesKeyedRowsAndHandlers) {
 
   msgs.expect("保存完毕！", kInfo, "提示：");
   toolbar->click(fees::fee_window::save_button);
-  auto rows = Db().rows("t_fyjl", "fyid asc");
+  auto rows = Db().ordered("t_fyjl", "fyid asc");
   const std::vector<std::vector<std::string>> expected = {
       {"1", "收入", "2024-05-06", "20240001", "某大学", "张三", "注册费", "100", "赵六", "备注一"},
       {"2", "收入", "2024-05-06", "20240001", "某大学", "张三", "版面费", "600", "", ""},
       {"3", "收入", "2024-05-01", "20240002", "某所", "李四", "审理费", "200", "", ""}};
   EXPECT_EQ(rows, expected);
-  EXPECT_EQ(Db().rows("t_jbr", "jbrid asc").size(), 1u);
+  EXPECT_EQ(Db().ordered("t_jbr", "jbrid asc").size(), 1u);
 
   // A second save rewrites the same records.
   grid1->user_edit(1, 5, "120");
   msgs.expect("保存完毕！", kInfo, "提示：");
   toolbar->click(fees::fee_window::save_button);
-  rows = Db().rows("t_fyjl", "fyid asc");
+  rows = Db().ordered("t_fyjl", "fyid asc");
   ASSERT_EQ(rows.size(), 3u);
   EXPECT_EQ(rows[0][7], "120");
-  EXPECT_EQ(Db().rows("t_jbr", "jbrid asc"), (std::vector<std::vector<std::string>>{{"1", "赵六"}}));
+  EXPECT_EQ(Db().ordered("t_jbr", "jbrid asc"), (std::vector<std::vector<std::string>>{{"1", "赵六"}}));
 
   // Expense entry saves "支出".
   toolbar->click(fees::fee_window::expense_button);
@@ -314,7 +291,7 @@ TEST_F(FeeWindow, SavingWritesKeyedRowsAndHandlers) {
   grid1->user_edit(1, 5, "80.5");
   msgs.expect("保存完毕！", kInfo, "提示：");
   toolbar->click(fees::fee_window::save_button);
-  rows = Db().rows("t_fyjl", "fyid asc");
+  rows = Db().ordered("t_fyjl", "fyid asc");
   ASSERT_EQ(rows.size(), 4u);
   EXPECT_EQ(rows[3][1], "支出");
   EXPECT_EQ(rows[3][7], "80.5");
@@ -360,7 +337,7 @@ TEST_F(FeeWindow, AmountsAndDatesAreReadAsTypedOrRefused) {
 
   msgs.expect("保存完毕！", kInfo, "提示：");
   toolbar->click(fees::fee_window::save_button);
-  const auto rows = Db().rows("t_fyjl", "fyid asc");
+  const auto rows = Db().ordered("t_fyjl", "fyid asc");
   ASSERT_EQ(rows.size(), 3u);
   EXPECT_EQ((std::vector<std::string>{rows[1][2], rows[1][7]}), (std::vector<std::string>{"2024-03-09", "1000"}));
   EXPECT_EQ((std::vector<std::string>{rows[2][2], rows[2][7]}), (std::vector<std::string>{"2024-04-01", "100"}));
@@ -446,19 +423,19 @@ TEST_F(FeeWindow, ALockedDatabaseStoresNoRowOfTheSave) {
   msgs.expect("第 1、2 行数据保存失败！", platform::MB_ERROR, "提示：");
   toolbar->click(fees::fee_window::save_button);
   other.pair.connection.rollback();
-  auto rows = Db().rows("t_fyjl", "fyid asc");
+  auto rows = Db().ordered("t_fyjl", "fyid asc");
   ASSERT_EQ(rows.size(), 1u);
   EXPECT_EQ(rows[0][7], "50");
-  EXPECT_TRUE(Db().rows("t_jbr", "jbrid asc").empty());
+  EXPECT_TRUE(Db().ordered("t_jbr", "jbrid asc").empty());
 
   // Once the lock is gone the same rows are stored, all of them.
   msgs.expect("保存完毕！", kInfo, "提示：");
   toolbar->click(fees::fee_window::save_button);
-  rows = Db().rows("t_fyjl", "fyid asc");
+  rows = Db().ordered("t_fyjl", "fyid asc");
   ASSERT_EQ(rows.size(), 2u);
   EXPECT_EQ(rows[0][7], "70");
   EXPECT_EQ(rows[1][3], "20240002");
-  EXPECT_EQ(Db().rows("t_jbr", "jbrid asc").size(), 1u);
+  EXPECT_EQ(Db().ordered("t_jbr", "jbrid asc").size(), 1u);
 }
 
 TEST_F(FeeWindow, PrintsThePageShown) {

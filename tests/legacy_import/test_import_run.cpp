@@ -14,6 +14,7 @@
 #include "legacy_import/import_run.h"
 #include "platform/passwords.h"
 #include "tests/legacy_import/old_folder.h"
+#include "tests/support/test_database.h"
 #include "tests/support/failing_table.h"
 #include "tests/support/program_folder.h"
 
@@ -23,9 +24,9 @@ using legacy_import::ImportResult;
 using test_old_folder::gbk;
 using test_old_folder::manuscript_line;
 using test_old_folder::shifted;
-using Row = std::vector<std::string>;
-using Rows = std::vector<Row>;
-using Fields = std::vector<std::pair<const char*, std::string>>;
+using test_support::Fields;
+using test_support::Row;
+using test_support::Rows;
 
 constexpr char kMachine[] = "305419896";
 
@@ -56,30 +57,7 @@ struct Recorder : legacy_import::ImportDisplay {
 };
 
 // The test's own connection, for seeding and reading back.
-struct Db {
-  common::DatabasePair pair{common::Program::hublo};
-  Db() { EXPECT_TRUE(common::open_database(pair, common::mode_read_write)); }
-  ~Db() { common::close_database(pair); }
-  void add(const char* table, const Fields& fields) {
-    auto& rs = pair.recordset;
-    ASSERT_TRUE(rs.open_recordset(table, "1=0"));
-    ASSERT_TRUE(rs.add_record());
-    for (const auto& [name, value] : fields) ASSERT_TRUE(rs.write_field(name, value)) << name;
-    ASSERT_TRUE(rs.update_record()) << rs.last_error();
-  }
-  // The rows a condition selects, every field as text, the id left out.
-  Rows rows(const char* table, const std::string& condition = "1=1", platform::Values values = {}) {
-    auto& rs = pair.recordset;
-    EXPECT_TRUE(rs.open_recordset(table, condition, std::move(values))) << rs.last_error();
-    Rows out;
-    for (int i = rs.record_count(); i > 0; --i) {
-      Row row;
-      for (int c = 0; c < rs.field_count(); ++c) row.push_back(rs.read_field(c));
-      out.push_back(row);
-      rs.next_record();
-    }
-    return out;
-  }
+struct Db : test_support::TestDatabase {
   Row one(const char* table, const std::string& condition, platform::Values values) {
     const Rows r = rows(table, condition, std::move(values));
     EXPECT_EQ(r.size(), 1u) << table << " " << condition;
@@ -87,7 +65,7 @@ struct Db {
   }
   std::map<std::string, Rows> everything() {
     std::map<std::string, Rows> all;
-    for (const auto& t : common::schema::tables) all[t.table] = rows(t.table);
+    for (const auto& t : common::schema::tables) all[t.table] = rows(t.table, "1=1");
     return all;
   }
 };
