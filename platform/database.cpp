@@ -10,6 +10,7 @@
 #include <cstring>
 #include <limits>
 #include <mutex>
+#include <map>
 #include <unordered_map>
 
 namespace platform {
@@ -728,6 +729,7 @@ struct Recordset::Impl {
   std::vector<std::pair<int, std::optional<std::string>>> changes;
   std::vector<std::string_view> texts;  // scratch of put_row
   bool stale_layout = false;            // load found other columns than the kept layout
+  bool projected = false;               // only some columns were read: no writes
 
   std::size_t rows() const { return rowids.size(); }
 
@@ -741,6 +743,7 @@ struct Recordset::Impl {
     arena.clear();
     live = cur = 0;
     added = false;
+    projected = false;
     changes.clear();
   }
 
@@ -812,10 +815,14 @@ struct Recordset::Impl {
   }
 
   bool read_columns(Connection& conn, const std::string& table, std::string& error);
+  // The statement's " WHERE ..." / " ORDER BY ..." for an Access condition (blank: none); false with
+  // `error` when it cannot be translated.
+  bool tail_of(std::string_view condition, Values& values, std::string& tail, bool& has_order,
+               std::string& error) const;
   bool load(Connection& conn, const std::string& table, const std::string& tail, bool has_order,
-            const Values& values, std::string& error);
+            const Values& values, const ReadOptions& options, std::string& error);
   bool open_with(Connection* conn, const std::string& table, std::string_view condition,
-                 Values values, std::string& error);
+                 Values values, const ReadOptions& options, std::string& error);
   bool store(Connection* conn, std::string& error);
 
   int resolve(const Field& f) const {
@@ -898,12 +905,35 @@ bool Recordset::Impl::read_columns(Connection& conn, const std::string& table, s
 
 // Runs the query with the translated tail (" WHERE ..." / " ORDER BY ..."), materialising every row.
 bool Recordset::Impl::load(Connection& conn, const std::string& table, const std::string& tail,
-                           bool has_order, const Values& values, std::string& error) {
+                           bool has_order, const Values& values, const ReadOptions& options,
+                           std::string& error) {
   auto& d = *this;
   sqlite3* db = conn.handle();
-  std::string sql = "SELECT rowid, * FROM \"" + table + "\"" + tail;
-  // Rows come in stored order unless an ordering is given; rows that tie keep stored order.
-  sql += has_order ? ", rowid" : " ORDER BY rowid";
+  std::string select = "*";
+  if (!options.columns.empty()) {
+    // Columns not asked for are NULL in the result: they keep their positions and read as empty.
+    for (const std::string& name : options.columns)
+      if (std::none_of(d.cols.begin(), d.cols.end(), [&](const Column& c) { return iequals(c.name, name); })) {
+        error = "no such column in " + table + ": " + name;
+        return false;
+      }
+    select.clear();
+    for (const Column& c : d.cols) {
+      if (!select.empty()) select += ',';
+      const bool wanted = std::any_of(options.columns.begin(), options.columns.end(),
+                                      [&](const std::string& name) { return iequals(c.name, name); });
+      select += wanted ? "\"" + c.name + "\"" : std::string("NULL");
+    }
+    d.projected = true;
+  }
+  std::string sql = "SELECT rowid, " + select + " FROM \"" + table + "\"" + tail;
+  // Rows come in stored order unless an ordering is given (or the caller takes any order); rows
+  // that tie keep stored order. An ordering the query does not need keeps SQLite off the indexes
+  // that would find the rows fastest.
+  if (has_order)
+    sql += ", rowid";
+  else if (options.order == RowOrder::stored)
+    sql += " ORDER BY rowid";
   Stmt st;
   if (!prepare_kept(conn, sql, st, error)) return false;
   for (std::size_t i = 0; i < values.size(); ++i)
@@ -939,8 +969,36 @@ bool Recordset::Impl::load(Connection& conn, const std::string& table, const std
 // Opens the rows of `table` that `condition` (an Access condition, an "order by ..." alone, or
 // blank for all) selects. The table's columns are read first, so that the translation knows which
 // of them hold texts.
+bool Recordset::Impl::tail_of(std::string_view condition, Values& values, std::string& tail,
+                              bool& has_order, std::string& error) const {
+  const auto is_text = [this](std::string_view column) {
+    for (const Column& c : cols)
+      if (iequals(c.name, column))
+        return c.kind == Kind::Text || c.kind == Kind::Other;
+    return true;  // not a column (rowid, an alias): ordering it as text changes nothing for numbers
+  };
+  tail.clear();
+  has_order = false;
+  const bool blank = std::all_of(condition.begin(), condition.end(),
+                                 [](char c) { return std::isspace(static_cast<unsigned char>(c)); });
+  if (blank) {
+    if (values.empty()) return true;
+    error = "values given for an empty condition";
+    return false;
+  }
+  const Translated t = translate_condition(condition, values, is_text);
+  if (!t.ok) {
+    error = t.error;
+    return false;
+  }
+  tail = (starts_with_order_by(condition) ? " " : " WHERE ") + t.sql;
+  has_order = t.has_order;
+  return true;
+}
+
 bool Recordset::Impl::open_with(Connection* conn, const std::string& table,
-                                std::string_view condition, Values values, std::string& error) {
+                                std::string_view condition, Values values,
+                                const ReadOptions& options, std::string& error) {
   auto& d = *this;
   d.clear();
   if (!connected(conn, error)) return false;
@@ -952,38 +1010,21 @@ bool Recordset::Impl::open_with(Connection* conn, const std::string& table,
     d.clear();
     return false;
   }
-  const auto is_text = [&d](std::string_view column) {
-    for (const Column& c : d.cols)
-      if (iequals(c.name, column))
-        return c.kind == Kind::Text || c.kind == Kind::Other;
-    return true;  // not a column (rowid, an alias): ordering it as text changes nothing for numbers
-  };
   std::string tail;
   bool has_order = false;
-  const bool blank = std::all_of(condition.begin(), condition.end(),
-                                 [](char c) { return std::isspace(static_cast<unsigned char>(c)); });
-  if (!blank) {
-    const Translated t = translate_condition(condition, values, is_text);
-    if (!t.ok) {
-      d.clear();
-      error = t.error;
-      return false;
-    }
-    tail = (starts_with_order_by(condition) ? " " : " WHERE ") + t.sql;
-    has_order = t.has_order;
-  } else if (!values.empty()) {
+  if (!d.tail_of(condition, values, tail, has_order, error)) {
     d.clear();
-    error = "values given for an empty condition";
     return false;
   }
-  if (!d.load(*conn, table, tail, has_order, values, error)) {
+  if (!d.load(*conn, table, tail, has_order, values, options, error)) {
     const bool stale = d.stale_layout;
     d.clear();
     if (!stale) return false;
     // Another connection changed the table after this one kept its layout: what this connection
     // kept is dropped, and the table is read afresh once.
     conn->cache().clear();
-    if (!d.read_columns(*conn, table, error) || !d.load(*conn, table, tail, has_order, values, error)) {
+    if (!d.read_columns(*conn, table, error) ||
+        !d.load(*conn, table, tail, has_order, values, options, error)) {
       d.clear();
       return false;
     }
@@ -992,18 +1033,59 @@ bool Recordset::Impl::open_with(Connection* conn, const std::string& table,
   return true;
 }
 
-bool Recordset::open_table(const std::string& table) {
-  return d_->open_with(conn_, table, "", {}, error_);
+bool Recordset::open_table(const std::string& table, const ReadOptions& options) {
+  return d_->open_with(conn_, table, "", {}, options, error_);
 }
 
-bool Recordset::open_table_ordered(const std::string& table, const std::string& order) {
+bool Recordset::open_table_ordered(const std::string& table, const std::string& order,
+                                   const ReadOptions& options) {
   std::string text = order;
   if (!starts_with_order_by(text)) text = "order by " + text;
-  return d_->open_with(conn_, table, text, {}, error_);
+  return d_->open_with(conn_, table, text, {}, options, error_);
 }
 
-bool Recordset::open_recordset(const std::string& table, const std::string& condition, Values values) {
-  return d_->open_with(conn_, table, condition, std::move(values), error_);
+bool Recordset::open_recordset(const std::string& table, const std::string& condition, Values values,
+                               const ReadOptions& options) {
+  return d_->open_with(conn_, table, condition, std::move(values), options, error_);
+}
+
+long long Recordset::count_records(const std::string& table, const std::string& condition, Values values,
+                                   long long at_most) {
+  if (!connected(conn_, error_)) return -1;
+  if (!plain_identifier(table)) {
+    error_ = "not a table name: " + table;
+    return -1;
+  }
+  // The table's columns tell the translation which of them hold texts; a scratch set reads them, so
+  // that the open set stays as it is.
+  Impl scratch;
+  if (!scratch.read_columns(*conn_, table, error_)) return -1;
+  std::string tail;
+  bool has_order = false;
+  if (!scratch.tail_of(condition, values, tail, has_order, error_)) return -1;
+  // A count of the whole table is SQLite's own count of the smallest index; a count that may stop
+  // early reads no further than its limit.
+  std::string sql = "SELECT count(*) FROM ";
+  if (at_most < 0 && !has_order) {
+    sql += "\"" + table + "\"" + tail;
+  } else {
+    sql += "(SELECT 1 FROM \"" + table + "\"" + tail;
+    if (at_most >= 0) sql += " LIMIT " + std::to_string(at_most);
+    sql += ")";
+  }
+  Stmt st;
+  if (!prepare_kept(*conn_, sql, st, error_)) return -1;
+  for (std::size_t i = 0; i < values.size(); ++i)
+    if (!bind_value(st.s, static_cast<int>(i) + 1, values[i])) {
+      error_ = sqlite3_errmsg(conn_->handle());
+      return -1;
+    }
+  if (sqlite3_step(st.s) != SQLITE_ROW) {
+    error_ = sqlite3_errmsg(conn_->handle());
+    return -1;
+  }
+  error_.clear();
+  return sqlite3_column_int64(st.s, 0);
 }
 
 int Recordset::record_count() const { return d_->open ? static_cast<int>(d_->live) : 0; }
@@ -1142,6 +1224,10 @@ bool Recordset::add_record() {
     error_ = "no open set";
     return false;
   }
+  if (d.projected) {
+    error_ = "only some columns of " + d.table + " were read: the set takes no writes";
+    return false;
+  }
   if (!d.store(conn_, error_)) return false;
   if (!connected(conn_, error_)) return false;
   d.rowids.push_back(0);
@@ -1203,6 +1289,10 @@ bool Recordset::write_field(const Field& f, const std::string& text) {
   auto& d = *d_;
   if (!d.current()) {
     error_ = "no current row";
+    return false;
+  }
+  if (d.projected) {
+    error_ = "only some columns of " + d.table + " were read: the set takes no writes";
     return false;
   }
   const int col = d.resolve(f);
@@ -1325,6 +1415,312 @@ bool Recordset::delete_records(int which) {
   }
   std::fill(d.deleted.begin(), d.deleted.end(), 1);
   d.live = 0;
+  return true;
+}
+
+// ---- paged reading ----------------------------------------------------------------------------------
+
+namespace {
+
+// A column of a result row as a value to bind again, with the type SQLite gave it (so that a
+// comparison with it orders as the column does).
+Value column_value(sqlite3_stmt* st, int i) {
+  switch (sqlite3_column_type(st, i)) {
+    case SQLITE_INTEGER: return Value(static_cast<long long>(sqlite3_column_int64(st, i)));
+    case SQLITE_FLOAT: return Value(sqlite3_column_double(st, i));
+    case SQLITE_NULL: return Value();
+    default: {
+      const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(st, i));
+      return Value(std::string(p ? p : "", static_cast<std::size_t>(sqlite3_column_bytes(st, i))));
+    }
+  }
+}
+
+std::string column_text(sqlite3_stmt* st, int i) {
+  const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(st, i));
+  return p ? std::string(p, static_cast<std::size_t>(sqlite3_column_bytes(st, i))) : std::string();
+}
+
+// A list that small is read whole at the open: paging it would only cost more statements.
+constexpr long long kReadWhole = 256;
+
+}  // namespace
+
+// The list is cut into segments that each have one ordering an index serves: with an order column,
+// the rows whose column is empty (ordered by the rowid alone) and the others (by the column, then
+// the rowid).
+struct PagedQuery::Segment {
+  long long first = 0, end = 0;  // positions [first, end) of the list
+  bool empty_keys = false;       // the rows whose order column is empty
+};
+
+struct PagedQuery::State {
+  Spec spec;
+  bool keyed = false;      // ordered by a column before the rowid
+  std::string select;      // "SELECT rowid[, key], <columns> FROM t"
+  std::string where;       // "(<condition>) AND rowid<=?"
+  Values where_values;     // the condition's values and the highest rowid at the open
+  std::vector<Segment> segments;
+  // The keys of rows already read, by their position: each read starts from the nearest one.
+  struct Key {
+    Value value;  // of the order column
+    long long rowid = 0;
+  };
+  std::map<long long, Key> anchors;
+  std::vector<Row> whole;  // a small list, read at the open
+  bool read_whole = false;
+};
+
+PagedQuery::PagedQuery(Connection& connection) : connection_(connection) {}
+
+PagedQuery::~PagedQuery() = default;
+
+bool PagedQuery::open(Spec spec) {
+  d_ = std::make_unique<State>();
+  count_ = 0;
+  State& d = *d_;
+  d.spec = std::move(spec);
+  const Spec& sp = d.spec;
+  auto fail = [this](std::string e) {
+    error_ = std::move(e);
+    d_.reset();
+    count_ = 0;
+    return false;
+  };
+  if (!connection_.is_connected()) return fail("the database is not connected");
+  if (!plain_identifier(sp.table)) return fail("not a table name: " + sp.table);
+  Recordset::Impl layout;
+  if (!layout.read_columns(connection_, sp.table, error_)) return fail(error_);
+  auto column = [&](const std::string& name) -> const Column* {
+    for (const Column& c : layout.cols)
+      if (iequals(c.name, name)) return &c;
+    return nullptr;
+  };
+  d.keyed = !sp.order_column.empty();
+  std::string key_name;
+  d.select = "SELECT rowid";
+  if (d.keyed) {
+    const Column* key = column(sp.order_column);
+    if (!key) return fail("no such column in " + sp.table + ": " + sp.order_column);
+    // Texts order in the office's collation, which no index has.
+    if (key->kind == Kind::Text || key->kind == Kind::Other)
+      return fail("a paged list is ordered by a date or a number, not by " + sp.order_column);
+    key_name = "\"" + key->name + "\"";
+    d.select += "," + key_name;
+  }
+  for (const std::string& name : sp.columns) {
+    const Column* c = column(name);
+    if (!c) return fail("no such column in " + sp.table + ": " + name);
+    d.select += ",\"" + c->name + "\"";
+  }
+  d.select += " FROM \"" + sp.table + "\"";
+
+  Values values = sp.values;
+  std::string tail;
+  bool has_order = false;
+  if (!layout.tail_of(sp.condition, values, tail, has_order, error_)) return fail(error_);
+  if (has_order) return fail("a paged list takes its order from its spec, not from its condition");
+  const std::string condition = tail.empty() ? std::string() : tail.substr(std::string(" WHERE ").size());
+
+  // The counts and the highest rowid in one read transaction, so that all describe the same rows.
+  sqlite3* db = connection_.handle();
+  auto scalar = [&](const std::string& sql, const Values& bound, long long& out) {
+    Stmt st;
+    if (!prepare_kept(connection_, sql, st, error_)) return false;
+    for (std::size_t i = 0; i < bound.size(); ++i)
+      if (!bind_value(st.s, static_cast<int>(i) + 1, bound[i])) {
+        error_ = sqlite3_errmsg(db);
+        return false;
+      }
+    if (sqlite3_step(st.s) != SQLITE_ROW) {
+      error_ = sqlite3_errmsg(db);
+      return false;
+    }
+    out = sqlite3_column_int64(st.s, 0);
+    return true;
+  };
+  if (sqlite3_exec(db, "SAVEPOINT paged_open", nullptr, nullptr, nullptr) != SQLITE_OK)
+    return fail(sqlite3_errmsg(db));
+  const std::string from = " FROM \"" + sp.table + "\"";
+  long long max_rowid = 0, empty_keys = 0;
+  // A count of the whole table is SQLite's quick count of its smallest index.
+  bool ok = scalar("SELECT ifnull(max(rowid),0)" + from, {}, max_rowid) &&
+            scalar("SELECT count(*)" + from + tail, values, count_);
+  if (ok && d.keyed)
+    ok = scalar("SELECT count(*)" + from + " WHERE " + (condition.empty() ? "" : "(" + condition + ") AND ") +
+                    key_name + " IS NULL",
+                values, empty_keys);
+  sqlite3_exec(db, "RELEASE paged_open", nullptr, nullptr, nullptr);
+  if (!ok) return fail(error_);
+
+  d.where = (condition.empty() ? std::string() : "(" + condition + ") AND ") + "rowid<=?";
+  d.where_values = std::move(values);
+  d.where_values.emplace_back(max_rowid);
+  if (!d.keyed) {
+    d.segments.push_back({0, count_, false});
+  } else if (!sp.descending) {
+    d.segments.push_back({0, empty_keys, true});
+    d.segments.push_back({empty_keys, count_, false});
+  } else {
+    d.segments.push_back({0, count_ - empty_keys, false});
+    d.segments.push_back({count_ - empty_keys, count_, true});
+  }
+
+  if (count_ <= kReadWhole) {
+    // ORDER BY puts empty values first, and last when descending: the order of the segments.
+    const char* dir = sp.descending ? " DESC" : " ASC";
+    std::string sql = d.select + " WHERE " + d.where + " ORDER BY " +
+                      (d.keyed ? key_name + dir + "," : std::string()) + "rowid" + dir;
+    Stmt st;
+    if (!prepare_kept(connection_, sql, st, error_)) return fail(error_);
+    for (std::size_t i = 0; i < d.where_values.size(); ++i)
+      if (!bind_value(st.s, static_cast<int>(i) + 1, d.where_values[i])) return fail(sqlite3_errmsg(db));
+    const int first_column = d.keyed ? 2 : 1;
+    int rc;
+    while ((rc = sqlite3_step(st.s)) == SQLITE_ROW) {
+      Row row;
+      row.reserve(sp.columns.size());
+      for (std::size_t c = 0; c < sp.columns.size(); ++c)
+        row.push_back(column_text(st.s, first_column + static_cast<int>(c)));
+      d.whole.push_back(std::move(row));
+    }
+    if (rc != SQLITE_DONE) return fail(sqlite3_errmsg(db));
+    // Rows deleted between the count and this read are simply not there.
+    count_ = static_cast<long long>(d.whole.size());
+    d.read_whole = true;
+  }
+  error_.clear();
+  return true;
+}
+
+bool PagedQuery::read_rows(long long first, int n, std::vector<Row>& rows) {
+  rows.clear();
+  if (!d_) {
+    error_ = "the list is not open";
+    return false;
+  }
+  State& d = *d_;
+  if (first < 0 || n <= 0 || first >= count_) return true;
+  const long long end = std::min(count_, first + n);
+  if (d.read_whole) {
+    rows.assign(d.whole.begin() + first, d.whole.begin() + end);
+    return true;
+  }
+  if (!connection_.is_connected()) {
+    error_ = "the database is not connected";
+    return false;
+  }
+  rows.reserve(static_cast<std::size_t>(end - first));
+  for (const Segment& segment : d.segments) {
+    const long long from = std::max(first, segment.first), to = std::min(end, segment.end);
+    if (from < to && !read_segment(segment, from, static_cast<int>(to - from), rows)) {
+      rows.clear();
+      return false;
+    }
+  }
+  error_.clear();
+  return true;
+}
+
+// Reads positions [from, from + n) of one segment, forward from the nearest row before them that
+// was read (or from the segment's start), or backward from the nearest one after them (or from its
+// end), skipping the rows between.
+bool PagedQuery::read_segment(const Segment& segment, long long from, int n, std::vector<Row>& rows) {
+  State& d = *d_;
+  const Spec& sp = d.spec;
+  const long long to = from + n;
+  // Where to start: the distance to skip, the direction, the anchor (none: an end of the segment).
+  long long skip = from - segment.first;
+  bool backward = false;
+  const State::Key* anchor = nullptr;
+  if (segment.end - to < skip) {
+    skip = segment.end - to;
+    backward = true;
+  }
+  auto after = d.anchors.lower_bound(from);
+  if (after != d.anchors.begin()) {
+    auto before = std::prev(after);
+    if (before->first >= segment.first && from - before->first - 1 < skip) {
+      skip = from - before->first - 1;
+      backward = false;
+      anchor = &before->second;
+    }
+  }
+  auto beyond = d.anchors.lower_bound(to);
+  if (beyond != d.anchors.end() && beyond->first < segment.end && beyond->first - to < skip) {
+    skip = beyond->first - to;
+    backward = true;
+    anchor = &beyond->second;
+  }
+
+  // The rows in the list's direction, or in the opposite one when reading backward.
+  const bool descending = sp.descending != backward;
+  const char* dir = descending ? " DESC" : " ASC";
+  const bool by_key = d.keyed && !segment.empty_keys;
+  const std::string key = d.keyed ? "\"" + std::string(sp.order_column) + "\"" : std::string();
+  std::string sql = d.select;
+  if (!d.keyed) sql += " NOT INDEXED";  // the table in rowid order; see below
+  sql += " WHERE " + d.where;
+  Values values = d.where_values;
+  if (d.keyed) sql += " AND " + key + (segment.empty_keys ? " IS NULL" : " IS NOT NULL");
+  if (anchor) {
+    const char* beyond_op = descending ? "<" : ">";
+    if (by_key) {
+      // The rows past the anchor: its column value and beyond it, the ties past its rowid. The
+      // first term is the one that lets the index start there.
+      sql += " AND " + key + (descending ? "<=?" : ">=?") + " AND (" + key + beyond_op + "? OR rowid" +
+             beyond_op + "?)";
+      values.push_back(anchor->value);
+      values.push_back(anchor->value);
+    } else {
+      sql += std::string(" AND rowid") + beyond_op + "?";
+    }
+    values.emplace_back(anchor->rowid);
+  }
+  sql += " ORDER BY " + (by_key ? key + dir + "," : std::string()) + "rowid" + dir + " LIMIT ? OFFSET ?";
+  values.emplace_back(static_cast<long long>(n));
+  values.emplace_back(skip);
+  // In stored order no index is taken (NOT INDEXED above): one chosen for the condition would sort
+  // every matching row for each page, while the table in rowid order gives the page at once.
+
+  Stmt st;
+  if (!prepare_kept(connection_, sql, st, error_)) return false;
+  sqlite3* db = connection_.handle();
+  for (std::size_t i = 0; i < values.size(); ++i)
+    if (!bind_value(st.s, static_cast<int>(i) + 1, values[i])) {
+      error_ = sqlite3_errmsg(db);
+      return false;
+    }
+  const int first_column = d.keyed ? 2 : 1;
+  std::vector<Row> got;
+  std::vector<State::Key> keys;
+  int rc;
+  while ((rc = sqlite3_step(st.s)) == SQLITE_ROW) {
+    Row row;
+    row.reserve(sp.columns.size());
+    for (std::size_t c = 0; c < sp.columns.size(); ++c)
+      row.push_back(column_text(st.s, first_column + static_cast<int>(c)));
+    got.push_back(std::move(row));
+    keys.push_back({d.keyed ? column_value(st.s, 1) : Value(), sqlite3_column_int64(st.s, 0)});
+  }
+  if (rc != SQLITE_DONE) {
+    error_ = sqlite3_errmsg(db);
+    return false;
+  }
+  if (backward) {
+    std::reverse(got.begin(), got.end());
+    std::reverse(keys.begin(), keys.end());
+  }
+  // Rows that were deleted meanwhile leave their places empty: at the far end of the read.
+  const std::size_t missing = static_cast<std::size_t>(n) - got.size();
+  const long long first_got = backward ? from + static_cast<long long>(missing) : from;
+  if (!got.empty()) {
+    d.anchors[first_got] = keys.front();
+    d.anchors[first_got + static_cast<long long>(got.size()) - 1] = keys.back();
+  }
+  if (backward) rows.insert(rows.end(), missing, Row());
+  for (Row& row : got) rows.push_back(std::move(row));
+  if (!backward) rows.insert(rows.end(), missing, Row());
   return true;
 }
 

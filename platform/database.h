@@ -115,6 +115,18 @@ struct Field {
   std::string name;
 };
 
+// How the rows of a set come when the query names no ordering of its own: in stored order (the order
+// they were added in), or in whatever order the database finds them fastest, through an index, for
+// the callers to whom the order makes no difference.
+enum class RowOrder { stored, any };
+
+struct ReadOptions {
+  RowOrder order = RowOrder::stored;
+  // Only these columns are read (names as in the table); the others read as empty and cannot be
+  // written, nor can rows be added (deleting rows still works). Empty: every column.
+  std::vector<std::string> columns;
+};
+
 class Recordset {
  public:
   Recordset();
@@ -125,12 +137,19 @@ class Recordset {
   void bind_recordset(Connection& c);
 
   // Each open first closes the set that is open (pending changes of it are dropped).
-  bool open_table(const std::string& table);
-  bool open_table_ordered(const std::string& table, const std::string& order);
+  bool open_table(const std::string& table, const ReadOptions& options = {});
+  bool open_table_ordered(const std::string& table, const std::string& order, const ReadOptions& options = {});
   // `condition` may end with " order by ..."; its "?" take `values` in order.
-  bool open_recordset(const std::string& table, const std::string& condition, Values values = {});
+  bool open_recordset(const std::string& table, const std::string& condition, Values values = {},
+                      const ReadOptions& options = {});
   void close_recordset();
   bool is_open() const;
+
+  // The number of rows that `condition` (blank: the whole table) selects, counted by the database
+  // without reading the rows; with `at_most` >= 0 the count stops there (1 tells whether there is
+  // any). The open set stays as it is. -1 when the count fails; last_error() says why.
+  long long count_records(const std::string& table, const std::string& condition = {}, Values values = {},
+                          long long at_most = -1);
 
   int record_count() const;  // exact, before any row is visited; 0 with no open set
   bool next_record();        // stores pending changes of the current row first
@@ -161,10 +180,56 @@ class Recordset {
   const std::string& last_error() const { return error_; }
 
  private:
+  friend class PagedQuery;
   struct Impl;
   std::unique_ptr<Impl> d_;
   Connection* conn_ = nullptr;
   mutable std::string error_;
+};
+
+// The rows of a query read a page at a time, for a list that shows a few of them at once. Opening
+// counts them; each read then runs through the index of the ordering from the nearest row already
+// read, or from either end of the list, so that a page costs about the same wherever it lies in a
+// list of any length. The list is the one the open counted: rows added later are left out (their
+// rowid is above the highest one at the open); a row that another machine deletes meanwhile is
+// missing from the reads (they give fewer rows), and the rows after it move up by one.
+class PagedQuery {
+ public:
+  struct Spec {
+    std::string table;
+    std::vector<std::string> columns;  // read for each row, as text
+    std::string condition;             // Access condition without an ordering; blank: every row
+    Values values;
+    // The order: a date or number column (empty: stored order), then the rowid, both ascending or
+    // both descending. Rows whose column is empty come first (ascending) or last.
+    std::string order_column;
+    bool descending = false;
+  };
+  using Row = std::vector<std::string>;
+
+  explicit PagedQuery(Connection& connection);
+  ~PagedQuery();
+  PagedQuery(const PagedQuery&) = delete;
+  PagedQuery& operator=(const PagedQuery&) = delete;
+
+  // Counts the rows; false when the query cannot be made (last_error() says why).
+  bool open(Spec spec);
+  long long row_count() const { return count_; }
+  // Rows [first, first + n) of the list (fewer where it ends), each with the spec's columns in
+  // order. A row that another machine deleted since the open comes as an empty Row. False when the
+  // rows cannot be read.
+  bool read_rows(long long first, int n, std::vector<Row>& rows);
+  const std::string& last_error() const { return error_; }
+
+ private:
+  struct State;
+  struct Segment;
+  bool read_segment(const Segment& segment, long long from, int n, std::vector<Row>& rows);
+
+  Connection& connection_;
+  std::unique_ptr<State> d_;
+  long long count_ = 0;
+  std::string error_;
 };
 
 }  // namespace platform
