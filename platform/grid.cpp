@@ -116,6 +116,10 @@ void Grid::clear_grid() {
 
 void Grid::clear_region(int r1, int c1, int r2, int c2) { model_->clear_region(r1, c1, r2, c2); }
 
+void Grid::page_rows(int first_row, int count, PageFetch fetch, std::function<void()> on_failure) {
+  change_structure([&] { model_->page_rows(first_row, count, std::move(fetch), std::move(on_failure)); });
+}
+
 void Grid::after_reset() {
   // A model reset gives every row the header's default height again.
   apply_row_heights();
@@ -210,7 +214,7 @@ void Grid::apply_row_heights() {
   const GridData& d = grid_data();
   QHeaderView* h = verticalHeader();
   if (h->defaultSectionSize() != d.default_row_height) h->setDefaultSectionSize(d.default_row_height);
-  for (int r = 0; r < d.rows; ++r)
+  for (int r = 0; r < int(d.row_heights.size()); ++r)
     if (d.row_heights[r] > 0) h->resizeSection(r, d.row_heights[r]);
 }
 
@@ -455,6 +459,7 @@ void Grid::user_right_click(int r, int c) {
 // ---- files and printing ---------------------------------------------------------------------
 
 bool Grid::save_grid(const QString& path) const {
+  model_->materialise();
   model_->flush();
   return write_grid_file(grid_data(), path);
 }
@@ -479,6 +484,7 @@ void Grid::set_page_setting(int n, int value) { print_.page_settings[n] = value;
 
 bool Grid::print_grid() {
   commit_editor(false);
+  model_->materialise();
   model_->flush();
   auto job = PrintJob::start(print_.title, false);
   if (!job) return false;
@@ -488,11 +494,13 @@ bool Grid::print_grid() {
 
 void Grid::preview_grid() {
   commit_editor(false);
+  model_->materialise();
   model_->flush();
   show_print_preview(print_.title, this, [this](PrintJob& job) { job.print_grid(grid_data(), print_); });
 }
 
 void Grid::print_grid_on(PrinterUnit& unit) {
+  model_->materialise();
   model_->flush();
   if (PrintJob* job = unit.job()) job->print_grid(grid_data(), print_);
 }

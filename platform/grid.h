@@ -54,6 +54,10 @@ class Grid : public QTableView {
   // Empties every cell and resets formats, merges, masks and row heights; keeps the counts, the
   // column widths and kinds, the choices and the editable switch.
   void clear_grid();
+  // A list too long to hold: the rows from `first_row` on become `count` rows whose texts `fetch`
+  // gives a page at a time as they are shown or read (GridModel::page_rows). Cutting the row count
+  // back to `first_row` or less drops them; printing and saving read them all.
+  void page_rows(int first_row, int count, PageFetch fetch, std::function<void()> on_failure);
   void clear_region(int r1, int c1, int r2, int c2);  // values only; formats stay
 
   // ---- formats ----

@@ -101,9 +101,12 @@ void GridDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
                          const QModelIndex& index) const {
   const GridData& d = model_->data_store();
   int r = index.row(), c = index.column();
-  const GridCell* cell = d.cell(r, c);
-  if (!cell) return;
-  const CellFormat& f = d.format_of(*cell);
+  const GridCell* found = model_->cell(r, c);
+  if (!found) return;
+  // Copies: reading a neighbour of a paged row may drop the page that holds this one.
+  const GridCell cell_copy = *found;
+  const GridCell* cell = &cell_copy;
+  const CellFormat f = model_->format_of(*cell);
   const QRect rect = option.rect;
 
   if (option.state & QStyle::State_Selected)
@@ -117,7 +120,7 @@ void GridDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
     const QStyle* style = option.widget ? option.widget->style() : QApplication::style();
     style->drawPrimitive(QStyle::PE_IndicatorItemViewItemCheck, &box, painter, option.widget);
   } else {
-    QString text = d.shown_text(r, c);
+    QString text = model_->shown_text(r, c);
     if (!text.isEmpty()) {
       text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
       painter->save();
@@ -135,11 +138,11 @@ void GridDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
   // Grid lines: each cell draws its right and bottom edge (the view's own grid is off), black
   // where this cell or its neighbour has a border there, so that bordered cells share one line.
   auto borders_at = [&](int rr, int cc) {
-    const GridCell* other = d.cell(rr, cc);
+    const GridCell* other = model_->cell(rr, cc);
     if (!other) return 0;
     QRect s = d.span_at(rr, cc);
-    if (!s.isNull()) other = d.cell(s.top(), s.left());
-    return int(d.format_of(*other).borders);
+    if (!s.isNull()) other = model_->cell(s.top(), s.left());
+    return int(model_->format_of(*other).borders);
   };
   QRect span = d.span_at(r, c);
   int right_col = span.isNull() ? c : span.right();

@@ -10,6 +10,7 @@
 #include <QStringList>
 #include <QVector>
 #include <functional>
+#include <memory>
 #include <vector>
 
 namespace platform {
@@ -60,13 +61,17 @@ struct GridData {
   QVector<QRect> spans;                        // x = column, y = row
 
   const GridCell* cell(int r, int c) const {
-    return (r >= 0 && r < rows && c >= 0 && c < cols) ? &cells[std::size_t(r) * cols + c] : nullptr;
+    const std::size_t i = std::size_t(r) * cols + c;
+    return (r >= 0 && r < rows && c >= 0 && c < cols && i < cells.size()) ? &cells[i] : nullptr;
   }
   const CellFormat& format_of(const GridCell& cell) const { return formats[cell.fmt]; }
   int column_width(int c) const {
     return column_widths[c] >= 0 ? column_widths[c] : default_column_width;
   }
-  int row_height(int r) const { return row_heights[r] > 0 ? row_heights[r] : default_row_height; }
+  // Rows a grid pages in (GridModel::page_rows) have no entry and the default height.
+  int row_height(int r) const {
+    return r >= 0 && r < int(row_heights.size()) && row_heights[r] > 0 ? row_heights[r] : default_row_height;
+  }
   // The merged region that holds (r, c), or a null rectangle.
   QRect span_at(int r, int c) const;
   // The text as shown: masked cells as one bullet per character.
@@ -80,17 +85,39 @@ bool read_grid_file(const QString& path, GridData& out);
 // The bytes write_grid_file writes (tests compare them).
 QByteArray grid_file_bytes(const GridData& data);
 
+// The texts of rows [first, first + n) of a grid's paged rows, one list per row (a short list leaves
+// the rest of its row empty); false when they cannot be read.
+using PageFetch = std::function<bool(int first, int n, std::vector<QStringList>& rows)>;
+
 class GridModel : public QAbstractTableModel {
   Q_OBJECT
  public:
   GridModel(int rows, int cols, QObject* parent = nullptr);
+  ~GridModel() override;
 
+  // The store: while rows are paged in, their cells are not in it (materialise() first).
   const GridData& data_store() const { return d_; }
+
+  // ---- paged rows ----
+  // The rows from `first_row` on (rows below it are cut or added first) become `count` rows that the
+  // grid does not hold: their texts are fetched a page at a time when they are shown or read, and
+  // only a few pages are kept. They take the default format until a region that covers all of them
+  // is formatted. A program write into them (or any structural change but cutting them off) reads
+  // them all into the store first. A fetch that fails leaves its rows empty and calls `on_failure`
+  // once, after the event in which it happened.
+  void page_rows(int first_row, int count, PageFetch fetch, std::function<void()> on_failure);
+  bool paged() const { return paging_ != nullptr; }
+  // Reads every paged row into the store (printing and saving need them all).
+  void materialise();
 
   // ---- values (program writes; no signal until the pending flush) ----
   void set_text(int r, int c, const QString& text);
   void set_check(int r, int c, bool ticked);
-  const GridCell* cell(int r, int c) const { return d_.cell(r, c); }
+  // The cell at (r, c), a paged one fetched if need be; valid until the next call.
+  const GridCell* cell(int r, int c) const;
+  const CellFormat& format_of(const GridCell& cell) const { return d_.format_of(cell); }
+  // The text as shown: masked cells as one bullet per character.
+  QString shown_text(int r, int c) const;
   // The operator toggled a check cell.
   void toggle_check(int r, int c);
 
@@ -113,7 +140,7 @@ class GridModel : public QAbstractTableModel {
   // ---- columns and rows ----
   void set_column_width(int c, int px) { if (c >= 0 && c < d_.cols) d_.column_widths[c] = px; }
   void set_default_column_width(int px) { d_.default_column_width = px; }
-  void set_row_height(int r, int px) { if (r >= 0 && r < d_.rows) d_.row_heights[r] = px > 0 ? px : 0; }
+  void set_row_height(int r, int px);
   void set_default_row_height(int px) { d_.default_row_height = px; }
   void set_column_kind(int c, InputKind k) { if (c >= 0 && c < d_.cols) d_.column_kinds[c] = k; }
   InputKind column_kind(int c) const {
@@ -143,12 +170,22 @@ class GridModel : public QAbstractTableModel {
   void mark_dirty(int r, int c);
   bool normalise(int& r1, int& c1, int& r2, int& c2) const;
 
+  struct Paging;
+  // The paged row that holds grid row r, or nullptr for a stored row.
+  const GridCell* paged_cell(int r, int c) const;
+  // Paged rows in [r1, r2] are read into the store first (a write is about to touch them).
+  void materialise_rows(int r1, int r2);
+  // Calls `on_failure` once, after the event that is under way.
+  void report_failure(const std::function<void()>& on_failure);
+
   GridData d_;
+  std::unique_ptr<Paging> paging_;
   QHash<quint64, quint16> format_index_;
   bool editable_ = true;
   // Pending change rectangle for the coalesced dataChanged.
   int dirty_r1_ = -1, dirty_c1_ = 0, dirty_r2_ = 0, dirty_c2_ = 0;
   bool flush_queued_ = false;
+  bool failure_queued_ = false;
 };
 
 }  // namespace platform
