@@ -89,7 +89,7 @@ void BM_OpenHistory(benchmark::State& state) {
   grid.show();
   for (auto _ : state) {
     grid.set_grid_row_count(1);
-    if (!manuscripts::fill_usage_log(pair.recordset, grid)) std::exit(2);
+    if (!manuscripts::show_usage_log(pair.connection, grid, {})) std::exit(2);
     grid.refresh();
   }
   state.counters["rows"] = grid.grid_row_count() - 1;
