@@ -91,12 +91,33 @@ AuthorsAndIssues authors_and_issues(const std::vector<ManuscriptNames>& manuscri
   return {authors.items(), issues.items()};
 }
 
+Condition left_equals(const std::string& column, int count, const std::string& text) {
+  const auto characters = std::count_if(text.begin(), text.end(), [](char c) {
+    return (static_cast<unsigned char>(c) & 0xC0) != 0x80;  // every byte but a continuation byte
+  });
+  if (text.empty() || characters != count) return {"Left(" + column + "," + std::to_string(count) + ")=?", {text}};
+  std::string past = text;
+  // No UTF-8 text holds the byte 0xFF, so the last byte can always be raised.
+  past.back() = static_cast<char>(static_cast<unsigned char>(past.back()) + 1);
+  return {"(" + column + ">=? and " + column + "<?)", {text, past}};
+}
+
+Condition date_in_year(const std::string& column, const std::string& year) {
+  const bool four_digits =
+      year.size() == 4 && std::all_of(year.begin(), year.end(), [](char c) { return c >= '0' && c <= '9'; });
+  if (!four_digits) return {"Left(" + column + ",4)=?", {year}};
+  const int y = std::stoi(year);
+  return {"(" + column + ">=? and " + column + "<?)",
+          {platform::Value::date({y, 1, 1, 0, 0, 0}), platform::Value::date({y + 1, 1, 1, 0, 0, 0})}};
+}
+
 Condition fee_query_condition(const std::string& shouzhi, const std::string& year,
                               const std::string& author) {
   Condition c{"shouzhi=?", {shouzhi}};
   if (year != any_choice) {
-    c.text += " and Left(riqi,4)=?";
-    c.values.emplace_back(year);
+    const Condition in_year = date_in_year("riqi", year);
+    c.text += " and " + in_year.text;
+    c.values.insert(c.values.end(), in_year.values.begin(), in_year.values.end());
   }
   if (author != any_choice) {
     c.text += " and zz=?";
