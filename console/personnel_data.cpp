@@ -1,5 +1,6 @@
 #include "console/personnel_data.h"
 
+#include <algorithm>
 #include <unordered_set>
 
 #include "common/schema.h"
@@ -24,12 +25,14 @@ constexpr std::array<int, person_rows> author_columns = {
 
 struct ListColumns {
   const char* table;
+  const char* const* names;  // the table's column names
   int name, unit, id;
 };
 ListColumns list_columns(PersonKind kind) {
   if (kind == PersonKind::experts)
-    return {experts::table, experts::p_xingming, experts::p_danwei, experts::p_bianhao};
-  return {manuscripts::table, manuscripts::a_lianxiren, manuscripts::a_danwei2, manuscripts::a_id};
+    return {experts::table, experts::columns, experts::p_xingming, experts::p_danwei, experts::p_bianhao};
+  return {manuscripts::table, manuscripts::columns, manuscripts::a_lianxiren, manuscripts::a_danwei2,
+          manuscripts::a_id};
 }
 
 bool open_expert(platform::Recordset& rs, long long id) {
@@ -40,21 +43,33 @@ bool open_expert(platform::Recordset& rs, long long id) {
 
 std::optional<std::vector<ListedPerson>> read_person_list(platform::Recordset& rs, PersonKind kind) {
   const ListColumns c = list_columns(kind);
-  if (!rs.open_table(c.table)) return std::nullopt;
-  std::vector<ListedPerson> list;
-  // One pass with a set of the pairs seen: a search of the list per row would be quadratic.
-  std::unordered_set<std::string> seen;
+  // Only the three columns, in any order: an index that holds them is read in place of the whole
+  // rows; the stored order (of the ids) is made here.
+  if (!rs.open_table(c.table, {.order = platform::RowOrder::any,
+                               .columns = {c.names[c.name], c.names[c.unit], c.names[c.id]}}))
+    return std::nullopt;
+  struct Read {
+    long long id;
+    std::string name, unit;
+  };
+  std::vector<Read> rows;
+  rows.reserve(static_cast<std::size_t>(std::max(rs.record_count(), 0)));
   for (int n = rs.record_count(); n > 0; --n) {
-    std::string name = platform::trim_text(rs.read_field(c.name));
-    if (!name.empty()) {
-      const long long id = rs.read_integer_field(c.id);
-      // A NUL cannot occur in a stored text, so it keeps "a;b"+"c" apart from "a"+"b;c".
-      if (seen.insert(name + '\0' + platform::trim_text(rs.read_field(c.unit))).second)
-        list.push_back({std::move(name), id});
-    }
+    rows.push_back({rs.read_integer_field(c.id), rs.read_field(c.name), rs.read_field(c.unit)});
     rs.next_record();
   }
   rs.close_recordset();
+  std::sort(rows.begin(), rows.end(), [](const Read& a, const Read& b) { return a.id < b.id; });
+
+  std::vector<ListedPerson> list;
+  // One pass with a set of the pairs seen: a search of the list per row would be quadratic.
+  std::unordered_set<std::string> seen;
+  for (Read& row : rows) {
+    std::string name = platform::trim_text(row.name);
+    if (name.empty()) continue;
+    // A NUL cannot occur in a stored text, so it keeps "a;b"+"c" apart from "a"+"b;c".
+    if (seen.insert(name + '\0' + platform::trim_text(row.unit)).second) list.push_back({std::move(name), row.id});
+  }
   return list;
 }
 

@@ -157,7 +157,8 @@ std::optional<LoggedLetters> complete_logged_letters(platform::Recordset& rs,
     };
     std::vector<Logged> rows;
     if (!rs.open_recordset(f::table, "mrq>=? and recipient=? and letter_kind_text=?",
-                           {platform::Value::date(group.first, false), key.first, key.second}))
+                           {platform::Value::date(group.first, false), key.first, key.second},
+                           {.order = platform::RowOrder::any}))
       return std::nullopt;
     for (int i = rs.record_count(); i > 0; --i) {
       if (auto when = rs.read_date_field(f::mrq))
