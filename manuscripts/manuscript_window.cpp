@@ -15,9 +15,11 @@
 #include "manuscripts/letter_format_window.h"
 #include "manuscripts/registration_window.h"
 #include "manuscripts/saved_files.h"
+#include "platform/busy.h"
 #include "platform/database.h"
 #include "platform/dates.h"
 #include "platform/messages.h"
+#include "platform/text.h"
 #include "platform/program.h"
 #include "platform/settings.h"
 
@@ -175,6 +177,8 @@ void manuscript_window::size_area() {
 
 void manuscript_window::on_manuscript_window_created() {
   size_area();
+  // The author code of the first save needs the pinyin converter: made meanwhile, not then.
+  platform::prepare_pinyin_in_background();
   const bool opened = common::open_database(database_, common::mode_read_write);
   if (!opened)
     platform::show_message("数据库没有连接！", platform::MB_ERROR, "提示：");
@@ -277,7 +281,7 @@ void manuscript_window::show_history_window() {
 }
 
 void manuscript_window::backup_database() {
-  const bool copied = common::backup_database(common::Program::mavrel);
+  const bool copied = platform::run_busy([] { return common::backup_database(common::Program::mavrel); });
   platform::show_message(copied ? "数据备份完成！" : "数据备份失败！", platform::MB_INFORMATION, "提示：");
 }
 
@@ -292,7 +296,7 @@ void manuscript_window::restore_database() {
   const QString question = "系统数据将恢复至" + QString::fromStdString(platform::date_time_text(*made)) + "确定吗？";
   if (platform::show_message(question, platform::MB_QUESTION, "询问？") != platform::ANSWER_YES) return;
   database_.recordset.close_recordset();
-  const bool restored = common::restore_database(common::Program::mavrel);
+  const bool restored = platform::run_busy([] { return common::restore_database(common::Program::mavrel); });
   platform::show_message(restored ? "数据恢复成功！" : "数据恢复失败！", platform::MB_INFORMATION, "提示：");
 }
 

@@ -17,6 +17,7 @@
 #include <limits>
 #include <memory>
 #include <mutex>
+#include <thread>
 #include <unordered_map>
 
 namespace platform {
@@ -339,19 +340,35 @@ std::string plain_text(const Decimal& d, int min_decimals) {
 
 // ---- pinyin --------------------------------------------------------------------------------------------
 
-std::string pinyin_of(char32_t cp, std::string_view original) {
-  static std::mutex mutex;
-  static std::unique_ptr<icu::Transliterator> translit;
-  static bool tried = false;
-  static std::unordered_map<char32_t, std::string> cache;
-  std::lock_guard lock(mutex);
-  if (auto it = cache.find(cp); it != cache.end()) return it->second;
-  if (!tried) {
+// The transliterator takes most of a tenth of a second to make: it is made once, by the first
+// reading or by prepare_pinyin() ahead of it. Never destroyed, so that a thread that makes it while
+// the program ends cannot outlive it.
+struct Pinyin {
+  std::mutex mutex;
+  std::unique_ptr<icu::Transliterator> translit;
+  bool tried = false;
+  std::unordered_map<char32_t, std::string> cache;
+  static Pinyin& get() {
+    static Pinyin* p = new Pinyin;
+    return *p;
+  }
+  // Under the mutex.
+  void make() {
+    if (tried) return;
     tried = true;
     UErrorCode status = U_ZERO_ERROR;
     translit.reset(icu::Transliterator::createInstance("Han-Latin; Latin-ASCII", UTRANS_FORWARD, status));
     if (U_FAILURE(status)) translit.reset();
   }
+};
+
+std::string pinyin_of(char32_t cp, std::string_view original) {
+  Pinyin& p = Pinyin::get();
+  std::lock_guard lock(p.mutex);
+  auto& cache = p.cache;
+  if (auto it = cache.find(cp); it != cache.end()) return it->second;
+  p.make();
+  auto& translit = p.translit;
   std::string result(original);
   if (translit) {
     icu::UnicodeString u(static_cast<UChar32>(cp));
@@ -689,6 +706,24 @@ std::string format_number(double v, int decimals) {
 }
 
 // ---- pinyin ----------------------------------------------------------------------------------------------
+
+void prepare_pinyin() {
+  Pinyin& p = Pinyin::get();
+  std::lock_guard lock(p.mutex);
+  p.make();
+}
+
+void prepare_pinyin_in_background() {
+  // Joined when the program ends, so that the program never ends under the thread's feet.
+  struct Worker {
+    std::thread thread;
+    ~Worker() {
+      if (thread.joinable()) thread.join();
+    }
+  };
+  static Worker worker;
+  if (!worker.thread.joinable()) worker.thread = std::thread(prepare_pinyin);
+}
 
 std::string pinyin_initial(std::string_view one_character) {
   std::string out;

@@ -107,5 +107,9 @@ std::string number_as_typed(std::string_view text, std::string_view unit = {});
 // character itself when it is no Han character (ASCII letters, digits, punctuation) or has no
 // reading. A text of several characters gives each one's result in turn ("A" + "b" -> "Ab").
 std::string pinyin_initial(std::string_view one_character);
+// Makes the converter behind pinyin_initial now (it takes most of a tenth of a second), so that the
+// first reading does not wait for it; in the background, on a thread of its own.
+void prepare_pinyin();
+void prepare_pinyin_in_background();
 
 }  // namespace platform
