@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 
 #include "platform/database.h"
 
@@ -85,6 +86,37 @@ class Db : public ::testing::Test {
     for (int i = 0; i < n; ++i) {
       out.push_back(rs_.read_field(f));
       rs_.next_record();
+    }
+    return out;
+  }
+
+  // The statements that `action` runs on the connection, each with SQLite's plan for it.
+  struct Planned {
+    std::string sql, plan;
+  };
+  std::vector<Planned> plans_of(const std::function<void()>& action) {
+    std::vector<std::string> statements;
+    sqlite3_trace_v2(
+        conn_.handle(), SQLITE_TRACE_STMT,
+        [](unsigned, void* out, void* st, void*) {
+          if (const char* sql = sqlite3_sql(static_cast<sqlite3_stmt*>(st)))
+            static_cast<std::vector<std::string>*>(out)->push_back(sql);
+          return 0;
+        },
+        &statements);
+    action();
+    sqlite3_trace_v2(conn_.handle(), 0, nullptr, nullptr);
+    std::vector<Planned> out;
+    for (const std::string& sql : statements) {
+      if (sql.rfind("SELECT", 0) != 0) continue;
+      std::string plan;
+      sqlite3_stmt* st = nullptr;
+      EXPECT_EQ(sqlite3_prepare_v2(conn_.handle(), ("EXPLAIN QUERY PLAN " + sql).c_str(), -1, &st, nullptr),
+                SQLITE_OK);
+      while (sqlite3_step(st) == SQLITE_ROW)
+        plan += reinterpret_cast<const char*>(sqlite3_column_text(st, 3)) + std::string("; ");
+      sqlite3_finalize(st);
+      out.push_back({sql, plan});
     }
     return out;
   }
@@ -368,25 +400,6 @@ TEST_F(Db, TextsComeInTheOfficesOrderNumbersAndDatesInTheirOwn) {
 TEST_F(Db, DateAndNumberOrderingsReadThroughTheirIndexes) {
   exec("CREATE INDEX ix_syjl_time ON t_syjl (r_sj); CREATE INDEX ix_fxjl_date ON t_fxjl (mrq);"
        "CREATE INDEX ix_gjxx_author ON t_gjxx (a_diyizuozhe)");
-  std::vector<std::string> statements;
-  sqlite3_trace_v2(
-      conn_.handle(), SQLITE_TRACE_STMT,
-      [](unsigned, void* out, void* st, void*) {
-        if (const char* sql = sqlite3_sql(static_cast<sqlite3_stmt*>(st)))
-          static_cast<std::vector<std::string>*>(out)->push_back(sql);
-        return 0;
-      },
-      &statements);
-  auto plan_of_last = [&] {
-    std::string plan;
-    sqlite3_stmt* st = nullptr;
-    EXPECT_EQ(sqlite3_prepare_v2(conn_.handle(), ("EXPLAIN QUERY PLAN " + statements.back()).c_str(), -1,
-                                 &st, nullptr),
-              SQLITE_OK);
-    while (sqlite3_step(st) == SQLITE_ROW) plan += reinterpret_cast<const char*>(sqlite3_column_text(st, 3)) + std::string("; ");
-    sqlite3_finalize(st);
-    return plan;
-  };
   struct Case {
     const char* table;
     const char* order;
@@ -399,10 +412,9 @@ TEST_F(Db, DateAndNumberOrderingsReadThroughTheirIndexes) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.order);
-    statements.clear();
-    ASSERT_TRUE(rs_.open_table_ordered(c.table, c.order));
-    ASSERT_FALSE(statements.empty());
-    const std::string plan = plan_of_last();
+    const auto planned = plans_of([&] { ASSERT_TRUE(rs_.open_table_ordered(c.table, c.order)); });
+    ASSERT_EQ(planned.size(), 1u);
+    const std::string& plan = planned[0].plan;
     if (c.index) {
       EXPECT_NE(plan.find(std::string("USING INDEX ") + c.index), std::string::npos) << plan;
       EXPECT_EQ(plan.find("TEMP B-TREE"), std::string::npos) << plan;
@@ -410,7 +422,134 @@ TEST_F(Db, DateAndNumberOrderingsReadThroughTheirIndexes) {
       EXPECT_NE(plan.find("TEMP B-TREE"), std::string::npos) << plan;
     }
   }
-  sqlite3_trace_v2(conn_.handle(), 0, nullptr, nullptr);
+}
+
+// A set without an ordering of its own comes in stored order, which keeps SQLite to the table; a
+// caller to whom the order makes no difference lets the index find the rows. A count reads an index
+// and no row, and stops at its limit.
+TEST_F(Db, SetsInAnyOrderAndCountsGoThroughTheIndexes) {
+  exec("CREATE INDEX ix_syjl_time ON t_syjl (r_sj)");
+  exec("INSERT INTO t_syjl (r_sj, r_czz) VALUES ('2024-03-07 10:00:00', 'b'), ('2024-03-01 09:00:00', 'a'), "
+       "('2024-03-09 08:00:00', 'c'), ('2024-02-01 08:00:00', 'd')");
+  const Values before = {Value::date({2024, 3, 8, 0, 0, 0})};
+  auto stored = plans_of([&] { ASSERT_TRUE(rs_.open_recordset("t_syjl", "r_sj<?", before)); });
+  EXPECT_EQ(column("r_czz"), (V{"b", "a", "d"}));
+  auto any = plans_of([&] {
+    ASSERT_TRUE(rs_.open_recordset("t_syjl", "r_sj<?", before, {.order = RowOrder::any, .columns = {"r_id"}}));
+  });
+  EXPECT_EQ(rs_.record_count(), 3);
+  EXPECT_EQ(rs_.read_field("r_czz"), "");  // not read
+  ASSERT_EQ(any.size(), 1u);
+  EXPECT_NE(any[0].plan.find("USING COVERING INDEX ix_syjl_time"), std::string::npos) << any[0].plan;
+  ASSERT_EQ(stored.size(), 1u);
+  EXPECT_EQ(stored[0].sql.find("ORDER BY rowid") == std::string::npos, false);
+
+  long long n = -2, limited = -2;
+  auto counted = plans_of([&] {
+    n = rs_.count_records("t_syjl", "r_sj<?", before);
+    limited = rs_.count_records("t_syjl", "r_sj<?", before, 1);
+  });
+  EXPECT_EQ(n, 3);
+  EXPECT_EQ(limited, 1);
+  ASSERT_EQ(counted.size(), 2u);
+  for (const auto& c : counted) EXPECT_NE(c.plan.find("COVERING INDEX ix_syjl_time"), std::string::npos) << c.plan;
+  // The open set stays as it was.
+  EXPECT_EQ(rs_.record_count(), 3);
+  EXPECT_EQ(rs_.count_records("t_syjl"), 4);
+  EXPECT_EQ(rs_.count_records("t_syjl", "nope=?", {1}), -1);
+  EXPECT_FALSE(rs_.last_error().empty());
+}
+
+// A set of some columns reads the others as empty and takes no writes; deleting its rows works.
+TEST_F(Db, SetsOfSomeColumnsAreReadOnlyButDeletable) {
+  exec("INSERT INTO t_syjl (r_sj, r_czz, r_cz) VALUES ('2024-03-07 10:00:00', 'a', 'x'), ('2024-03-08 10:00:00', 'b', 'y')");
+  ASSERT_TRUE(rs_.open_table("t_syjl", {.columns = {"r_cz"}}));
+  EXPECT_EQ(rs_.field_count(), 5);  // positions stay those of the table
+  EXPECT_EQ(rs_.read_field(4), "x");
+  EXPECT_EQ(rs_.read_field("r_czz"), "");
+  EXPECT_FALSE(rs_.write_field("r_cz", "z"));
+  EXPECT_FALSE(rs_.add_record());
+  EXPECT_TRUE(rs_.delete_records(3));
+  EXPECT_EQ(scalar("SELECT count(*) FROM t_syjl"), "0");
+  EXPECT_FALSE(rs_.open_table("t_syjl", {.columns = {"nope"}}));
+}
+
+// A long list read a page at a time: any page, read in any order (forward, backward, far jumps, the
+// rows without a time at one end), holds the rows of the whole ordered set at those places; and
+// each read goes through the index without sorting.
+TEST_F(Db, PagedListsGiveAnyPageOfTheOrderedSet) {
+  exec("CREATE INDEX ix_syjl_time ON t_syjl (r_sj)");
+  // 700 rows appended out of time order, ties of one minute, every 50th without a time.
+  exec("WITH RECURSIVE c(i) AS (SELECT 1 UNION ALL SELECT i+1 FROM c WHERE i<700) "
+       "INSERT INTO t_syjl (r_sj, r_czz) SELECT CASE WHEN i%50=0 THEN NULL ELSE "
+       "datetime(1700000000 + (i*37%300)*60, 'unixepoch') END, 'op'||i FROM c");
+  for (const bool descending : {false, true}) {
+    SCOPED_TRACE(descending ? "descending" : "ascending");
+    ASSERT_TRUE(rs_.open_table_ordered("t_syjl", descending ? "r_sj desc, r_id desc" : "r_sj asc, r_id asc"));
+    const V whole = column("r_czz");
+    PagedQuery list(conn_);
+    ASSERT_TRUE(list.open({.table = "t_syjl", .columns = {"r_czz", "r_id"}, .order_column = "r_sj",
+                           .descending = descending}));
+    ASSERT_EQ(list.row_count(), 700);
+    const auto planned = plans_of([&] {
+      for (const long long first : {0LL, 660LL, 300LL, 290LL, 281LL, 170LL, 45LL, 5LL, 690LL, 640LL, 350LL, 11LL}) {
+        std::vector<PagedQuery::Row> rows;
+        ASSERT_TRUE(list.read_rows(first, 37, rows)) << list.last_error();
+        const long long end = std::min<long long>(700, first + 37);
+        ASSERT_EQ(static_cast<long long>(rows.size()), end - first) << first;
+        for (long long i = first; i < end; ++i)
+          EXPECT_EQ(rows[static_cast<std::size_t>(i - first)].at(0), whole[static_cast<std::size_t>(i)]) << i;
+      }
+    });
+    ASSERT_FALSE(planned.empty());
+    for (const auto& p : planned) {
+      EXPECT_NE(p.plan.find("USING INDEX ix_syjl_time"), std::string::npos) << p.sql << "\n" << p.plan;
+      EXPECT_EQ(p.plan.find("TEMP B-TREE"), std::string::npos) << p.sql << "\n" << p.plan;
+    }
+  }
+}
+
+// In stored order the table itself is read in rowid order, the condition tested on the way; rows
+// added after the open are left out, and one deleted since leaves its place empty.
+TEST_F(Db, PagedListsInStoredOrderKeepToTheRowsOfTheOpen) {
+  exec("CREATE INDEX ix_gjxx_kind ON t_gjxx (a_leibie)");
+  exec("WITH RECURSIVE c(i) AS (SELECT 1 UNION ALL SELECT i+1 FROM c WHERE i<900) "
+       "INSERT INTO t_gjxx (a_bianhao, a_leibie) SELECT 'n'||i, CASE WHEN i%3=0 THEN '简报' ELSE '综述' END FROM c");
+  ASSERT_TRUE(rs_.open_recordset("t_gjxx", "a_leibie=?", {"综述"}));
+  const V whole = column("a_bianhao");
+  PagedQuery list(conn_);
+  ASSERT_TRUE(list.open({.table = "t_gjxx", .columns = {"a_bianhao"}, .condition = "a_leibie=?", .values = {"综述"}}));
+  ASSERT_EQ(list.row_count(), 600);
+  exec("INSERT INTO t_gjxx (a_bianhao, a_leibie) VALUES ('later', '综述')");
+  std::vector<PagedQuery::Row> rows;
+  const auto planned = plans_of([&] {
+    for (const long long first : {590LL, 0LL, 200LL}) {
+      ASSERT_TRUE(list.read_rows(first, 20, rows));
+      ASSERT_EQ(rows.size(), std::min<std::size_t>(20, 600 - first));
+      for (std::size_t i = 0; i < rows.size(); ++i) EXPECT_EQ(rows[i].at(0), whole[first + i]);
+    }
+  });
+  for (const auto& p : planned) {
+    EXPECT_NE(p.plan.find("TABLE t_gjxx USING INTEGER PRIMARY KEY"), std::string::npos) << p.plan;
+    EXPECT_EQ(p.plan.find("TEMP B-TREE"), std::string::npos) << p.plan;
+  }
+  // Row 400 of the list goes: reading forward from row 399 (read before), its successors move up.
+  exec("DELETE FROM t_gjxx WHERE a_bianhao='" + whole[400] + "'");
+  ASSERT_TRUE(list.read_rows(398, 4, rows));
+  ASSERT_EQ(rows.size(), 4u);
+  EXPECT_EQ(rows[0].at(0), whole[398]);
+  EXPECT_EQ(rows[1].at(0), whole[399]);
+  EXPECT_EQ(rows[2].at(0), whole[401]);
+  EXPECT_EQ(rows[3].at(0), whole[402]);
+  EXPECT_EQ(list.row_count(), 600);
+
+  // A list that cannot be read says so.
+  exec("ALTER TABLE t_gjxx RENAME TO gone");
+  EXPECT_FALSE(list.read_rows(0, 20, rows));
+  EXPECT_FALSE(list.last_error().empty());
+  EXPECT_FALSE(list.open({.table = "t_gjxx", .columns = {"a_bianhao"}}));
+  EXPECT_FALSE(list.open({.table = "gone", .columns = {"a_bianhao"}, .order_column = "a_leibie"}));  // a text
+  EXPECT_FALSE(list.open({.table = "gone", .columns = {"a_bianhao"}, .condition = "a_id>0 order by a_id"}));
 }
 
 TEST_F(Db, SetsAreExactAndFieldsGoByStoredPositionOrName) {

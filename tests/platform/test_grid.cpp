@@ -551,6 +551,104 @@ TEST_F(GridTest, StructureKeepsWhatSurvives) {
   EXPECT_EQ(g.columnWidth(1), 70);  // the view follows the model
 }
 
+// ---- paged rows -----------------------------------------------------------------------------
+
+// Rows from a source, counted: which pages it was asked for.
+struct Source {
+  int cols = 3;
+  bool fails = false;
+  std::vector<int> asked;  // first row of each fetch
+  platform::PageFetch fetch() {
+    return [this](int first, int n, std::vector<QStringList>& rows) {
+      asked.push_back(first);
+      if (fails) return false;
+      for (int i = first; i < first + n; ++i) {
+        QStringList row;
+        for (int c = 0; c < cols; ++c) row << QString("r%1c%2").arg(i).arg(c);
+        rows.push_back(row);
+      }
+      return true;
+    };
+  }
+};
+
+// A list of a million rows is shown and read without being held: only the pages read are fetched,
+// the header row stays the grid's own, and a region over all paged rows formats them without
+// reading them.
+TEST_F(GridTest, PagedRowsAreFetchedOnlyAsTheyAreReadOrShown) {
+  Grid g(5, 3);
+  g.set_cell(0, 0, "标题");
+  g.set_cell(3, 1, "gone");
+  Source source;
+  g.page_rows(1, 1000000, source.fetch(), {});
+  g.set_region_colour(0, 2, 1000000, 2, NAVY);
+  EXPECT_EQ(g.grid_row_count(), 1000001);
+  EXPECT_EQ(g.get_cell(0, 0), "标题");
+  EXPECT_EQ(g.get_cell(500001, 1), "r500000c1");
+  EXPECT_EQ(g.get_cell(500002, 2), "r500001c2");  // the same page
+  EXPECT_EQ(g.get_cell(1000000, 0), "r999999c0");
+  EXPECT_EQ(g.get_cell(3, 1), "r2c1");  // the rows below the first paged row are the source's
+  EXPECT_EQ(g.cell_text_colour(700000, 2), NAVY);
+  EXPECT_EQ(g.cell_text_colour(700000, 1), 0);
+  EXPECT_EQ(g.cell_text_colour(0, 2), NAVY);
+  g.resize(300, 200);
+  g.show();
+  g.scrollTo(g.model()->index(800000, 0));
+  g.refresh();
+  EXPECT_LE(source.asked.size(), 8u);
+
+  // Cutting back to the header drops them unread; the grid is an ordinary one again.
+  g.set_grid_row_count(1);
+  g.set_grid_row_count(3);
+  EXPECT_EQ(g.get_cell(1, 0), "");
+  EXPECT_EQ(g.get_cell(0, 0), "标题");
+}
+
+// What a program writes into paged rows, or a structural change, reads them all first: nothing
+// they showed is lost. Printing and saving read them all too.
+TEST_F(GridTest, WritingIntoPagedRowsReadsThemIntoTheGrid) {
+  Grid g(1, 3);
+  Source source;
+  g.page_rows(1, 1000, source.fetch(), {});
+  g.set_cell(10, 1, "new");
+  g.set_region_colour(5, 0, 6, 0, NAVY);  // part of them only
+  const std::size_t fetches = source.asked.size();
+  EXPECT_EQ(g.get_cell(10, 1), "new");
+  EXPECT_EQ(g.get_cell(10, 0), "r9c0");
+  EXPECT_EQ(g.get_cell(999, 2), "r998c2");
+  EXPECT_EQ(g.cell_text_colour(5, 0), NAVY);
+  EXPECT_EQ(g.cell_text_colour(7, 0), 0);
+  g.insert_grid_rows(1, 1);
+  EXPECT_EQ(g.get_cell(11, 0), "r9c0");
+  EXPECT_EQ(source.asked.size(), fetches);  // read once, kept since
+
+  Grid saved(1, 3);
+  Source other;
+  saved.page_rows(1, 300, other.fetch(), {});
+  ASSERT_TRUE(saved.save_grid(path("paged.grd")));
+  Grid loaded(1, 1);
+  ASSERT_TRUE(loaded.load_grid(path("paged.grd")));
+  EXPECT_EQ(loaded.grid_row_count(), 301);
+  EXPECT_EQ(loaded.get_cell(300, 2), "r299c2");
+}
+
+// A page that cannot be read shows empty rows, is not asked for again while it is kept, and is said
+// once, after the event in which it was asked for.
+TEST_F(GridTest, APageThatCannotBeReadIsSaidOnce) {
+  Grid g(1, 3);
+  Source source;
+  source.fails = true;
+  int said = 0;
+  g.page_rows(1, 1000, source.fetch(), [&] { ++said; });
+  EXPECT_EQ(g.get_cell(5, 0), "");
+  EXPECT_EQ(g.get_cell(6, 0), "");
+  EXPECT_EQ(g.get_cell(900, 0), "");
+  EXPECT_EQ(said, 0);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(said, 1);
+  EXPECT_EQ(source.asked.size(), 2u);
+}
+
 // ---- the grid file --------------------------------------------------------------------------
 
 TEST_F(GridTest, SaveLoadSaveIsByteIdentical) {
