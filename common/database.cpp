@@ -35,6 +35,24 @@ void close_database(DatabasePair& pair) {
   pair.connection.close_connection();
 }
 
+const std::vector<platform::IndexDefinition> later_indexes = {
+    {"ix_gjxx_year", "CREATE INDEX ix_gjxx_year ON t_gjxx (a_bianhao, a_diyizuozhe, a_zhuangtai)"},
+    {"ix_gjxx_published", "CREATE INDEX ix_gjxx_published ON t_gjxx (a_zhuangtai, a_bianhao, a_diyizuozhe)"},
+    {"ix_gjxx_contact", "CREATE INDEX ix_gjxx_contact ON t_gjxx (a_lianxiren, a_danwei2)"},
+    {"ix_fyjl_amounts", "CREATE INDEX ix_fyjl_amounts ON t_fyjl (gjbh, fylb, shouzhi, sl)"},
+    {"ix_fyjl_kind", "CREATE INDEX ix_fyjl_kind ON t_fyjl (shouzhi, riqi, zz)"},
+};
+
+bool lacks_later_indexes(DatabasePair& pair) {
+  const auto missing = platform::missing_indexes(pair.connection, later_indexes);
+  return missing && !missing->empty();
+}
+
+bool complete_indexes(DatabasePair& pair) {
+  const auto missing = platform::missing_indexes(pair.connection, later_indexes);
+  return missing && (missing->empty() || platform::add_indexes(pair.connection, *missing));
+}
+
 bool in_write_transaction(DatabasePair& pair, const std::function<bool()>& steps) {
   if (!pair.connection.begin_write()) return false;
   if (steps() && pair.connection.commit()) return true;

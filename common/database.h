@@ -3,8 +3,10 @@
 // the windows that share them, opened and closed by open_database and close_database.
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "platform/database.h"
+#include "platform/database_create.h"
 
 namespace common {
 
@@ -38,6 +40,16 @@ bool open_database(DatabasePair& pair, int mode);
 
 // Closes the recordset, then the connection. Harmless on a closed pair.
 void close_database(DatabasePair& pair);
+
+// The indexes that later versions added to the delivered database, as data/schema.sql defines them.
+extern const std::vector<platform::IndexDefinition> later_indexes;
+// Whether the pair's database lacks one of them (a file made by an earlier version); false also when
+// that cannot be told.
+bool lacks_later_indexes(DatabasePair& pair);
+// Adds to the pair's database (open for writing) those of later_indexes that it lacks, so that this
+// version's reads go through them. Making them on a large file is long work. False when they could
+// not be made; the programs then work as before, only slower.
+bool complete_indexes(DatabasePair& pair);
 
 // Runs `steps` as one write transaction on the pair's connection: committed when they return true,
 // rolled back when they return false or the commit fails, so that either all of them are stored or

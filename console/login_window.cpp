@@ -7,6 +7,7 @@
 #include "console/console_window.h"
 #include "console/hublo.h"
 #include "console/settings_window.h"
+#include "platform/busy.h"
 #include "platform/dates.h"
 #include "platform/files.h"
 #include "platform/messages.h"
@@ -125,6 +126,9 @@ void login_window::log_in() {
   program_.current_rights = operator_cache_[row].rights;
 
   write_last_operator(program_.current_operator);
+  // A file of an earlier version gets the indexes that this version reads through, once.
+  if (common::lacks_later_indexes(program_.database))
+    platform::run_busy([this] { return common::complete_indexes(program_.database); });
   auto& rs = program_.database.recordset;
   prune_usage_log(rs, platform::current_time());
   common::append_usage_row(rs, program_.current_operator, "", common::usage_actions::login);

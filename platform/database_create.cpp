@@ -3,6 +3,7 @@
 #define SQLITE_HAS_CODEC
 #include <sqlcipher/sqlite3.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <sys/stat.h>
 
@@ -165,6 +166,52 @@ std::vector<IndexInfo> table_indexes(Connection& c, const std::string& table) {
     each_row(c, "PRAGMA index_info(" + quoted_identifier(info.name) + ")",
              [&](sqlite3_stmt* st) { info.columns.push_back(column_text(st, 2)); });
   return indexes;
+}
+
+std::optional<std::vector<IndexDefinition>> missing_indexes(Connection& c,
+                                                            const std::vector<IndexDefinition>& indexes) {
+  std::vector<std::string> present;
+  if (!each_row(c, "SELECT name FROM sqlite_master WHERE type='index'",
+                [&](sqlite3_stmt* st) { present.push_back(column_text(st, 0)); }))
+    return std::nullopt;
+  std::vector<IndexDefinition> missing;
+  for (const IndexDefinition& index : indexes)
+    if (std::find(present.begin(), present.end(), index.name) == present.end()) missing.push_back(index);
+  return missing;
+}
+
+bool add_indexes(Connection& c, const std::vector<IndexDefinition>& indexes, std::string* error) {
+  if (!c.is_connected()) {
+    set(error, "the database is not connected");
+    return false;
+  }
+  if (!c.begin_write()) {
+    set(error, c.last_error());
+    return false;
+  }
+  sqlite3* db = c.handle();
+  for (const IndexDefinition& index : indexes) {
+    // Only an index statement, made "if not exists" for a machine that was quicker.
+    const std::string statement = index.statement;
+    const std::string create = "CREATE INDEX ";
+    if (statement.compare(0, create.size(), create) != 0 || statement.find(';') != std::string::npos) {
+      c.rollback();
+      set(error, "not an index definition: " + statement);
+      return false;
+    }
+    const std::string sql = create + "IF NOT EXISTS " + statement.substr(create.size());
+    if (sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr) != SQLITE_OK) {
+      set(error, sqlite3_errmsg(db));
+      c.rollback();
+      return false;
+    }
+  }
+  if (!c.commit()) {
+    set(error, c.last_error());
+    c.rollback();
+    return false;
+  }
+  return true;
 }
 
 std::string journal_mode(Connection& c) {

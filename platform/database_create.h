@@ -1,7 +1,9 @@
 #pragma once
 // Creating a database file and looking at what it holds. The delivered database is made by a build
 // tool from a script of statements; checks of a delivered file read its tables, columns and indexes.
-// Programs never create or alter tables: this is for the build and for tests.
+// Programs never create or alter tables: this is for the build and for tests, and for adding to an
+// office's file the indexes that a newer version's reads need.
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -36,5 +38,18 @@ std::vector<ColumnInfo> table_columns(Connection& c, const std::string& table);
 std::vector<IndexInfo> table_indexes(Connection& c, const std::string& table);
 // "delete" for the rollback journal, "wal" for write-ahead logging; empty when not connected.
 std::string journal_mode(Connection& c);
+
+// An index as the delivered file defines it: its name and its statement
+// ("CREATE INDEX name ON table (columns)").
+struct IndexDefinition {
+  const char* name;
+  const char* statement;
+};
+// Those of `indexes` that the open file lacks (by name). Nothing when the file cannot be read.
+std::optional<std::vector<IndexDefinition>> missing_indexes(Connection& c,
+                                                            const std::vector<IndexDefinition>& indexes);
+// Makes them in one write transaction (waiting for another user's lock up to the connection's
+// time-out); an index that another machine made meanwhile is left as it is. Tables stay as they are.
+bool add_indexes(Connection& c, const std::vector<IndexDefinition>& indexes, std::string* error = nullptr);
 
 }  // namespace platform
