@@ -1,7 +1,9 @@
 #include "fees/fee_rules.h"
 
 #include <algorithm>
+#include <unordered_set>
 
+#include "common/schema.h"
 #include "fees/money.h"
 #include "platform/text.h"
 
@@ -89,6 +91,54 @@ AuthorsAndIssues authors_and_issues(const std::vector<ManuscriptNames>& manuscri
       issues.add_unless_first_match_is(platform::mid_text(m.status, prefix_bytes + 1, -1));
   }
   return {authors.items(), issues.items()};
+}
+
+std::optional<std::vector<ManuscriptNames>> read_manuscript_names(platform::Recordset& rs,
+                                                                  const std::string& year) {
+  namespace gj = common::schema::t_gjxx;
+  std::vector<ManuscriptNames> names;
+  if (year == any_choice) {
+    // Each author once, from the author index alone.
+    if (!rs.open_table_ordered(gj::table, "a_diyizuozhe asc",
+                               {.columns = {gj::columns[gj::a_diyizuozhe]}, .distinct = true}))
+      return std::nullopt;
+    for (int i = rs.record_count(); i > 0; --i) {
+      names.push_back({rs.read_field(gj::a_diyizuozhe), {}});
+      rs.next_record();
+    }
+    rs.close_recordset();
+    return names;
+  }
+  // The year's numbers and the year's issues each from an index that holds the three columns (one
+  // query with "or" would read the rows themselves), joined and ordered here.
+  struct Read {
+    long long id;
+    ManuscriptNames names;
+  };
+  std::vector<Read> rows;
+  std::unordered_set<long long> seen;
+  const Condition numbered = left_equals("a_bianhao", 4, year);
+  const Condition published = left_equals("a_zhuangtai", 8, published_prefix + year);
+  for (const Condition* c : {&numbered, &published}) {
+    if (!rs.open_recordset(gj::table, c->text, c->values,
+                           {.order = platform::RowOrder::any,
+                            .columns = {gj::columns[gj::a_id], gj::columns[gj::a_diyizuozhe],
+                                        gj::columns[gj::a_zhuangtai]}}))
+      return std::nullopt;
+    for (int i = rs.record_count(); i > 0; --i) {
+      const long long id = rs.read_integer_field(gj::a_id);
+      if (seen.insert(id).second) rows.push_back({id, {rs.read_field(gj::a_diyizuozhe), rs.read_field(gj::a_zhuangtai)}});
+      rs.next_record();
+    }
+    rs.close_recordset();
+  }
+  std::sort(rows.begin(), rows.end(), [](const Read& a, const Read& b) {
+    const int order = platform::compare_text(a.names.first_author, b.names.first_author);
+    return order != 0 ? order < 0 : a.id < b.id;
+  });
+  names.reserve(rows.size());
+  for (Read& r : rows) names.push_back(std::move(r.names));
+  return names;
 }
 
 Condition left_equals(const std::string& column, int count, const std::string& text) {

@@ -89,6 +89,13 @@ struct ManuscriptNames {
 };
 AuthorsAndIssues authors_and_issues(const std::vector<ManuscriptNames>& manuscripts,
                                     const std::string& year);
+// The manuscripts a year's choice reads (through `rs`, on an open connection), by first author in the
+// office's order, the rows of one author in stored order: those numbered in the year or published
+// in one of its issues; for "不限" each different first author once (the issues are then empty, as no
+// status begins with "已刊登于不限"), which gives authors_and_issues the same lists as every
+// manuscript would. Nothing when a read fails.
+std::optional<std::vector<ManuscriptNames>> read_manuscript_names(platform::Recordset& rs,
+                                                                  const std::string& year);
 
 // A condition with its bound values.
 struct Condition {

@@ -511,36 +511,18 @@ void fee_window::on_query_year_selected() {
   组合框3->add_item(any_choice);
   列表框1->list_clear();
   列表框2->list_clear();
-  auto& rs = database_.recordset;
-  // The manuscripts numbered or published in the year, through the number and status indexes; only
-  // the two columns the lists are made of.
-  const platform::ReadOptions two_columns{.columns = {"a_diyizuozhe", "a_zhuangtai"}};
-  bool read = open_for(common::mode_read_only);
-  if (read && year != any_choice) {
-    const Condition numbered = left_equals("a_bianhao", 4, year);
-    const Condition published = left_equals("a_zhuangtai", 8, published_prefix + year);
-    platform::Values values = numbered.values;
-    values.insert(values.end(), published.values.begin(), published.values.end());
-    read = rs.open_recordset(gj::table, numbered.text + " or " + published.text + " order by a_diyizuozhe asc",
-                             values, two_columns);
-  } else if (read) {
-    read = rs.open_table_ordered(gj::table, "a_diyizuozhe asc", two_columns);
-  }
+  std::optional<std::vector<ManuscriptNames>> names;
+  if (open_for(common::mode_read_only)) names = read_manuscript_names(database_.recordset, year);
   // A database that cannot be read is not a year without authors or issues.
-  if (!read) {
+  if (!names) {
     common::close_database(database_);
     组合框2->select_index(0);
     组合框3->select_index(0);
     refuse(kNoConnection);
     return;
   }
-  std::vector<ManuscriptNames> names;
-  for (int i = rs.record_count(); i > 0; --i) {
-    names.push_back({rs.read_field(gj::a_diyizuozhe), rs.read_field(gj::a_zhuangtai)});
-    rs.next_record();
-  }
   common::close_database(database_);
-  const auto lists = authors_and_issues(names, year);
+  const auto lists = authors_and_issues(*names, year);
   for (const auto& a : lists.authors) {
     列表框1->list_add_item(q(a));
     组合框2->add_item(q(a));

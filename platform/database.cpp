@@ -730,6 +730,7 @@ struct Recordset::Impl {
   std::vector<std::string_view> texts;  // scratch of put_row
   bool stale_layout = false;            // load found other columns than the kept layout
   bool projected = false;               // only some columns were read: no writes
+  bool distinct = false;                // different values, no rows of the table: read only
 
   std::size_t rows() const { return rowids.size(); }
 
@@ -744,6 +745,7 @@ struct Recordset::Impl {
     live = cur = 0;
     added = false;
     projected = false;
+    distinct = false;
     changes.clear();
   }
 
@@ -926,13 +928,21 @@ bool Recordset::Impl::load(Connection& conn, const std::string& table, const std
     }
     d.projected = true;
   }
-  std::string sql = "SELECT rowid, " + select + " FROM \"" + table + "\"" + tail;
+  if (options.distinct && options.columns.empty()) {
+    error = "a set of different values names its columns";
+    return false;
+  }
+  d.distinct = options.distinct;
+  // A distinct set's rows are no rows of the table: they carry no rowid (0).
+  std::string sql = std::string(options.distinct ? "SELECT DISTINCT 0, " : "SELECT rowid, ") + select +
+                    " FROM \"" + table + "\"" + tail;
   // Rows come in stored order unless an ordering is given (or the caller takes any order); rows
   // that tie keep stored order. An ordering the query does not need keeps SQLite off the indexes
   // that would find the rows fastest.
-  if (has_order)
+  // (Different rows of a distinct set do not tie, and have no stored order.)
+  if (!options.distinct && has_order)
     sql += ", rowid";
-  else if (options.order == RowOrder::stored)
+  else if (!options.distinct && options.order == RowOrder::stored)
     sql += " ORDER BY rowid";
   Stmt st;
   if (!prepare_kept(conn, sql, st, error)) return false;
@@ -1359,6 +1369,10 @@ bool Recordset::delete_records(int which) {
   }
   if (which != 1 && which != 3) {
     error_ = "delete_records takes 1 (the current row) or 3 (every row)";
+    return false;
+  }
+  if (d.distinct) {
+    error_ = "a set of different values holds no rows of " + d.table;
     return false;
   }
   if (which == 1) {

@@ -125,6 +125,9 @@ struct ReadOptions {
   // Only these columns are read (names as in the table); the others read as empty and cannot be
   // written, nor can rows be added (deleting rows still works). Empty: every column.
   std::vector<std::string> columns;
+  // With `columns`: each different combination of their values once, in the query's ordering (else
+  // in any order). Such a set is for reading only: its rows are no rows of the table.
+  bool distinct = false;
 };
 
 class Recordset {
