@@ -1,11 +1,11 @@
 #include "console/personnel_data.h"
 
 #include <algorithm>
-#include <unordered_set>
+#include <string_view>
+#include <unordered_map>
 
 #include "common/schema.h"
 #include "platform/database.h"
-#include "platform/text.h"
 
 namespace console {
 
@@ -44,32 +44,39 @@ bool open_expert(platform::Recordset& rs, long long id) {
 std::optional<std::vector<ListedPerson>> read_person_list(platform::Recordset& rs, PersonKind kind) {
   const ListColumns c = list_columns(kind);
   // Only the three columns, in any order: an index that holds them is read in place of the whole
-  // rows; the stored order (of the ids) is made here.
+  // rows. Each (name, unit) pair keeps the lowest id, that of its first row in stored order, and the
+  // pairs are listed in that order.
   if (!rs.open_table(c.table, {.order = platform::RowOrder::any,
                                .columns = {c.names[c.name], c.names[c.unit], c.names[c.id]}}))
     return std::nullopt;
-  struct Read {
-    long long id;
-    std::string name, unit;
+  auto trimmed = [](std::string_view t) {
+    const std::size_t b = t.find_first_not_of(' ');
+    return b == std::string_view::npos ? std::string_view() : t.substr(b, t.find_last_not_of(' ') - b + 1);
   };
-  std::vector<Read> rows;
-  rows.reserve(static_cast<std::size_t>(std::max(rs.record_count(), 0)));
+  struct First {
+    long long id;
+    std::size_t name_size;  // the name is the key's first part
+  };
+  std::unordered_map<std::string, First> firsts;
+  std::string key;
   for (int n = rs.record_count(); n > 0; --n) {
-    rows.push_back({rs.read_integer_field(c.id), rs.read_field(c.name), rs.read_field(c.unit)});
+    const std::string_view trimmed_name = trimmed(rs.field_view(c.name));
+    if (!trimmed_name.empty()) {
+      const long long id = rs.read_integer_field(c.id);
+      // A NUL cannot occur in a stored text, so it keeps "a;b"+"c" apart from "a"+"b;c".
+      key.assign(trimmed_name);
+      key += '\0';
+      key += trimmed(rs.field_view(c.unit));
+      auto [it, added] = firsts.try_emplace(key, First{id, trimmed_name.size()});
+      if (!added && id < it->second.id) it->second.id = id;
+    }
     rs.next_record();
   }
   rs.close_recordset();
-  std::sort(rows.begin(), rows.end(), [](const Read& a, const Read& b) { return a.id < b.id; });
-
   std::vector<ListedPerson> list;
-  // One pass with a set of the pairs seen: a search of the list per row would be quadratic.
-  std::unordered_set<std::string> seen;
-  for (Read& row : rows) {
-    std::string name = platform::trim_text(row.name);
-    if (name.empty()) continue;
-    // A NUL cannot occur in a stored text, so it keeps "a;b"+"c" apart from "a"+"b;c".
-    if (seen.insert(name + '\0' + platform::trim_text(row.unit)).second) list.push_back({std::move(name), row.id});
-  }
+  list.reserve(firsts.size());
+  for (const auto& [k, first] : firsts) list.push_back({k.substr(0, first.name_size), first.id});
+  std::sort(list.begin(), list.end(), [](const ListedPerson& a, const ListedPerson& b) { return a.id < b.id; });
   return list;
 }
 

@@ -521,8 +521,9 @@ void registration_window::on_registration_cell_edited() {
 // The sheet is compared with stored rows whose text columns carry a trailing blank (the save adds
 // it) and, in imported data, blanks in front as well: names match with surrounding blanks ignored.
 namespace {
-constexpr char industry_is[] = "Trim(a_hangye)=?";
-constexpr char organisation_is[] = "Trim(a_danwei)=?";
+// The author's rows of an industry, and of an industry and an organisation, oldest first.
+constexpr char of_industry[] = "a_diyizuozhe=? and Trim(a_hangye)=? order by a_date";
+constexpr char of_organisation[] = "a_diyizuozhe=? and Trim(a_hangye)=? and Trim(a_danwei)=? order by a_date";
 }  // namespace
 
 void registration_window::fill_from_author(const std::string& author) {
@@ -545,8 +546,7 @@ void registration_window::fill_from_author(const std::string& author) {
 void registration_window::fill_from_industry() {
   auto& rs = main_.database().recordset;
   const std::string author = text(2, 1), industry = text(2, 3);
-  rs.open_recordset(gjxx::table, std::string("a_diyizuozhe=? and ") + industry_is + " order by a_date",
-                    {author, platform::trim_text(industry)});
+  rs.open_recordset(gjxx::table, of_industry, {author, platform::trim_text(industry)});
   const int rows = rs.record_count();
   if (rows == 1) {
     copy_details_from("a_danwei");
@@ -570,10 +570,7 @@ void registration_window::fill_from_industry() {
   if (列表框1->list_item_count() == 1) {
     g.set_cell(2, 5, 列表框1->list_item_text(0));
     const std::string organisation = text(2, 5);
-    rs.open_recordset(gjxx::table,
-                      std::string("a_diyizuozhe=? and ") + industry_is + " and " + organisation_is +
-                          " order by a_date",
-                      {author, platform::trim_text(industry), organisation});
+    rs.open_recordset(gjxx::table, of_organisation, {author, platform::trim_text(industry), organisation});
     copy_details_from("a_youbian");  // the contact person is not copied here
     rs.close_recordset();
     return;
@@ -587,9 +584,7 @@ void registration_window::fill_from_industry() {
 void registration_window::fill_from_organisation(const std::string& organisation) {
   auto& rs = main_.database().recordset;
   const std::string author = text(2, 1), industry = text(2, 3);
-  rs.open_recordset(gjxx::table,
-                    std::string("a_diyizuozhe=? and ") + industry_is + " and " + organisation_is +
-                        " order by a_date",
+  rs.open_recordset(gjxx::table, of_organisation,
                     {author, platform::trim_text(industry), platform::trim_text(organisation)});
   if (rs.record_count() == 1) {
     copy_details_from("a_lianxiren");

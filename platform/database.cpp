@@ -701,6 +701,7 @@ class RowTable {
     return r;
   }
   void remove_last_row() { --rows_; }
+  int width() const { return static_cast<int>(width_) - 1; }  // cells of a row
   std::uint32_t* row(std::size_t i) const {
     return reinterpret_cast<std::uint32_t*>(chunks_[i / per_chunk_].get()) + (i % per_chunk_) * width_;
   }
@@ -716,8 +717,10 @@ struct Recordset::Impl {
   bool open = false;
   std::string table;
   std::vector<Column> cols;
-  // Rows of the set, materialised: rowids, a deleted mark, and cols.size() cells per row whose
-  // texts live in one arena.
+  // Rows of the set, materialised: rowids, a deleted mark, and a cell per stored column in each row
+  // whose texts live in one arena. Every column is stored, or those a set of chosen columns reads:
+  // `slot` gives the place of each column in a row (-1: not read, empty).
+  std::vector<int> slot;
   std::vector<long long> rowids;
   std::vector<std::uint8_t> deleted;
   RowTable cells;
@@ -738,6 +741,7 @@ struct Recordset::Impl {
     open = false;
     table.clear();
     cols.clear();
+    slot.clear();
     rowids.clear();
     deleted.clear();
     cells.reset(0);
@@ -760,9 +764,11 @@ struct Recordset::Impl {
   std::string_view view(int col) const {
     if (!changes.empty())
       if (const auto* p = pending(col)) return *p ? std::string_view(**p) : std::string_view{};
+    const int k = slot[static_cast<std::size_t>(col)];
+    if (k < 0) return {};
     const std::uint32_t* r = cells.row(cur);
-    const std::uint32_t len = r[col + 1] - r[col];
-    return len ? std::string_view(arena.at(r[col]), len) : std::string_view{};
+    const std::uint32_t len = r[k + 1] - r[k];
+    return len ? std::string_view(arena.at(r[k]), len) : std::string_view{};
   }
 
   void set_change(int col, std::optional<std::string> value) {
@@ -774,9 +780,10 @@ struct Recordset::Impl {
     changes.emplace_back(col, std::move(value));
   }
 
-  // Copies the columns of a result row (from column `first` of the statement) into row `row`.
+  // Copies the stored columns of a result row (from column `first` of the statement on) into row
+  // `row`.
   bool put_row(std::size_t row, sqlite3_stmt* st, int first, std::string& error) {
-    const std::size_t n = cols.size();
+    const std::size_t n = static_cast<std::size_t>(cells.width());
     texts.resize(n);
     std::size_t total = 0;
     for (std::size_t c = 0; c < n; ++c) {
@@ -899,9 +906,11 @@ bool Recordset::Impl::read_columns(Connection& conn, const std::string& table, s
   const TableLayout& layout = known->second;
   const auto& decl = layout.decl;
   cells.reset(decl.size());
-  for (std::size_t i = 0; i < decl.size(); ++i)
+  for (std::size_t i = 0; i < decl.size(); ++i) {
     cols.push_back({decl[i].first, kind_of(decl[i].second, layout.key_columns == 1 &&
                                                            layout.integer_key == static_cast<int>(i))});
+    slot.push_back(static_cast<int>(i));
+  }
   return true;
 }
 
@@ -912,20 +921,27 @@ bool Recordset::Impl::load(Connection& conn, const std::string& table, const std
   auto& d = *this;
   sqlite3* db = conn.handle();
   std::string select = "*";
+  std::size_t stored = d.cols.size();
   if (!options.columns.empty()) {
-    // Columns not asked for are NULL in the result: they keep their positions and read as empty.
     for (const std::string& name : options.columns)
       if (std::none_of(d.cols.begin(), d.cols.end(), [&](const Column& c) { return iequals(c.name, name); })) {
         error = "no such column in " + table + ": " + name;
         return false;
       }
+    // Only these are read and stored, in table order; the others keep their positions and read as
+    // empty.
     select.clear();
-    for (const Column& c : d.cols) {
-      if (!select.empty()) select += ',';
+    stored = 0;
+    for (std::size_t i = 0; i < d.cols.size(); ++i) {
+      const Column& c = d.cols[i];
       const bool wanted = std::any_of(options.columns.begin(), options.columns.end(),
                                       [&](const std::string& name) { return iequals(c.name, name); });
-      select += wanted ? "\"" + c.name + "\"" : std::string("NULL");
+      d.slot[i] = wanted ? static_cast<int>(stored++) : -1;
+      if (!wanted) continue;
+      if (!select.empty()) select += ',';
+      select += "\"" + c.name + "\"";
     }
+    d.cells.reset(stored);
     d.projected = true;
   }
   if (options.distinct && options.columns.empty()) {
@@ -951,8 +967,9 @@ bool Recordset::Impl::load(Connection& conn, const std::string& table, const std
       error = sqlite3_errmsg(db);
       return false;
     }
-  const std::size_t ncols = d.cols.size();
-  d.stale_layout = static_cast<std::size_t>(sqlite3_column_count(st.s)) != ncols + 1;
+  // (A table whose columns changed since its layout was kept has another count of them.)
+  d.stale_layout = d.projected ? sqlite3_column_count(st.s) != static_cast<int>(stored) + 1
+                               : static_cast<std::size_t>(sqlite3_column_count(st.s)) != d.cols.size() + 1;
   if (d.stale_layout) {
     error = "the columns of " + table + " changed while opening it";
     return false;
@@ -1111,11 +1128,13 @@ std::string Recordset::field_name(int position) const {
 
 int Recordset::field_position(const std::string& name) const { return d_->resolve(Field(name)); }
 
-std::string Recordset::read_field(const Field& f) const {
+std::string Recordset::read_field(const Field& f) const { return std::string(field_view(f)); }
+
+std::string_view Recordset::field_view(const Field& f) const {
   if (!d_->current()) return {};
   const int col = d_->resolve(f);
   if (col < 0) return {};
-  return std::string(d_->view(col));
+  return d_->view(col);
 }
 
 long long Recordset::read_integer_field(const Field& f) const {

@@ -164,6 +164,9 @@ class Recordset {
 
   // Empty text / 0 / nothing when there is no current row, no such field, or the field is empty.
   std::string read_field(const Field& f) const;
+  // The same text as the set holds it, without a copy: valid until the set moves to another row,
+  // changes or closes (for reading through tens of thousands of rows).
+  std::string_view field_view(const Field& f) const;
   long long read_integer_field(const Field& f) const;
   std::optional<DateTime> read_date_field(const Field& f) const;
 

@@ -2,6 +2,7 @@
 // the year-list rule, the work lists and the statistics sums.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <map>
 #include <set>
 
@@ -238,6 +239,44 @@ TEST_F(Ranges, SelectWhatLeftSelects) {
   EXPECT_EQ(ids("t_fyjl", "fylb", year.text, year.values),
             (std::vector<std::string>{"2024-01-01", "2024-12-31", "2024-06-15"}));
   EXPECT_EQ(ids("t_fyjl", "fylb", year.text, year.values), ids("t_fyjl", "fylb", "Left(riqi,4)=?", {"2024"}));
+}
+
+// What a year's choice reads gives the lists that the one query it stands for gives: the manuscripts
+// numbered or published in the year by first author, ties in stored order; for 不限 every manuscript.
+TEST_F(Ranges, AYearsNamesAreThoseOfTheQueryTheyStandFor) {
+  const std::vector<std::array<const char*, 3>> rows = {
+      {"20240003", "王五", "已刊登于202402"}, {"20230009", "李四", "已刊登于202401"}, {"20240001", "张三", "待审"},
+      {"20240002", "李四", "已刊登于202312"}, {"20230001", "王", "已刊登于202401"},  {"20220005", "李四", "已刊登于2024"},
+      {"20240004", "", "退稿"},              {"20250001", "赵六", "已刊登于202403"}, {"20240005", "王五", "已刊登于2024"},
+  };
+  for (const auto& [number, author, status] : rows)
+    db.add("t_gjxx", {{"a_bianhao", number}, {"a_diyizuozhe", author}, {"a_zhuangtai", status}});
+  auto& rs = db.pair.recordset;
+  for (const std::string year : {"2024", "2023", "2026", "不限"}) {
+    SCOPED_TRACE(year);
+    std::vector<ManuscriptNames> expected;
+    ASSERT_TRUE(year == any_choice
+                    ? rs.open_table_ordered("t_gjxx", "a_diyizuozhe asc")
+                    : rs.open_recordset("t_gjxx", "Left(a_bianhao,4)=? or Left(a_zhuangtai,8)=? order by a_diyizuozhe asc",
+                                        {year, "已刊登于" + year}));
+    for (int i = rs.record_count(); i > 0; --i) {
+      expected.push_back({rs.read_field("a_diyizuozhe"), rs.read_field("a_zhuangtai")});
+      rs.next_record();
+    }
+    const auto names = read_manuscript_names(rs, year);
+    ASSERT_TRUE(names.has_value());
+    const auto got = authors_and_issues(*names, year), want = authors_and_issues(expected, year);
+    EXPECT_EQ(got.authors, want.authors);
+    EXPECT_EQ(got.issues, want.issues);
+    if (year != any_choice) {
+      ASSERT_EQ(names->size(), expected.size());
+      for (std::size_t i = 0; i < expected.size(); ++i) EXPECT_EQ((*names)[i].status, expected[i].status) << i;
+    }
+  }
+  // A list that cannot be read is not an empty one.
+  folder.break_table("t_gjxx");
+  EXPECT_FALSE(read_manuscript_names(rs, "2024").has_value());
+  EXPECT_FALSE(read_manuscript_names(rs, any_choice).has_value());
 }
 
 TEST(Statistics, AllYearsBySubmission) {

@@ -472,6 +472,16 @@ TEST_F(Db, SetsOfSomeColumnsAreReadOnlyButDeletable) {
   EXPECT_TRUE(rs_.delete_records(3));
   EXPECT_EQ(scalar("SELECT count(*) FROM t_syjl"), "0");
   EXPECT_FALSE(rs_.open_table("t_syjl", {.columns = {"nope"}}));
+
+  // Different values once, in the ordering asked for; for reading only.
+  exec("INSERT INTO t_syjl (r_czz, r_cz) VALUES ('王五', 'x'), ('李四', 'y'), ('王五', 'z'), ('张三', 'x'), ('', 'x')");
+  ASSERT_TRUE(rs_.open_table_ordered("t_syjl", "r_czz asc", {.columns = {"r_czz"}, .distinct = true}));
+  EXPECT_EQ(column("r_czz"), (V{"", "李四", "王五", "张三"}));
+  ASSERT_TRUE(rs_.open_recordset("t_syjl", "r_cz=?", {"x"}, {.columns = {"r_czz"}, .distinct = true}));
+  EXPECT_EQ(rs_.record_count(), 3);
+  EXPECT_FALSE(rs_.delete_records(3));
+  EXPECT_EQ(scalar("SELECT count(*) FROM t_syjl"), "5");
+  EXPECT_FALSE(rs_.open_table("t_syjl", {.distinct = true}));  // different what?
 }
 
 // A long list read a page at a time: any page, read in any order (forward, backward, far jumps, the
