@@ -3,7 +3,7 @@
 //   propose  the year's highest number (propose_number)
 //   save     store_registration of a new sheet: write transaction, highest number, new row, commit
 //   raw      the same statements prepared and stepped by hand
-// Goal: a save under 20 ms, within 2x of the raw statements.
+// Goal: a save under 20 ms, within 1.5x of the raw statements.
 #include <unistd.h>
 
 #include <algorithm>
@@ -177,7 +177,7 @@ int main() {
   raw_propose.print("raw");
   save.print("save");
   raw_save.print("raw");
-  std::printf("save / raw save: %.2fx (goal: under 20 ms and within 2x)\n", save.median() / raw_save.median());
+  std::printf("save / raw save: %.2fx (goal: under 20 ms and within 1.5x)\n", save.median() / raw_save.median());
   fs::remove_all(folder);
   return 0;
 }
