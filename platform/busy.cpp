@@ -12,10 +12,11 @@ namespace platform {
 namespace {
 
 // Close requests of the window system are no input events: the nested loop would deliver them.
+// (Nothing else closes a window while the work runs: the program's own code waits for it.)
 class RefuseClose : public QObject {
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override {
-    if (event->type() == QEvent::Close && event->spontaneous()) {
+    if (event->type() == QEvent::Close) {
       event->ignore();
       return true;
     }

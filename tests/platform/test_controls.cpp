@@ -9,6 +9,10 @@
 #include <QTimer>
 #include <QWindow>
 
+#include <chrono>
+#include <thread>
+
+#include "platform/busy.h"
 #include "platform/controls.h"
 #include "platform/grid.h"
 #include "platform/grid_delegate.h"
@@ -395,6 +399,37 @@ TEST_F(ControlsTest, PrinterUnitWrapsLongLinesAtTheSamePosition) {
   for (; i < int(all.size()); ++i) rest += all[i].text;
   EXPECT_EQ(rest, chinese.repeated(12));
   EXPECT_TRUE(job.pages.back().texts.back().text.endsWith("第39号，"));
+}
+
+// Long work runs on a thread of its own under the busy cursor while the program's events are
+// handled (a window repaints; a timer fires), a window's close request is refused, and
+// the work's result comes back with the cursor as it was.
+TEST_F(ControlsTest, LongWorkShowsTheBusyCursorWhileWindowsRepaint) {
+  Window window;
+  window.resize(200, 100);
+  show_window(&window, false);
+  bool busy_cursor = false, ran_meanwhile = false;
+  QTimer::singleShot(20, [&] {
+    ran_meanwhile = true;
+    busy_cursor = QApplication::overrideCursor() && QApplication::overrideCursor()->shape() == Qt::WaitCursor;
+    window.close();  // as the title bar's close button asks
+  });
+  const auto worker = std::this_thread::get_id();
+  std::thread::id ran_on;
+  const bool result = run_busy([&] {
+    ran_on = std::this_thread::get_id();
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    return true;
+  });
+  EXPECT_TRUE(result);
+  EXPECT_NE(ran_on, worker);
+  EXPECT_TRUE(ran_meanwhile);
+  EXPECT_TRUE(busy_cursor);
+  EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+  EXPECT_TRUE(window_exists(&window));
+  EXPECT_TRUE(window.isVisible());
+  EXPECT_FALSE(run_busy([] { return false; }));
+  destroy_window(&window);
 }
 
 }  // namespace
