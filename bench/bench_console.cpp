@@ -22,8 +22,6 @@ namespace {
 using bench::Folder;
 using bench::Raw;
 
-constexpr int runs = 7;  // timed runs of each action
-
 void close_all_windows() {
   for (QWidget* w : QApplication::topLevelWidgets()) platform::destroy_window(w);
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -77,20 +75,11 @@ void raw_authors(const Folder& f) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  const std::string office = bench::full_office_database();
-  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-  QApplication app(argc, argv);
-  bench::answer_every_message();
-  const Folder empty(OFFICE_DELIVERED_DB), full(office);
-  bench::Report report("hublo");
-
-  bench::reset_peak_memory();
-  auto both = [&](const std::function<void(const Folder&)>& action, int n = runs) {
-    return std::pair{bench::median_ms(n, [&] { action(empty); }), bench::median_ms(n, [&] { action(full); })};
-  };
-  auto raw = [&](const std::function<void(const Folder&)>& action, int n = runs) {
-    return bench::median_ms(n, [&] { action(full); });
-  };
+  bench::Run run(argc, argv, "hublo");
+  const std::string& office = run.office();
+  auto& report = run.report;
+  auto both = [&](const bench::Run::Action& action, int n = bench::Run::kRuns) { return run.both(action, {}, n); };
+  auto raw = [&](const bench::Run::Action& action, int n = bench::Run::kRuns) { return run.raw(action, n); };
 
   auto m = both(login_to_console);
   report.add("login -> console (password hash aside)", m.first, m.second, raw(raw_login));
@@ -158,8 +147,6 @@ int main(int argc, char** argv) {
   });
   report.add("first login after the update: indexes made", 0, indexes, 0, false);
 
-  const double peak = bench::peak_memory_mib();
-  report.print();
-  report.print_memory(peak);
+  run.finish();
   return 0;
 }

@@ -16,8 +16,6 @@ namespace {
 using bench::Folder;
 using bench::Raw;
 
-constexpr int runs = 7;  // timed runs of each action
-
 const char* const kRecipients[] = {"张三", "李四", "王五", "赵六", "钱七"};
 
 // Five receipts as the manuscript program writes them.
@@ -71,66 +69,44 @@ void raw_sent_log(const Folder& f) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  const std::string office = bench::full_office_database();
-  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-  QApplication app(argc, argv);
-  bench::answer_every_message();
-  const Folder empty(OFFICE_DELIVERED_DB), full(office);
-  put_receipts(empty);
+  bench::Run run(argc, argv, "lettrin");
+  const Folder& full = run.full;
+  put_receipts(run.empty);
   put_receipts(full);
-  bench::Report report("lettrin");
+  auto raw = [&](const std::function<void()>& action) { return bench::median_ms(bench::Run::kRuns, action); };
 
-  bench::reset_peak_memory();
-  auto on_both = [&](const std::function<void(const Folder&)>& action, const std::function<void(const Folder&)>& before = {}) {
-    std::pair<double, double> m;
-    m.first = bench::median_ms(runs, [&] { action(empty); }, before ? [&] { before(empty); } : std::function<void()>());
-    m.second = bench::median_ms(runs, [&] { action(full); }, before ? [&] { before(full); } : std::function<void()>());
-    return m;
-  };
-  auto raw = [&](const std::function<void()>& action) { return bench::median_ms(runs, action); };
+  auto m = run.both(pending_letters);
+  run.report.add("start with 5 receipts pending", m.first, m.second, raw([&] { raw_pending_letters(full); }));
 
-  auto m = on_both(pending_letters);
-  report.add("start with 5 receipts pending", m.first, m.second, raw([&] { raw_pending_letters(full); }));
+  m = run.both([](const Folder& f) { close_window(open_sent_log(f)); });
+  run.report.add("sent-letter log opened", m.first, m.second, raw([&] { raw_sent_log(full); }));
 
-  m = on_both([](const Folder& f) { close_window(open_sent_log(f)); });
-  report.add("sent-letter log opened", m.first, m.second, raw([&] { raw_sent_log(full); }));
-
-  // Scrolled to the oldest letter, in a log just opened; then the text of a letter picked.
+  // Dragged to the oldest letter, in a log just opened; then the texts of two letters there picked.
   correspondence::sent_log_window* opened = nullptr;
-  m = on_both(
-      [&](const Folder&) {
-        bench::show_end(*opened->高级表格1);
-      },
-      [&](const Folder& f) {
-        if (opened) close_window(opened);
-        opened = open_sent_log(f);
-      });
-  {
-    Raw r(full.database());
-    const double scroll_raw = raw([&] {
-      r.each("SELECT mid,mrq,recipient,letter_kind_text,replier,reply_method FROM t_fxjl "
-             "ORDER BY mrq ASC, mid ASC LIMIT 128");
-    });
-    report.add("sent-letter log scrolled to its oldest letter", m.first, m.second, scroll_raw);
-  }
-  m = on_both([&](const Folder&) {
-    const int last = opened->高级表格1->grid_row_count() - 1;
-    opened->高级表格1->user_move(last > 1 ? last - 1 : 1, 5);
-    opened->高级表格1->user_move(last, 5);
-  }, [&](const Folder& f) {
+  auto reopen = [&](const Folder& f) {
     if (opened) close_window(opened);
     opened = open_sent_log(f);
-    bench::show_end(*opened->高级表格1);
-  });
-  {
-    Raw r(full.database());
-    const double pick_raw = raw([&] {
-      for (int k = 0; k < 2; ++k) r.each("SELECT letter_text FROM t_fxjl WHERE mid=?", {std::to_string(1 + k)});
-    });
-    report.add("two letters' texts picked at the log's end", m.first, m.second, pick_raw);
-  }
+  };
+  m = run.both([&](const Folder&) { bench::show_end(*opened->高级表格1); }, reopen);
+  Raw r(full.database());
+  run.report.add("sent-letter log dragged to its oldest letter", m.first, m.second, raw([&] {
+                   r.each("SELECT mid,mrq,recipient,letter_kind_text,replier,reply_method FROM t_fxjl "
+                          "ORDER BY mrq ASC, mid ASC LIMIT 128");
+                 }));
+  m = run.both(
+      [&](const Folder&) {
+        const int last = opened->高级表格1->grid_row_count() - 1;
+        opened->高级表格1->user_move(last > 1 ? last - 1 : 1, 5);
+        opened->高级表格1->user_move(last, 5);
+      },
+      [&](const Folder& f) {
+        reopen(f);
+        bench::show_end(*opened->高级表格1);
+      });
+  run.report.add("two letters' texts picked at the log's end", m.first, m.second, raw([&] {
+                   for (int k = 0; k < 2; ++k) r.each("SELECT letter_text FROM t_fxjl WHERE mid=?", {std::to_string(1 + k)});
+                 }));
   if (opened) close_window(opened);
-  report.print();
-  report.print_memory(bench::peak_memory_mib());
+  run.finish();
   return 0;
 }

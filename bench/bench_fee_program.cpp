@@ -19,8 +19,6 @@ namespace {
 using bench::Folder;
 using bench::Raw;
 
-constexpr int runs = 7;  // timed runs of each action
-
 const int this_year = platform::year_of(platform::current_time());
 const std::string last_year = std::to_string(this_year - 1);
 
@@ -124,50 +122,26 @@ void raw_statistics(const Folder& f, const std::string& year, bool by_submission
 }  // namespace
 
 int main(int argc, char** argv) {
-  const std::string office = bench::full_office_database();
-  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-  QApplication app(argc, argv);
-  bench::answer_every_message();
-  const Folder empty(OFFICE_DELIVERED_DB), full(office);
-  bench::Report report("tollux");
+  bench::Run run(argc, argv, "tollux");
+  const Folder &empty = run.empty, &full = run.full;
+  auto raw = [&](const bench::Run::Action& action) { return run.raw(action); };
 
-  // Each measurement on both databases; the office's last, so that the peak memory counts it.
-  struct Measured {
-    double empty, full;
-  };
-  auto both = [&](const std::function<void(const Folder&)>& action, int n = runs) {
-    Measured m{};
-    m.empty = bench::median_ms(n, [&] { action(empty); });
-    m.full = bench::median_ms(n, [&] { action(full); });
-    return m;
-  };
-  auto raw = [&](const std::function<void(const Folder&)>& action) {
-    return bench::median_ms(runs, [&] { action(full); });
-  };
-
-  bench::reset_peak_memory();
-  Measured m = both([](const Folder& f) { delete start(f); });
-  report.add("start -> fee window", m.empty, m.full, raw(raw_start));
+  auto m = run.both([](const Folder& f) { delete start(f); });
+  run.report.add("start -> fee window", m.first, m.second, raw(raw_start));
 
   fees::fee_window* windows[2] = {start(empty), start(full)};
-  auto on = [&](const Folder& f) { return &f == &empty ? windows[0] : windows[1]; };
+  auto on = [&](const Folder& f) {
+    f.use();
+    return &f == &empty ? windows[0] : windows[1];
+  };
   for (auto* w : windows) w->show_query_tab();
-  m = both([&](const Folder& f) {
-    f.use();
-    choose_year(on(f), last_year);
-  });
-  report.add("query: choose a year (" + last_year + ")", m.empty, m.full,
-             raw([](const Folder& f) { raw_authors(f, last_year); }));
-  m = both([&](const Folder& f) {
-    f.use();
-    choose_year(on(f), fees::any_choice);
-  });
-  report.add("query: choose 不限", m.empty, m.full, raw([](const Folder& f) { raw_authors(f, ""); }));
-  m = both([&](const Folder& f) {
-    f.use();
-    query_incomes(on(f));
-  });
-  report.add("query: every income record", m.empty, m.full, raw(raw_query));
+  m = run.both([&](const Folder& f) { choose_year(on(f), last_year); });
+  run.report.add("query: choose a year (" + last_year + ")", m.first, m.second,
+                 raw([](const Folder& f) { raw_authors(f, last_year); }));
+  m = run.both([&](const Folder& f) { choose_year(on(f), fees::any_choice); });
+  run.report.add("query: choose 不限", m.first, m.second, raw([](const Folder& f) { raw_authors(f, ""); }));
+  m = run.both([&](const Folder& f) { query_incomes(on(f)); });
+  run.report.add("query: every income record", m.first, m.second, raw(raw_query));
 
   for (auto* w : windows) w->show_statistics_tab();
   struct Kind {
@@ -181,16 +155,11 @@ int main(int argc, char** argv) {
                         {"statistics by submission, all years", "", true}};
   for (const Kind& k : kinds) {
     const std::string choice = k.year.empty() ? std::string(fees::any_choice) : k.year;
-    m = both(
-        [&](const Folder& f) {
-          f.use();
-          statistics(on(f), choice, k.by_submission);
-        },
-        5);
-    report.add(k.name, m.empty, m.full, raw([&](const Folder& f) { raw_statistics(f, k.year, k.by_submission); }));
+    m = run.both([&](const Folder& f) { statistics(on(f), choice, k.by_submission); }, {}, 5);
+    run.report.add(k.name, m.first, m.second,
+                   raw([&](const Folder& f) { raw_statistics(f, k.year, k.by_submission); }));
   }
   for (auto* w : windows) delete w;
-  report.print();
-  report.print_memory(bench::peak_memory_mib());
+  run.finish();
   return 0;
 }

@@ -23,8 +23,6 @@ namespace {
 using bench::Folder;
 using bench::Raw;
 
-constexpr int runs = 7;  // timed runs of each action
-
 void settle() { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }
 
 manuscripts::history_window* open_history(manuscripts::manuscript_window& main) {
@@ -88,23 +86,18 @@ void raw_history(const Folder& f) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  const std::string office = bench::full_office_database();
-  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-  const Folder empty(OFFICE_DELIVERED_DB), full(office);
-  bench::Report report("mavrel");
-
-  // Before this process has an application (each first save forks one of its own).
+  // Each first save in a process of its own, forked before this one has an application.
   std::vector<double> first_empty, first_full;
-  for (int i = 0; i < 3; ++i) {
-    first_empty.push_back(first_save(empty));
-    first_full.push_back(first_save(full));
-  }
-  std::sort(first_empty.begin(), first_empty.end());
-  std::sort(first_full.begin(), first_full.end());
-
-  QApplication app(argc, argv);
-  bench::answer_every_message();
-  bench::reset_peak_memory();
+  bench::Run run(argc, argv, "mavrel", [&](const Folder& empty, const Folder& full) {
+    for (int i = 0; i < 3; ++i) {
+      first_empty.push_back(first_save(empty));
+      first_full.push_back(first_save(full));
+    }
+    std::sort(first_empty.begin(), first_empty.end());
+    std::sort(first_full.begin(), first_full.end());
+  });
+  const Folder &empty = run.empty, &full = run.full;
+  auto raw = [&](const std::function<void()>& action) { return bench::median_ms(bench::Run::kRuns, action); };
   empty.use();
   auto main_empty = std::make_unique<manuscripts::manuscript_window>("王主任", "管理员");
   platform::show_window(main_empty.get(), false);
@@ -115,56 +108,36 @@ int main(int argc, char** argv) {
     f.use();
     return &f == &empty ? *main_empty : *main_full;
   };
-  auto both = [&](const std::function<void(const Folder&)>& action, const std::function<void(const Folder&)>& before = {},
-                  int n = runs) {
-    std::pair<double, double> m;
-    m.first = bench::median_ms(n, [&] { action(empty); }, before ? [&] { before(empty); } : std::function<void()>());
-    m.second = bench::median_ms(n, [&] { action(full); }, before ? [&] { before(full); } : std::function<void()>());
-    return m;
-  };
-  auto raw = [&](const std::function<void()>& action, int n = runs) { return bench::median_ms(n, action); };
 
-  auto m = both([&](const Folder& f) { close_window(open_history(main_of(f))); });
-  report.add("历史记录 opened", m.first, m.second, raw([&] { raw_history(full); }));
+  auto m = run.both([&](const Folder& f) { close_window(open_history(main_of(f))); });
+  run.report.add("历史记录 opened", m.first, m.second, raw([&] { raw_history(full); }));
 
   manuscripts::history_window* history = nullptr;
-  m = both(
-      [&](const Folder&) {
-        bench::show_end(*history->高级表格1);
-      },
-      [&](const Folder& f) {
-        if (history) close_window(history);
-        history = open_history(main_of(f));
-      });
+  m = run.both([&](const Folder&) { bench::show_end(*history->高级表格1); },
+               [&](const Folder& f) {
+                 if (history) close_window(history);
+                 history = open_history(main_of(f));
+               });
   if (history) close_window(history);
-  {
-    Raw r(full.database());
-    report.add("历史记录 scrolled to the newest row", m.first, m.second,
-               raw([&] { r.each("SELECT r_sj,r_czz,r_sf,r_cz FROM t_syjl ORDER BY r_sj DESC, r_id DESC LIMIT 128"); }));
-  }
+  Raw r(full.database());
+  run.report.add("历史记录 dragged to the newest row", m.first, m.second,
+                 raw([&] { r.each("SELECT r_sj,r_czz,r_sf,r_cz FROM t_syjl ORDER BY r_sj DESC, r_id DESC LIMIT 128"); }));
 
-  report.add("first save after mavrel starts", first_empty[1], first_full[1], 0);
+  run.report.add("first save after mavrel starts", first_empty[1], first_full[1], 0);
   int sheet = 1;
-  m = both([&](const Folder& f) {
+  m = run.both([&](const Folder& f) {
     auto& main = main_of(f);
     if (!main.registration()) main.open_registration();
     save_sheet(*main.registration(), sheet++);
   });
-  report.add("a later save", m.first, m.second, 0);
+  run.report.add("a later save", m.first, m.second, 0);
 
-  m = both([&](const Folder& f) {
-    main_of(f).backup_database();
-  }, {}, 3);
-  report.add("数据备份 (backup)", m.first, m.second, 0, false);
-  m = both([&](const Folder& f) {
-    main_of(f).restore_database();
-  }, {}, 3);
-  report.add("数据恢复 (restore)", m.first, m.second, 0, false);
-
-  const double peak = bench::peak_memory_mib();
+  m = run.both([&](const Folder& f) { main_of(f).backup_database(); }, {}, 3);
+  run.report.add("数据备份 (backup)", m.first, m.second, 0, false);
+  m = run.both([&](const Folder& f) { main_of(f).restore_database(); }, {}, 3);
+  run.report.add("数据恢复 (restore)", m.first, m.second, 0, false);
   main_empty.reset();
   main_full.reset();
-  report.print();
-  report.print_memory(peak);
+  run.finish();
   return 0;
 }

@@ -217,4 +217,64 @@ class Report {
   std::vector<Row> rows_;
 };
 
+// The frame of a program's benchmark: the office made, a program folder on each database, the
+// application (offscreen unless a platform is set) with every message box answered, the report.
+// `before_application` runs with the folders before the application exists (to fork processes).
+class Run {
+ public:
+  using Action = std::function<void(const Folder&)>;
+  static constexpr int kRuns = 7;  // timed runs of an action
+
+  Run(int& argc, char** argv, std::string program,
+      const std::function<void(const Folder& empty, const Folder& full)>& before_application = {})
+      : office_(full_office_database()),
+        empty(OFFICE_DELIVERED_DB),
+        full(office_),
+        prepared_(prepare(before_application)),
+        app_(argc, argv),
+        report(std::move(program)) {
+    answer_every_message();
+    reset_peak_memory();
+  }
+
+  // Medians of `action` on the empty database and on the office (the office's last, so that the
+  // peak memory counts it); `before` runs untimed before each run.
+  std::pair<double, double> both(const Action& action, const Action& before = {}, int runs = kRuns) {
+    auto on = [&](const Folder& f) {
+      return median_ms(runs, [&] { action(f); }, before ? std::function<void()>([&] { before(f); })
+                                                         : std::function<void()>());
+    };
+    const double e = on(empty);
+    return {e, on(full)};
+  }
+  // The median of the raw equivalent on the office.
+  double raw(const Action& action, int runs = kRuns) { return median_ms(runs, [&] { action(full); }); }
+  // The office database as made, which no action has touched.
+  const std::string& office() const { return office_; }
+  // Prints the report with the peak memory of the actions so far.
+  void finish() {
+    const double peak = peak_memory_mib();
+    report.print();
+    report.print_memory(peak);
+  }
+
+ private:
+  std::string office_;
+
+ public:
+  const Folder empty, full;
+
+ private:
+  bool prepare(const std::function<void(const Folder&, const Folder&)>& before) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    if (before) before(empty, full);
+    return true;
+  }
+  bool prepared_;
+  QApplication app_;
+
+ public:
+  Report report;
+};
+
 }  // namespace bench

@@ -191,6 +191,17 @@ bool bind_value(sqlite3_stmt* s, int index, const Value& v) {
   return rc == SQLITE_OK;
 }
 
+// prepare_kept() with `values` bound to the statement's "?" in order.
+bool prepare_bound(Connection& conn, const std::string& sql, const Values& values, Stmt& st, std::string& error) {
+  if (!prepare_kept(conn, sql, st, error)) return false;
+  for (std::size_t i = 0; i < values.size(); ++i)
+    if (!bind_value(st.s, static_cast<int>(i) + 1, values[i])) {
+      error = sqlite3_errmsg(conn.handle());
+      return false;
+    }
+  return true;
+}
+
 bool parse_integer(std::string_view text, long long& out) {
   while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
   while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
@@ -961,12 +972,7 @@ bool Recordset::Impl::load(Connection& conn, const std::string& table, const std
   else if (!options.distinct && options.order == RowOrder::stored)
     sql += " ORDER BY rowid";
   Stmt st;
-  if (!prepare_kept(conn, sql, st, error)) return false;
-  for (std::size_t i = 0; i < values.size(); ++i)
-    if (!bind_value(st.s, static_cast<int>(i) + 1, values[i])) {
-      error = sqlite3_errmsg(db);
-      return false;
-    }
+  if (!prepare_bound(conn, sql, values, st, error)) return false;
   // (A table whose columns changed since its layout was kept has another count of them.)
   d.stale_layout = d.projected ? sqlite3_column_count(st.s) != static_cast<int>(stored) + 1
                                : static_cast<std::size_t>(sqlite3_column_count(st.s)) != d.cols.size() + 1;
@@ -1101,12 +1107,7 @@ long long Recordset::count_records(const std::string& table, const std::string& 
     sql += ")";
   }
   Stmt st;
-  if (!prepare_kept(*conn_, sql, st, error_)) return -1;
-  for (std::size_t i = 0; i < values.size(); ++i)
-    if (!bind_value(st.s, static_cast<int>(i) + 1, values[i])) {
-      error_ = sqlite3_errmsg(conn_->handle());
-      return -1;
-    }
+  if (!prepare_bound(*conn_, sql, values, st, error_)) return -1;
   if (sqlite3_step(st.s) != SQLITE_ROW) {
     error_ = sqlite3_errmsg(conn_->handle());
     return -1;
@@ -1502,6 +1503,15 @@ struct PagedQuery::State {
   std::map<long long, Key> anchors;
   std::vector<Row> whole;  // a small list, read at the open
   bool read_whole = false;
+
+  // The spec's columns of a result row (after the rowid and the key).
+  Row row_of(sqlite3_stmt* st) const {
+    const int first = keyed ? 2 : 1;
+    Row row;
+    row.reserve(spec.columns.size());
+    for (std::size_t c = 0; c < spec.columns.size(); ++c) row.push_back(column_text(st, first + static_cast<int>(c)));
+    return row;
+  }
 };
 
 PagedQuery::PagedQuery(Connection& connection) : connection_(connection) {}
@@ -1559,12 +1569,7 @@ bool PagedQuery::open(Spec spec) {
   sqlite3* db = connection_.handle();
   auto scalar = [&](const std::string& sql, const Values& bound, long long& out) {
     Stmt st;
-    if (!prepare_kept(connection_, sql, st, error_)) return false;
-    for (std::size_t i = 0; i < bound.size(); ++i)
-      if (!bind_value(st.s, static_cast<int>(i) + 1, bound[i])) {
-        error_ = sqlite3_errmsg(db);
-        return false;
-      }
+    if (!prepare_bound(connection_, sql, bound, st, error_)) return false;
     if (sqlite3_step(st.s) != SQLITE_ROW) {
       error_ = sqlite3_errmsg(db);
       return false;
@@ -1605,18 +1610,9 @@ bool PagedQuery::open(Spec spec) {
     std::string sql = d.select + " WHERE " + d.where + " ORDER BY " +
                       (d.keyed ? key_name + dir + "," : std::string()) + "rowid" + dir;
     Stmt st;
-    if (!prepare_kept(connection_, sql, st, error_)) return fail(error_);
-    for (std::size_t i = 0; i < d.where_values.size(); ++i)
-      if (!bind_value(st.s, static_cast<int>(i) + 1, d.where_values[i])) return fail(sqlite3_errmsg(db));
-    const int first_column = d.keyed ? 2 : 1;
+    if (!prepare_bound(connection_, sql, d.where_values, st, error_)) return fail(error_);
     int rc;
-    while ((rc = sqlite3_step(st.s)) == SQLITE_ROW) {
-      Row row;
-      row.reserve(sp.columns.size());
-      for (std::size_t c = 0; c < sp.columns.size(); ++c)
-        row.push_back(column_text(st.s, first_column + static_cast<int>(c)));
-      d.whole.push_back(std::move(row));
-    }
+    while ((rc = sqlite3_step(st.s)) == SQLITE_ROW) d.whole.push_back(d.row_of(st.s));
     if (rc != SQLITE_DONE) return fail(sqlite3_errmsg(db));
     // Rows deleted between the count and this read are simply not there.
     count_ = static_cast<long long>(d.whole.size());
@@ -1717,23 +1713,13 @@ bool PagedQuery::read_segment(const Segment& segment, long long from, int n, std
   // every matching row for each page, while the table in rowid order gives the page at once.
 
   Stmt st;
-  if (!prepare_kept(connection_, sql, st, error_)) return false;
+  if (!prepare_bound(connection_, sql, values, st, error_)) return false;
   sqlite3* db = connection_.handle();
-  for (std::size_t i = 0; i < values.size(); ++i)
-    if (!bind_value(st.s, static_cast<int>(i) + 1, values[i])) {
-      error_ = sqlite3_errmsg(db);
-      return false;
-    }
-  const int first_column = d.keyed ? 2 : 1;
   std::vector<Row> got;
   std::vector<State::Key> keys;
   int rc;
   while ((rc = sqlite3_step(st.s)) == SQLITE_ROW) {
-    Row row;
-    row.reserve(sp.columns.size());
-    for (std::size_t c = 0; c < sp.columns.size(); ++c)
-      row.push_back(column_text(st.s, first_column + static_cast<int>(c)));
-    got.push_back(std::move(row));
+    got.push_back(d.row_of(st.s));
     keys.push_back({d.keyed ? column_value(st.s, 1) : Value(), sqlite3_column_int64(st.s, 0)});
   }
   if (rc != SQLITE_DONE) {
