@@ -141,9 +141,12 @@ DownloadResult Downloader::download(const std::string& url_path, const std::stri
     return result;
   }
   const std::string target = native_path(file);
-  const std::string temp = create_temporary_beside(target).value_or(std::string());
+  // The downloader's own file: in tmp/, which the office's users share, a program that waits there
+  // to be installed must be no one else's to change. Reopened without following a link that
+  // someone may have put in its place.
+  const std::string temp = create_temporary_beside(target, FileAccess::writer_only).value_or(std::string());
   Sink sink;
-  if (!temp.empty()) sink.fd = ::open(temp.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+  if (!temp.empty()) sink.fd = ::open(temp.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC | O_NOFOLLOW);
   if (sink.fd < 0) {
     if (!temp.empty()) ::unlink(temp.c_str());
     result.error = "cannot write beside " + target;
@@ -221,22 +224,35 @@ bool network_connected(const DownloadServer& server, int connect_ms) {
 
 std::optional<std::string> stage_download(const std::string& downloaded, const std::string& target) {
   const std::string from = native_path(downloaded), to = native_path(target);
+  // Only this program's own download, which no one else could have written or put in its place
+  // (tmp/ is shared by the office's users): the checks and the copy read the one file opened here.
+  const int fd = ::open(from.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+  if (fd < 0) return std::nullopt;
+  struct FdCloser {
+    int fd;
+    ~FdCloser() { ::close(fd); }
+  } closer{fd};
+  struct stat own;
+  if (::fstat(fd, &own) != 0 || !S_ISREG(own.st_mode) || own.st_uid != ::geteuid() || own.st_nlink != 1 ||
+      (own.st_mode & (S_IWGRP | S_IWOTH)) != 0)
+    return std::nullopt;
+  const std::string opened = "/proc/self/fd/" + std::to_string(fd);
   struct stat st;
   mode_t mode;
   if (::stat(to.c_str(), &st) == 0) {
     if (!S_ISREG(st.st_mode)) return std::nullopt;
     mode = st.st_mode & 07777;
   } else {
-    if (::stat(from.c_str(), &st) != 0) return std::nullopt;
-    mode = st.st_mode & 07777;
+    // Writable by its owner alone, as every program of the folder is.
+    mode = own.st_mode & 07777 & ~static_cast<mode_t>(S_IWGRP | S_IWOTH);
     // Executable wherever it is readable, as an installed program would be.
-    if (looks_like_program(from)) mode |= (mode & 0444) >> 2;
+    if (looks_like_program(opened)) mode |= (mode & 0444) >> 2;
   }
   // copy_file gives the new file the source's permissions.
-  if (::chmod(from.c_str(), mode) != 0) return std::nullopt;
-  const auto staged = create_temporary_beside(to);
+  if (::fchmod(fd, mode) != 0) return std::nullopt;
+  const auto staged = create_temporary_beside(to, FileAccess::writer_only);
   if (!staged) return std::nullopt;
-  if (!copy_file(from, *staged)) {
+  if (!copy_file(opened, *staged)) {
     ::unlink(staged->c_str());
     return std::nullopt;
   }

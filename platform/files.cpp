@@ -64,16 +64,41 @@ bool write_all(int fd, const char* data, std::size_t size) {
   return true;
 }
 
+// The access a new file is given on top of what the umask left: the office's files get read and
+// write for the group, so that the other machines of the office can rewrite a file one of them
+// made; a file for its writer alone loses any write access of group and others. False only when a
+// writer's own file cannot be made so: a network mount that keeps modes of its own may refuse the
+// office's wider access, and the file is then still written.
+bool give_access(int fd, FileAccess access) {
+  struct stat st;
+  if (::fstat(fd, &st) != 0) return access == FileAccess::office;
+  const mode_t mode = st.st_mode & 07777;
+  if (access == FileAccess::office) {
+    const mode_t wanted = mode | S_IRUSR | S_IWUSR | S_IRGRP | S_IWGRP;
+    if (wanted != mode) (void)::fchmod(fd, wanted);
+    return true;
+  }
+  const mode_t wanted = mode & ~static_cast<mode_t>(S_IWGRP | S_IWOTH);
+  return wanted == mode || ::fchmod(fd, wanted) == 0;
+}
+
 // A new file beside `target` under a name no search of the system matches (hidden, odd ending).
-// Created with 0666 so the umask decides the mode, as for any newly written file.
-int open_temporary(const std::string& target, std::string& temp_path) {
+// Created so that the umask decides the mode, then given `access`.
+int open_temporary(const std::string& target, std::string& temp_path, FileAccess access = FileAccess::office) {
   static std::atomic<unsigned> counter{0};
   thread_local std::mt19937 rng(std::random_device{}() ^ static_cast<unsigned>(getpid()));
   const std::string folder = folder_of(target);
   for (int attempt = 0; attempt < 100; ++attempt) {
     temp_path = folder + "/." + name_of(target) + "." + std::to_string(getpid()) + "-" +
                 std::to_string(counter++) + "-" + std::to_string(rng() % 1000000) + ".part";
-    const int fd = ::open(temp_path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    // A writer's own file never has group or other write, not even for the instant before fchmod.
+    const mode_t create_mode = access == FileAccess::office ? 0666 : 0644;
+    const int fd = ::open(temp_path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, create_mode);
+    if (fd >= 0 && !give_access(fd, access)) {
+      ::close(fd);
+      ::unlink(temp_path.c_str());
+      return -1;
+    }
     if (fd >= 0 || errno != EEXIST) return fd;
   }
   return -1;
@@ -84,7 +109,9 @@ int open_temporary(const std::string& target, std::string& temp_path) {
 template <typename Fill>
 bool write_atomically(const std::string& target, Fill fill, std::optional<mode_t> mode = std::nullopt) {
   std::string temp;
-  const int fd = open_temporary(target, temp);
+  // With a mode of its own the file is made the writer's first, so that it is never open to others
+  // before it gets that mode.
+  const int fd = open_temporary(target, temp, mode ? FileAccess::writer_only : FileAccess::office);
   if (fd < 0) return false;
   bool ok = fill(fd);
   if (ok && mode) ok = ::fchmod(fd, *mode) == 0;
@@ -288,9 +315,9 @@ std::optional<DateTime> file_time(const std::string& path) {
                   local.tm_hour,        local.tm_min,     local.tm_sec};
 }
 
-std::optional<std::string> create_temporary_beside(const std::string& target) {
+std::optional<std::string> create_temporary_beside(const std::string& target, FileAccess access) {
   std::string temp;
-  const int fd = open_temporary(native_path(target), temp);
+  const int fd = open_temporary(native_path(target), temp, access);
   if (fd < 0) return std::nullopt;
   ::close(fd);
   return temp;

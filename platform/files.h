@@ -50,13 +50,22 @@ std::optional<DateTime> file_time(const std::string& path);
 std::vector<std::string> find_files(const std::string& pattern);
 bool wildcard_match(std::string_view pattern, std::string_view name);
 
+// Who may rewrite a file that a program makes. The office's files (letters, sheets, receipts,
+// userid.rec, the backup copy) are rewritten and removed from every machine of the office, so they
+// are made readable and writable by their group too, whatever the umask: in the program folder's
+// data/, tmp/ and backup/ (set-group-id) that group is the office's. A file that only its writer
+// may trust (a downloaded program) is writable by its writer alone, whatever the umask.
+enum class FileAccess { office, writer_only };
+
 // Creates a new empty file beside `target`, under a hidden name that no search of the system
 // matches, and gives its path; for writers that fill a file whole and rename it into place.
-std::optional<std::string> create_temporary_beside(const std::string& target);
+std::optional<std::string> create_temporary_beside(const std::string& target,
+                                                   FileAccess access = FileAccess::office);
 
 // Whole files. Bytes as they are on disk.
 std::optional<std::string> read_whole_file(const std::string& path);
-// Writes under a temporary name in the same folder (hidden, ending ".part") and renames into place.
+// Writes under a temporary name in the same folder (hidden, ending ".part") and renames into place;
+// the file gets the office's access.
 bool write_whole_file(const std::string& path, std::string_view bytes);
 
 // GBK text files line by line: lines are split at CR LF (a lone LF also ends a line) and
