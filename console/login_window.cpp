@@ -10,6 +10,7 @@
 #include "platform/dates.h"
 #include "platform/files.h"
 #include "platform/messages.h"
+#include "platform/settings.h"
 #include "platform/text.h"
 
 namespace console {
@@ -136,6 +137,10 @@ void login_window::log_in() {
     platform::show_window(console, false);
   }
   ensure_share();
+  // The share commands (and the update settings) then came from the defaults: the administrator
+  // learns why, once, and can make the file private again.
+  if (platform::settings_file_open_to_others())
+    platform::show_message("设置文件可被他人修改，未采用其中的命令！", platform::MB_WARNING, "提示：");
 }
 
 }  // namespace console

@@ -9,6 +9,7 @@
 #include <QTimer>
 
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -143,7 +144,7 @@ TEST_F(Console, FirstRunLeadsFromTheEmptyDatabaseToTheConsole) {
   EXPECT_EQ(rights_in_console, "管理员");
   EXPECT_EQ(program.open_child, 0);
   // That log-in wrote no userid.rec, no usage row and made no share.
-  EXPECT_FALSE(platform::file_exists("userid.rec"));
+  EXPECT_FALSE(platform::file_exists(console::last_operator_file));
   EXPECT_TRUE(usage().empty());
   EXPECT_FALSE(recorded("shareadd", 0));
   // The stored set-up: the administrator can log in with the typed password.
@@ -246,7 +247,7 @@ TEST_F(Console, LoginChecksThePasswordOfEachRowOfTheName) {
   add_operator("张三", "管理员", "two");
   add_operator("李四", "建档员", "x");
   {
-    platform::TextFileWriter f("userid.rec");
+    platform::TextFileWriter f(console::last_operator_file);
     f.write_line("张三");
     ASSERT_TRUE(f.close());
   }
@@ -291,7 +292,7 @@ TEST_F(Console, LoginChecksThePasswordOfEachRowOfTheName) {
   ASSERT_TRUE(program.console);
   EXPECT_TRUE(program.console->isVisible());
   EXPECT_EQ(program.current_rights, "管理员");  // of the row whose password matched
-  EXPECT_EQ(platform::read_whole_file("userid.rec"), std::string("\xD5\xC5\xC8\xFD\r\n"));
+  EXPECT_EQ(platform::read_whole_file(console::last_operator_file), std::string("\xD5\xC5\xC8\xFD\r\n"));
   EXPECT_EQ(usage(), (std::vector<std::vector<std::string>>{{"张三", "", "登陆系统"}}));
   // The share was missing: the registry value, then the share command with name and folder.
   EXPECT_EQ(platform::read_registry_value("LanmanServer/Parameters/SizReqbuf"), "FFFF");
@@ -342,7 +343,7 @@ TEST_F(Console, LastOperatorIsPreselectedOnlyByItsWholeName) {
     const char* rights;
   } cases[] = {{"张三", 1, "查阅员"}, {"张", -1, ""}, {"张三三 ", -1, ""}, {"张三三", 0, "建档员"}};
   for (const auto& c : cases) {
-    platform::TextFileWriter f("userid.rec");
+    platform::TextFileWriter f(console::last_operator_file);
     f.write_line(c.file_line);
     ASSERT_TRUE(f.close());
     console::Hublo run;
@@ -362,6 +363,55 @@ TEST_F(Console, ExistingShareIsLeftAlone) {
   // A folder with a blank stays one word of the command.
   EXPECT_EQ(platform::share_command_words("net usershare add %1 %2", "sharvo$", "/a b/c%1"),
             (std::vector<std::string>{"net", "usershare", "add", "sharvo$", "/a b/c%1"}));
+}
+
+// A settings.ini that others can change runs none of its commands: its share check (a marker here)
+// does not run, the defaults do, and the console says why once after the login. A private one's
+// commands run and nothing is said.
+TEST_F(Console, SettingsThatOthersCanChangeRunNoneOfTheirCommands) {
+  namespace fs = std::filesystem;
+  add_operator("张三", "管理员", "pw");
+  ::unsetenv("OFFICE_SHARE_CHECK_COMMAND");  // from settings.ini, or the default
+  write_recorder("planted");
+  const std::string settings = folder.file("settings.ini");
+  std::ofstream(settings) << "[office]\nshare_check_command=" << folder.file("planted") << " %1\n";
+  struct {
+    const char* what;
+    fs::perms file, folder;
+    bool used;
+  } cases[] = {
+      {"private", fs::perms(0644), fs::perms(0700), true},
+      {"group-writable", fs::perms(0664), fs::perms(0700), false},
+      {"writable by others", fs::perms(0606), fs::perms(0700), false},
+      {"in a group-writable folder", fs::perms(0600), fs::perms(0770), false},
+  };
+  for (const auto& c : cases) {
+    fs::permissions(settings, c.file);
+    fs::permissions(folder.path(), c.folder);
+    console::Hublo run;
+    run.end_handler = [](int) {};
+    auto* login = new console::login_window(run);
+    platform::show_window(login, false);
+    ASSERT_TRUE(login->load_operators());
+    login->组合框1->select_text(q("张三"));
+    login->on_operator_selected();
+    login->编辑框1->setText("pw");
+    {
+      ScriptedMessages messages;
+      if (!c.used) messages.expect(q("设置文件可被他人修改，未采用其中的命令！"), platform::MB_WARNING, "提示：");
+      login->log_in();
+    }
+    ASSERT_TRUE(login->logged_in()) << c.what;
+    if (c.used) {
+      EXPECT_EQ(recorded("planted"), (std::vector<std::string>{"sharvo$"})) << c.what;
+      EXPECT_FALSE(recorded("shareadd", 300)) << c.what;  // the marker said the share is there
+    } else {
+      EXPECT_FALSE(recorded("planted", 300)) << c.what;
+      // The default check finds no share here: the share command of the environment runs.
+      EXPECT_EQ(recorded("shareadd"), (std::vector<std::string>{"sharvo$", folder.path()})) << c.what;
+    }
+  }
+  fs::permissions(folder.path(), fs::perms(0700));
 }
 
 // ---- console -------------------------------------------------------------------------------------
