@@ -6,8 +6,10 @@
 #include <QTemporaryDir>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -175,6 +177,54 @@ TEST(Download, AReplacedFileKeepsItsPermissionsAndANewProgramRuns) {
   EXPECT_FALSE(platform::stage_download(d + "/dl", d + "/folder"));
   EXPECT_TRUE(fs::is_directory(d + "/folder"));
   EXPECT_EQ(names_in(d), before);
+}
+
+// tmp/ is shared by the office's users: a download is writable by the downloader alone whatever the
+// umask, and only such a file of its own is staged; one that someone else could have written, or
+// put in its place as a link, stages nothing and leaves the installed file as it was.
+TEST(Download, OnlyTheDownloadersOwnFileIsStaged) {
+  QTemporaryDir dir;
+  const std::string d = dir.path().toStdString();
+  HttpServer server;
+  ASSERT_TRUE(server.started());
+  server.put("/hublo", "#!/bin/sh\necho new\n");
+  const mode_t old_umask = ::umask(002);
+  const auto r = platform::Downloader(*platform::parse_download_server(server.address())).download("/hublo", d + "/dl");
+  ::umask(old_umask);
+  ASSERT_TRUE(r.complete()) << r.error;
+  EXPECT_EQ(mode_of(d + "/dl"), 0644u);
+
+  write_bytes(d + "/installed", "old", 0755);
+  write_bytes(d + "/private", "planted", 0600);
+  struct Case {
+    const char* what;
+    std::function<void(const std::string&)> plant;
+  };
+  std::vector<Case> refused = {
+      {"group-writable", [](const std::string& p) { write_bytes(p, "planted", 0664); }},
+      {"writable by others", [](const std::string& p) { write_bytes(p, "planted", 0606); }},
+      {"a link", [&](const std::string& p) { fs::create_symlink(d + "/private", p); }},
+      {"a second name of another file", [&](const std::string& p) { fs::create_hard_link(d + "/private", p); }},
+  };
+  if (::geteuid() == 0)  // only root can make a file of another user
+    refused.push_back({"another user's", [](const std::string& p) {
+                         write_bytes(p, "planted", 0644);
+                         EXPECT_EQ(::chown(p.c_str(), 4242, 4242), 0);
+                       }});
+  for (const auto& c : refused) {
+    const std::string planted = d + "/planted";
+    c.plant(planted);
+    const auto before = names_in(d);
+    EXPECT_FALSE(platform::stage_download(planted, d + "/installed")) << c.what;
+    EXPECT_EQ(names_in(d), before) << c.what;
+    fs::remove(planted);
+  }
+  EXPECT_EQ(read_bytes(d + "/installed"), "old");
+
+  // The real download is staged; a program new to its folder is writable by its owner alone.
+  const auto staged = platform::stage_download(d + "/dl", d + "/new");
+  ASSERT_TRUE(staged);
+  EXPECT_EQ(mode_of(*staged), 0755u);
 }
 
 }  // namespace
