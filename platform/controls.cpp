@@ -608,12 +608,24 @@ Window::Window(QWidget* parent) : QMainWindow(parent) {
 
 Window::~Window() { live_windows().remove(this); }
 
+bool close_waits_for_message_box(QWidget* window) {
+  if (!window || !message_box_open()) return false;
+  // Modal boxes do not block assistive technology: a close can reach the window whose handler is
+  // still waiting for its box. It is asked again once the box has been answered.
+  QPointer<QWidget> w(window);
+  after_message_boxes(window, [w] {
+    if (w) w->close();
+  });
+  return true;
+}
+
 void Window::closeEvent(QCloseEvent* event) {
   event->ignore();
   if (!window_exists(this)) {
     event->accept();
     return;
   }
+  if (close_waits_for_message_box(this)) return;
   if (on_close_requested) {
     auto h = on_close_requested;
     h();
@@ -684,6 +696,12 @@ bool show_window(QWidget* w, bool modal, QWidget* parent) {
 
 void destroy_window(QWidget* w) {
   if (!w || !live_windows().contains(w)) return;
+  if (message_box_open()) {
+    // The running box belongs to a window (and its handler runs on one): nothing goes under it.
+    QPointer<QWidget> later(w);
+    after_message_boxes(w, [later] { destroy_window(later); });
+    return;
+  }
   live_windows().remove(w);
   if (auto* win = qobject_cast<Window*>(w); win && win->tray_) win->tray_->hide();
   w->hide();
