@@ -107,6 +107,21 @@ QStringList ComboBox::items() const {
   return out;
 }
 
+namespace {
+// Qt makes the first item current when a list without a current item takes the focus (the window
+// opens, a message box closes). That is no choice of the operator's: the list stays without one
+// and nothing is raised.
+void focus_in_keeping_no_current(QListWidget* list, const std::function<void()>& focus_in) {
+  if (list->currentRow() >= 0) {
+    focus_in();
+    return;
+  }
+  QSignalBlocker block(list);
+  focus_in();
+  if (list->currentRow() >= 0) list->setCurrentRow(-1);
+}
+}  // namespace
+
 ListBox::ListBox(QWidget* parent) : QListWidget(parent) {
   setSelectionMode(QAbstractItemView::SingleSelection);
   connect(this, &QListWidget::currentRowChanged, this, [this](int) { call(on_selection_changed); });
@@ -154,6 +169,10 @@ void ListBox::select_index(int i) {
     setCurrentRow(-1);
     clearSelection();
   }
+}
+
+void ListBox::focusInEvent(QFocusEvent* event) {
+  focus_in_keeping_no_current(this, [&] { QListWidget::focusInEvent(event); });
 }
 
 QStringList ListBox::items() const {
@@ -212,6 +231,10 @@ void CheckList::set_current_item(int i) {
     setCurrentRow(-1);
     clearSelection();
   }
+}
+
+void CheckList::focusInEvent(QFocusEvent* event) {
+  focus_in_keeping_no_current(this, [&] { QListWidget::focusInEvent(event); });
 }
 
 ReportList::ReportList(QWidget* parent) : QTreeWidget(parent) {

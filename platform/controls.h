@@ -78,6 +78,9 @@ class ListBox : public QListWidget {
   void select_index(int i);  // highlights; no event
   QStringList items() const;
   std::function<void()> on_selection_changed;  // the operator chose another item
+
+ protected:
+  void focusInEvent(QFocusEvent* event) override;
 };
 
 // A list box that is never shown: the same operations, no widget.
@@ -111,6 +114,9 @@ class CheckList : public QListWidget {
   int current_item() const { return currentRow(); }
   void set_current_item(int i);           // -1: none; shown highlighted
   std::function<void(int)> on_item_toggled;  // the operator ticked or unticked item i
+
+ protected:
+  void focusInEvent(QFocusEvent* event) override;
 };
 
 // Rows of texts under column titles, an optional icon per row. Also serves hidden, as a table.

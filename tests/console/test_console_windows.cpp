@@ -6,10 +6,14 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QFocusEvent>
+#include <QListWidget>
+#include <QMessageBox>
 #include <QTimer>
 
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -574,6 +578,54 @@ TEST_F(Console, SavingWithoutConnectionKeepsTheBusyLabel) {
   EXPECT_FALSE(s->标签2->isHidden());
 }
 
+// A list without a current item that takes the focus (its window opens, a message box closes over
+// it) gets none: the operator has chosen nothing, so nothing is loaded and nothing enabled.
+TEST_F(Console, AListTakingTheFocusChoosesNothing) {
+  console_test::add_row("t_zhuanjia", {{"p_xingming", "王五"}, {"p_danwei", "北京大学"}, {"p_dianhua", "010-6275"}});
+  log_in_as("admin", "管理员");
+  console::personnel_window* people = nullptr;
+  struct Case {
+    const char* list;
+    std::function<QListWidget*()> open;  // the window, just before the list takes the focus
+  };
+  const Case cases[] = {
+      {"人员资料 对象列表",
+       [&] {
+         program.person_mode = "专家";
+         people = new console::personnel_window(program);
+         platform::show_window(people, false);
+         return people->对象列表;
+       }},
+      {"检查与优化 选择列表框1",
+       [&] {
+         auto* s = new console::settings_window(program);
+         platform::show_window(s, false);
+         s->高级选择夹1->user_pick(3);
+         s->选择列表框1->set_item_checked(1, true);
+         ScriptedMessages messages;
+         messages.expect("处理完毕！", MB_INFORMATION, "提示：");
+         s->超级按钮6->click();
+         return s->选择列表框1;
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.list);
+    QListWidget* list = c.open();
+    for (Qt::FocusReason reason : {Qt::ActiveWindowFocusReason, Qt::TabFocusReason, Qt::OtherFocusReason}) {
+      QFocusEvent in(QEvent::FocusIn, reason);
+      QApplication::sendEvent(list, &in);
+      EXPECT_EQ(list->currentRow(), -1) << reason;
+    }
+  }
+  EXPECT_FALSE(people->删除->isEnabled());
+  EXPECT_FALSE(people->保存->isEnabled());
+  EXPECT_EQ(people->档案->get_cell(10, 1), "");
+  // The operator's own choice loads the record.
+  people->对象列表->setCurrentRow(0);
+  EXPECT_EQ(people->档案->get_cell(10, 1), "010-6275");
+  EXPECT_TRUE(people->删除->isEnabled());
+}
+
 // Pictures of the windows for a look by eye, when OFFICE_SCREENSHOTS names a folder.
 TEST_F(Console, Screenshots) {
   const char* dir = std::getenv("OFFICE_SCREENSHOTS");
@@ -605,10 +657,33 @@ TEST_F(Console, Screenshots) {
     program.person_mode = mode;
     auto* p = new console::personnel_window(program);
     platform::show_window(p, false);
+    QApplication::processEvents();
+    if (p->增加->isEnabled()) p->grab().save(QString("%1/personnel_opened.png").arg(dir));
     p->对象列表->setCurrentRow(0);
     QApplication::processEvents();
     p->grab().save(QString("%1/personnel_%2.png").arg(dir).arg(p->增加->isEnabled() ? "experts" : "authors"));
     platform::destroy_window(p);
+  }
+  // The settings window's own boxes, as they come up over it.
+  const struct {
+    const char* file;
+    const char* text;
+    int flags;
+  } boxes[] = {{"box_setup_first", "请先完成初始化！", MB_ERROR},
+               {"box_operator_gone", "第2行的操作者已被删除！如要保留，请输入其口令。", MB_ERROR},
+               {"box_no_login", "发信服务器不接受登陆，用户名和口令未经检测！", platform::MB_WARNING}};
+  QApplication::setActiveWindow(s);
+  for (const auto& b : boxes) {
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+      auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+      if (!box) return;
+      poll.stop();
+      box->grab().save(QString("%1/%2.png").arg(dir, b.file));
+      box->accept();
+    });
+    poll.start(5);
+    platform::show_message(q(b.text), b.flags, "提示：");
   }
 }
 
