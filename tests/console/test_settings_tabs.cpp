@@ -394,6 +394,35 @@ TEST_F(SettingsTabs, MailServerTestTakesTheTypedValuesAndSavingNeedsTheSameConfi
   EXPECT_TRUE(server.received().empty());  // the test sends nothing
 }
 
+// A server that offers no login is reached without one: a user name typed for it was never checked,
+// and the test says so instead of passing it.
+TEST_F(SettingsTabs, MailServerTestOfAServerWithoutLoginSaysTheLoginWasNotChecked) {
+  test_support::SmtpServer server;  // no login, no TLS
+  ASSERT_TRUE(server.started());
+  test_support::ScopedEnv plain("OFFICE_MAIL_ALLOW_PLAIN_LOGIN", "1");
+  log_in_as("admin", "管理员");
+  auto* s = open_settings(2);
+  s->编辑框1->setText("127.0.0.1");
+  s->编辑框2->setText(QString::number(server.port()));
+  struct {
+    const char* user;
+    const char* text;
+    int flags;
+    const char* title;
+  } cases[] = {
+      {"office", "发信服务器不接受登陆，用户名和口令未经检测！", platform::MB_WARNING, "提示："},
+      {"", "发信服务器测试正常！", MB_INFORMATION, "成功！"},
+  };
+  for (const auto& c : cases) {
+    s->编辑框3->setText(c.user);
+    s->编辑框4->setText("whatever");
+    ScriptedMessages messages;
+    messages.expect(q(c.text), c.flags, q(c.title));
+    s->超级按钮4->click();
+  }
+  EXPECT_TRUE(server.logins().empty());
+}
+
 // A listener on 127.0.0.1 that takes connections (the kernel completes them) and never speaks.
 class SilentListener {
  public:
