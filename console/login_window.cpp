@@ -2,6 +2,8 @@
 
 #include <QLabel>
 
+#include <algorithm>
+
 #include "common/schema.h"
 #include "common/usage_log.h"
 #include "console/console_window.h"
@@ -67,9 +69,13 @@ bool login_window::load_operators() {
       program_.end_program(1);
       return false;
     }
-    if (operators->empty()) {
-      // first_run_setup: the settings window, modal over the login, until an operator exists or the
-      // set-up ends the program.
+    const bool administrator = std::any_of(operators->begin(), operators->end(), [](const CachedOperator& op) {
+      return op.rights == common::schema::rights_administrator;
+    });
+    if (!administrator) {
+      // first_run_setup: the settings window, modal over the login, until the administrator exists
+      // or the set-up ends the program. Operators without one (a set-up left half done) would lock
+      // the office out of its administration.
       auto* settings = new settings_window(program_);
       platform::show_window(settings, true, this);
       if (!platform::window_exists(this)) return false;

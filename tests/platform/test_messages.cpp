@@ -1,5 +1,5 @@
-// Message boxes: the real box (icon, buttons, answers, line breaks, modality) and the scripted
-// handler tests use in its place.
+// Message boxes: the real box (icon, buttons, answers, line breaks, modality), a window asked to
+// close while its box is up, and the scripted handler tests use in its place.
 #include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
@@ -7,10 +7,12 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QMessageBox>
+#include <QPointer>
 #include <QRegularExpression>
 #include <QTimer>
 #include <functional>
 
+#include "platform/controls.h"
 #include "platform/messages.h"
 #include "platform/window_loop.h"
 #include "tests/support/scripted_messages.h"
@@ -120,6 +122,63 @@ TEST_F(MessagesTest, StandardButtonsSpeakChinese) {
   EXPECT_EQ(answer, ANSWER_YES) << yes_no.join(",").toStdString();
   // Qt adds the access key to these two ("是(&Y)").
   EXPECT_EQ(yes_no.filter(QRegularExpression("^(是|否)")).size(), 2) << yes_no.join(",").toStdString();
+}
+
+// Lets queued calls and deferred deletions of the test's own level run.
+void settle() {
+  for (int i = 0; i < 3; ++i) {
+    QApplication::processEvents();
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  }
+}
+
+// A window whose button shows a box; while the box is up the window is asked to close, by a close
+// request or by the window's own close button. The box is the window's (its parent), and the
+// event loop of the box turns once before it is answered: nothing may be deleted under it, the
+// handler that showed it runs to its end, and the window closes after it, once.
+TEST_F(MessagesTest, AWindowAskedToCloseWhileItsBoxIsUpClosesAfterIt) {
+  struct Case {
+    const char* how;
+    bool by_request;
+  };
+  for (const Case& c : {Case{"close request", true}, Case{"close button", false}}) {
+    SCOPED_TRACE(c.how);
+    auto* w = new Window;
+    QPointer<Window> window(w);
+    int closing = 0;
+    w->on_close_requested = [&] {
+      ++closing;
+      destroy_window(w);
+    };
+    auto* save = new Button("保　存", w->client());
+    auto* close = new Button("关　闭", w->client());
+    close->on_clicked = [w] { destroy_window(w); };
+    ASSERT_TRUE(show_window(w, false));
+    QApplication::setActiveWindow(w);
+
+    bool handler_ended = false, alive_under_box = false;
+    QWidget* box_parent = nullptr;
+    save->on_clicked = [&] {
+      answer_box("数据已保存！", 64, "提示：", [&](QMessageBox* box) {
+        box_parent = box->parentWidget();
+        if (c.by_request) window->close();
+        else close->click();
+        QTimer::singleShot(20, box, [&, box] {
+          alive_under_box = window && window->isVisible() && window_exists(window) && box->isVisible();
+          box->button(QMessageBox::Ok)->click();
+        });
+      });
+      handler_ended = window && window_exists(window);  // still there for the rest of its handler
+    };
+    save->click();
+    EXPECT_EQ(box_parent, w);
+    EXPECT_TRUE(alive_under_box);
+    EXPECT_TRUE(handler_ended);
+    EXPECT_FALSE(message_box_open());
+    settle();
+    EXPECT_FALSE(window);
+    EXPECT_EQ(closing, c.by_request ? 1 : 0);
+  }
 }
 
 TEST_F(MessagesTest, ScriptAnswersAndRecords) {
