@@ -315,6 +315,12 @@ std::optional<DateTime> file_time(const std::string& path) {
                   local.tm_hour,        local.tm_min,     local.tm_sec};
 }
 
+std::optional<long long> file_age_seconds(const std::string& path) {
+  struct stat st;
+  if (::stat(native_path(path).c_str(), &st) != 0) return std::nullopt;
+  return static_cast<long long>(std::time(nullptr) - st.st_mtime);
+}
+
 std::optional<std::string> create_temporary_beside(const std::string& target, FileAccess access) {
   std::string temp;
   const int fd = open_temporary(native_path(target), temp, access);

@@ -39,6 +39,8 @@ bool rename_file(const std::string& from, const std::string& to);
 std::optional<std::int64_t> file_size(const std::string& path);
 // When the file was last written, local time to the second (the part of a second dropped).
 std::optional<DateTime> file_time(const std::string& path);
+// Seconds since the file was last written, by this machine's clock; nothing when it is not there.
+std::optional<long long> file_age_seconds(const std::string& path);
 
 // Names (no folder) of the files (not folders) in the folder of `pattern` that match its last
 // component with the Windows wildcard rules, letter case (ASCII) ignored; sorted by name in the
