@@ -338,4 +338,35 @@ int process_id() { return static_cast<int>(::getpid()); }
 
 bool process_running(int pid) { return pid > 0 && !has_ended(pid); }
 
+namespace {
+
+std::string machine_tag() {
+  std::string name = machine_identity();
+  for (char& c : name)
+    if (!(std::isalnum(static_cast<unsigned char>(c)) || c == '.' || c == '-')) c = '-';
+  return name;
+}
+
+}  // namespace
+
+std::string owner_tag() { return "~" + machine_tag() + "~" + std::to_string(process_id()); }
+
+std::optional<OwnedName> split_owner_tag(std::string_view text) {
+  const std::size_t second = text.rfind('~');
+  if (second == std::string_view::npos || second == 0) return std::nullopt;
+  const std::size_t first = text.rfind('~', second - 1);
+  if (first == std::string_view::npos) return std::nullopt;
+  const std::string_view machine = text.substr(first + 1, second - first - 1);
+  const std::string_view pid = text.substr(second + 1);
+  if (machine.empty() || pid.empty() || pid.size() > 9 ||
+      !std::all_of(pid.begin(), pid.end(), [](char c) { return c >= '0' && c <= '9'; }))
+    return std::nullopt;
+  return OwnedName{std::string(text.substr(0, first)), {std::string(machine), std::stoi(std::string(pid))}};
+}
+
+OwnerState owner_state(const FileOwner& owner) {
+  if (owner.machine != machine_tag()) return OwnerState::unknown;
+  return owner.pid == process_id() || !process_running(owner.pid) ? OwnerState::ended : OwnerState::running;
+}
+
 }  // namespace platform
