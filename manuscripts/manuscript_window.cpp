@@ -19,7 +19,6 @@
 #include "platform/dates.h"
 #include "platform/messages.h"
 #include "platform/program.h"
-#include "platform/settings.h"
 
 namespace manuscripts {
 
@@ -277,22 +276,38 @@ void manuscript_window::show_history_window() {
 }
 
 void manuscript_window::backup_database() {
-  const bool copied = common::backup_database(common::Program::mavrel);
+  bool copied;
+  {
+    platform::BusyCursor busy;
+    copied = common::backup_database(common::Program::mavrel);
+  }
   platform::show_message(copied ? "数据备份完成！" : "数据备份失败！", platform::MB_INFORMATION, "提示：");
 }
 
 void manuscript_window::restore_database() {
-  // Only a copy that is there and sound is offered; the question names when it was made.
-  const auto made = common::backup_copy_time();
-  if (!made || !platform::check_database_file(common::backup_copy_path(),
-                                              platform::setting(platform::settings::database_key))) {
+  // Only a copy that is the office's database is offered, checked once: the copy held open here is
+  // what the question names and what is put back.
+  std::optional<platform::CheckedDatabaseFile> copy;
+  {
+    platform::BusyCursor busy;
+    copy.emplace(common::open_backup_copy(common::Program::mavrel));
+  }
+  if (!copy->sound() || !copy->written()) {
     platform::show_message("数据恢复失败！", platform::MB_INFORMATION, "提示：");
     return;
   }
-  const QString question = "系统数据将恢复至" + QString::fromStdString(platform::date_time_text(*made)) + "确定吗？";
+  const QString question =
+      "系统数据将恢复至" + QString::fromStdString(platform::date_time_text(*copy->written())) + "确定吗？";
   if (platform::show_message(question, platform::MB_QUESTION, "询问？") != platform::ANSWER_YES) return;
-  database_.recordset.close_recordset();
-  const bool restored = common::restore_database(common::Program::mavrel);
+  bool restored;
+  {
+    platform::BusyCursor busy;
+    database_.recordset.close_recordset();
+    restored = common::restore_database(*copy);
+    copy.reset();
+    // The open sheet follows the restored rows: its queue, its number, its lists.
+    if (restored && platform::window_exists(registration_)) registration_->settle_after_restore();
+  }
   platform::show_message(restored ? "数据恢复成功！" : "数据恢复失败！", platform::MB_INFORMATION, "提示：");
 }
 

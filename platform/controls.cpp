@@ -465,6 +465,10 @@ void BusyLabel::hide_busy() {
   if (QWidget* p = parentWidget()) p->repaint(geometry());
 }
 
+BusyCursor::BusyCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+
+BusyCursor::~BusyCursor() { QApplication::restoreOverrideCursor(); }
+
 void refresh_display(QWidget* w) {
   if (!w) return;
   if (auto* grid = qobject_cast<Grid*>(w)) {

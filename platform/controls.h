@@ -230,6 +230,16 @@ class BusyLabel : public QLabel {
   void hide_busy();
 };
 
+// The busy cursor over every window of the program while the work of one handler runs (a copy, a
+// check), the normal one again when it goes out of scope. A message box is shown outside its scope.
+class BusyCursor {
+ public:
+  BusyCursor();
+  ~BusyCursor();
+  BusyCursor(const BusyCursor&) = delete;
+  BusyCursor& operator=(const BusyCursor&) = delete;
+};
+
 // Repaints `w` now (grids: pending changes, layout, viewport). Never runs the event loop.
 void refresh_display(QWidget* w);
 

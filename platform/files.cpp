@@ -82,8 +82,22 @@ bool give_access(int fd, FileAccess access) {
   return wanted == mode || ::fchmod(fd, wanted) == 0;
 }
 
+// A new file at `path` (-1 with errno EEXIST when one is there), created so that the umask decides
+// the mode, then given `access`.
+int open_new(const std::string& path, FileAccess access) {
+  // A writer's own file never has group or other write, not even for the instant before fchmod.
+  const mode_t create_mode = access == FileAccess::office ? 0666 : 0644;
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, create_mode);
+  if (fd >= 0 && !give_access(fd, access)) {
+    ::close(fd);
+    ::unlink(path.c_str());
+    errno = EPERM;
+    return -1;
+  }
+  return fd;
+}
+
 // A new file beside `target` under a name no search of the system matches (hidden, odd ending).
-// Created so that the umask decides the mode, then given `access`.
 int open_temporary(const std::string& target, std::string& temp_path, FileAccess access = FileAccess::office) {
   static std::atomic<unsigned> counter{0};
   thread_local std::mt19937 rng(std::random_device{}() ^ static_cast<unsigned>(getpid()));
@@ -91,14 +105,7 @@ int open_temporary(const std::string& target, std::string& temp_path, FileAccess
   for (int attempt = 0; attempt < 100; ++attempt) {
     temp_path = folder + "/." + name_of(target) + "." + std::to_string(getpid()) + "-" +
                 std::to_string(counter++) + "-" + std::to_string(rng() % 1000000) + ".part";
-    // A writer's own file never has group or other write, not even for the instant before fchmod.
-    const mode_t create_mode = access == FileAccess::office ? 0666 : 0644;
-    const int fd = ::open(temp_path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, create_mode);
-    if (fd >= 0 && !give_access(fd, access)) {
-      ::close(fd);
-      ::unlink(temp_path.c_str());
-      return -1;
-    }
+    const int fd = open_new(temp_path, access);
     if (fd >= 0 || errno != EEXIST) return fd;
   }
   return -1;
@@ -319,6 +326,13 @@ std::optional<long long> file_age_seconds(const std::string& path) {
   struct stat st;
   if (::stat(native_path(path).c_str(), &st) != 0) return std::nullopt;
   return static_cast<long long>(std::time(nullptr) - st.st_mtime);
+}
+
+bool create_new_file(const std::string& path, FileAccess access) {
+  const int fd = open_new(native_path(path), access);
+  if (fd < 0) return false;
+  ::close(fd);
+  return true;
 }
 
 std::optional<std::string> create_temporary_beside(const std::string& target, FileAccess access) {

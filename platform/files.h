@@ -64,6 +64,10 @@ enum class FileAccess { office, writer_only };
 std::optional<std::string> create_temporary_beside(const std::string& target,
                                                    FileAccess access = FileAccess::office);
 
+// Creates the file at `path` new and empty, with `access`; false when a file is there already or
+// it cannot be made. For writers that name their temporary file themselves.
+bool create_new_file(const std::string& path, FileAccess access = FileAccess::office);
+
 // Whole files. Bytes as they are on disk.
 std::optional<std::string> read_whole_file(const std::string& path);
 // Writes under a temporary name in the same folder (hidden, ending ".part") and renames into place;

@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "common/backup.h"
 #include "console/hublo.h"
 #include "console/office_data.h"
 #include "console/settings_window.h"
@@ -615,13 +616,28 @@ TEST_F(SettingsTabs, BackupIsACheckedCopyOfTheLiveData) {
     s->超级按钮6->click();
   }
   const std::string copy = folder.file("backup/qkssjk.mdb");
-  ASSERT_TRUE(platform::check_database_file(copy, platform::setting(platform::settings::database_key)));
+  ASSERT_TRUE(common::is_office_database(copy));
   common::DatabasePair backup(common::Program::hublo);
   ASSERT_TRUE(backup.connection.connect_database(copy, platform::setting(platform::settings::database_key)));
   backup.recordset.bind_recordset(backup.connection);
   ASSERT_TRUE(backup.recordset.open_table("t_jbr"));
   EXPECT_EQ(backup.recordset.record_count(), 3);  // the latest copy replaced the first
   common::close_database(backup);
+
+  // A live database emptied (SQLite takes an empty file for an empty database): the task is named
+  // and the copy stays as it was.
+  const auto good_copy = platform::read_whole_file(copy);
+  const std::string live = common::database_path(), aside = folder.file("data/aside.mdb");
+  ASSERT_TRUE(platform::rename_file(live, aside));
+  ASSERT_TRUE(platform::write_whole_file(live, ""));
+  {
+    s->选择列表框1->set_item_checked(0, true);
+    ScriptedMessages messages;
+    messages.expect("数据库备份失败！", MB_ERROR, tip);
+    s->超级按钮6->click();
+  }
+  ASSERT_TRUE(platform::rename_file(aside, live));
+  EXPECT_EQ(platform::read_whole_file(copy), good_copy);
 
   // A place the copy cannot be written to: the task is named, the old copy stays.
   test_support::ScopedEnv elsewhere("OFFICE_BACKUP_FILE", folder.file("no such folder/qkssjk.mdb"));

@@ -10,6 +10,8 @@
 #include <map>
 #include <optional>
 
+#include "common/backup.h"
+#include "manuscripts/registration.h"
 #include "manuscripts/registration_window.h"
 #include "platform/files.h"
 #include "platform/printing.h"
@@ -233,6 +235,61 @@ TEST_F(SheetPrinting, ExitingTheProgramSkipsTheClosingSteps) {
   const auto log = rows("t_syjl", {"r_cz"}, "r_id");
   EXPECT_EQ(std::count(log.begin(), log.end(), std::vector<std::string>{"结束稿件登记"}), 1);
   EXPECT_TRUE(sink.jobs.empty());
+}
+
+// A restore while the sheet is open: the queue and the sheet's number follow the restored rows, so
+// that the next manuscript given a number that went gets its own receipt and sheet, and nothing of the
+// manuscript that went is printed or left under that number. A restore on another machine, which the
+// window never hears of, leaves the queue as it was; the save still writes the new manuscript's files.
+TEST_F(SheetPrinting, ARestoreSettlesTheOpenSheet) {
+  for (const bool here : {true, false}) {
+    SCOPED_TRACE(here ? "restored here" : "restored on another machine");
+    open();
+    sink = {};
+    const std::string kept = save_sheet("备份之前");
+    {
+      ScriptedMessages boxes;
+      boxes.expect("数据备份完成！", 64, "提示：");
+      main->backup_database();
+    }
+    const std::string gone = save_sheet("备份之后");
+    if (here) {
+      const auto made = platform::file_time(folder.file("backup/qkssjk.mdb"));
+      ASSERT_TRUE(made);
+      ScriptedMessages boxes;
+      boxes.expect("系统数据将恢复至" + QString::fromStdString(platform::date_time_text(*made)) + "确定吗？", 36,
+                   "询问？", platform::ANSWER_YES);
+      boxes.expect("数据恢复成功！", 64, "提示：");
+      main->restore_database();
+      EXPECT_EQ(reg().打印任务列表->items(), QStringList{QString::fromStdString(kept)});
+      EXPECT_EQ(tmp_files(), (std::vector<std::string>{kept + ".etb", "sghz" + kept + ".txt"}));
+      // The sheet's manuscript is not on file any more: it is a new sheet again, with the number the
+      // restored rows propose.
+      EXPECT_EQ(reg().registration_mode(), manuscripts::mode_new);
+      EXPECT_EQ(cell(0, 1).toStdString(), gone);
+    } else {
+      ASSERT_TRUE(common::restore_database(common::Program::mavrel));
+    }
+
+    const std::string next = save_sheet("恢复之后");
+    EXPECT_EQ(next, gone);
+    const auto receipt = platform::read_gbk_text(folder.file("tmp/sghz" + next + ".txt"));
+    ASSERT_TRUE(receipt);
+    EXPECT_NE(receipt->find("恢复之后"), std::string::npos) << *receipt;
+    EXPECT_EQ(reg().打印任务列表->items(), (QStringList{QString::fromStdString(kept), QString::fromStdString(next)}));
+    ScriptedMessages boxes;
+    boxes.expect("是否打印封签？", 36, "询问？", platform::ANSWER_YES);
+    reg().close();
+    EXPECT_EQ(printed(), (std::vector<std::pair<QString, QString>>{{QString::fromStdString(kept), "备份之前"},
+                                                                   {QString::fromStdString(next), "恢复之后"}}));
+    boxes.verify();
+    main.reset();
+    for (const std::string& name : tmp_files()) platform::delete_file(folder.file("tmp/" + name));
+    seed([](platform::Recordset& rs) {
+      rs.open_table("t_gjxx");
+      if (rs.record_count() > 0) rs.delete_records(3);
+    });
+  }
 }
 
 // Without a sink the sheet goes to the PDF file that the print_to_pdf setting names.
