@@ -16,6 +16,8 @@
 #include "platform/files.h"
 #include "platform/printing.h"
 #include "tests/manuscripts/registration_fixture.h"
+#include "tests/support/pdf_words.h"
+#include "tests/support/scoped_env.h"
 #include "tests/support/scripted_messages.h"
 #include "tests/support/window_test_main.h"
 
@@ -290,6 +292,56 @@ TEST_F(SheetPrinting, ARestoreSettlesTheOpenSheet) {
       if (rs.record_count() > 0) rs.delete_records(3);
     });
   }
+}
+
+// A long title and address print whole, on more lines within their merged cells: the rows grow, and
+// every character lies inside its cell on the paper (a text cut at the cell's edge is still in the
+// PDF's text, beyond the edge, so its place is what tells).
+TEST_F(SheetPrinting, LongValuesPrintWholeInsideTheirCells) {
+  const QString title = "基于多年定位试验的秸秆还田与氮肥配施对华北平原冬小麦夏玉米轮作体系土壤有机碳储量及作物产量稳定性影响的综合评价与机理研究";
+  const QString address = "河北省石家庄市裕华区槐中路五百九十八号河北省农林科学院粮油作物研究所耕作栽培中心";
+  ASSERT_EQ(title.size(), 60);
+  ASSERT_EQ(address.size(), 40);
+  const std::string pdf = folder.file("long.pdf");
+  test_support::ScopedEnv to_pdf("OFFICE_PRINT_TO_PDF", pdf);
+  open();
+  const int screen_height = sheet().row_height_of(1);
+  save_sheet(title);
+  sheet().user_edit(3, 5, address);
+  reg().工具条1->click(7);
+  EXPECT_EQ(sheet().row_height_of(1), screen_height);  // the sheet on the screen keeps its layout
+
+  ASSERT_EQ(printed().size(), 1u);
+  const auto& heights = sink.jobs[0].pages.at(0).grids.at(0).row_heights;
+  EXPECT_GT(heights[1], heights[0]);
+  EXPECT_GT(heights[3], heights[0]);
+  EXPECT_EQ(heights[2], heights[0]);
+  EXPECT_EQ(sink.jobs[0].pages.size(), 1u);
+
+  const auto words = test_support::pdf_words(pdf);
+  auto find = [&](const QString& text) {
+    const auto it = std::find_if(words.begin(), words.end(), [&](const test_support::PdfWord& w) { return w.text == text; });
+    EXPECT_NE(it, words.end()) << text.toStdString();
+    return it == words.end() ? test_support::PdfWord{} : *it;
+  };
+  // The cells around: the date's label above the title, the first author below it (and the contact
+  // person, the same name, left of the address), the labels right of the title and left of the address.
+  const test_support::PdfWord above = find("收到日期"), author = find("张三"), funding = find("基金项目"),
+                    address_label = find("通讯地址"), below = find("工作单位");
+  QString title_printed, address_printed;
+  for (const test_support::PdfWord& w : words) {
+    if (w.top > above.bottom && w.bottom < author.top && w.left >= author.left - 1 && w.text != "基金项目") {
+      title_printed += w.text;
+      EXPECT_LE(w.right, funding.left) << w.text.toStdString();
+    }
+    if (w.top > author.bottom && w.bottom < below.top && w.left > address_label.right) {
+      address_printed += w.text;
+      EXPECT_LE(w.right, test_support::a4_width_pt - 28.3) << w.text.toStdString();  // inside the right margin
+    }
+  }
+  EXPECT_EQ(title_printed, title);
+  EXPECT_EQ(address_printed, address);
+  if (const char* out = std::getenv("MAVREL_SCREENSHOTS")) platform::copy_file(pdf, std::string(out) + "/mavrel_long_sheet.pdf");
 }
 
 // Without a sink the sheet goes to the PDF file that the print_to_pdf setting names.
