@@ -82,6 +82,8 @@ class Connection {
   // it changes nothing (mode included) and returns true.
   bool connect_database(const std::string& path, const std::string& key);
   bool is_connected() const;
+  // Opened read only, or opened for writing on a file that cannot be written (SQLite then falls
+  // back to reading it).
   bool read_only() const;
   void close_connection();
 

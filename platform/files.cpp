@@ -335,6 +335,24 @@ bool create_new_file(const std::string& path, FileAccess access) {
   return true;
 }
 
+bool touch_file(const std::string& path) {
+  return ::utimensat(AT_FDCWD, native_path(path).c_str(), nullptr, 0) == 0;
+}
+
+std::optional<std::string> real_path(const std::string& path) {
+  char* real = ::realpath(native_path(path).c_str(), nullptr);
+  if (!real) return std::nullopt;
+  std::string out(real);
+  std::free(real);
+  return out;
+}
+
+bool same_file(const std::string& a, const std::string& b) {
+  struct stat sa, sb;
+  return ::stat(native_path(a).c_str(), &sa) == 0 && ::stat(native_path(b).c_str(), &sb) == 0 &&
+         sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+}
+
 std::optional<std::string> create_temporary_beside(const std::string& target, FileAccess access) {
   std::string temp;
   const int fd = open_temporary(native_path(target), temp, access);

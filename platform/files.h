@@ -41,6 +41,13 @@ std::optional<std::int64_t> file_size(const std::string& path);
 std::optional<DateTime> file_time(const std::string& path);
 // Seconds since the file was last written, by this machine's clock; nothing when it is not there.
 std::optional<long long> file_age_seconds(const std::string& path);
+// Marks the file as written now (its content unchanged). False when it is not there.
+bool touch_file(const std::string& path);
+// The real path of an existing file or folder: absolute, every link followed, no "." or "..".
+std::optional<std::string> real_path(const std::string& path);
+// Both paths name one existing file or folder (one device and inode), however each is written:
+// another letter case on a file system that ignores it, a link, a second hard link.
+bool same_file(const std::string& a, const std::string& b);
 
 // Names (no folder) of the files (not folders) in the folder of `pattern` that match its last
 // component with the Windows wildcard rules, letter case (ASCII) ignored; sorted by name in the

@@ -22,8 +22,6 @@ QString ini_file(const std::string& name) {
   return QString::fromStdString(!name.empty() && name[0] == '/' ? name : program_folder() + "/" + name);
 }
 
-constexpr char settings_file[] = "settings.ini";
-
 QString key_of(const std::string& section, const std::string& key) {
   return QString::fromStdString(section + "/" + key);
 }
@@ -47,7 +45,7 @@ std::string folder_of(const std::string& path) {
 
 std::string setting(const std::string& ini_key, const std::string& env, const std::string& fallback) {
   if (const char* value = std::getenv(env.c_str())) return value;  // set, even to "", wins
-  if (auto v = read_value(settings_file, "office", ini_key)) return *v;
+  if (auto v = read_value(settings_file_name, "office", ini_key)) return *v;
   return fallback;
 }
 
@@ -58,7 +56,7 @@ std::string setting(const SettingKey& key) {
 
 bool settings_file_open_to_others() {
   const std::string folder = program_folder();
-  const std::string path = folder + "/" + settings_file;
+  const std::string path = folder + "/" + settings_file_name;
   struct stat st;
   if (::lstat(path.c_str(), &st) != 0) return false;
   char real[PATH_MAX];

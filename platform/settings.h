@@ -9,6 +9,9 @@
 
 namespace platform {
 
+// The settings file, in the program folder.
+inline constexpr char settings_file_name[] = "settings.ini";
+
 struct SettingKey {
   const char* ini_key;  // key in the [office] section of settings.ini
   const char* env;      // environment variable that overrides it
