@@ -12,8 +12,9 @@ namespace legacy_import {
 namespace {
 
 const char* const kTitle = "提示：";
-// A caption that changes per row is painted at most this often.
-constexpr qint64 kCaptionPaintMs = 40;
+// The bar and a caption that changes per row are painted at most this often: often enough to look
+// smooth, rarely enough that painting costs the run next to nothing.
+constexpr qint64 kPaintMs = 40;
 
 template <class Control, class... Args>
 Control* place(const QString& name, QWidget* parent, QRect at, Args&&... args) {
@@ -130,7 +131,7 @@ void import_window::show_status(bool visible) {
 
 void import_window::set_caption(const std::string& caption, bool per_row) {
   标签2->setText(QString::fromStdString(caption));
-  if (per_row && caption_painted_.isValid() && caption_painted_.elapsed() < kCaptionPaintMs) return;
+  if (per_row && caption_painted_.isValid() && caption_painted_.elapsed() < kPaintMs) return;
   platform::refresh_display(标签2);
   caption_painted_.start();
 }
@@ -152,9 +153,10 @@ void import_window::set_bar_position(std::int64_t position) {
   进度条1->set_position(int(std::min<std::int64_t>(position >> bar_shift_, INT_MAX)));
   const int maximum = 进度条1->maximum_value();
   const int pixels = maximum > 0 ? int(std::int64_t(进度条1->position()) * 进度条1->width() / maximum) : 0;
-  if (pixels == bar_pixels_) return;
+  if (pixels == bar_pixels_ || (bar_painted_.isValid() && bar_painted_.elapsed() < kPaintMs)) return;
   bar_pixels_ = pixels;
   platform::refresh_display(进度条1);
+  bar_painted_.start();
 }
 
 void import_window::list_files(const std::vector<std::string>& paths) {

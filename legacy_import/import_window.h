@@ -65,10 +65,11 @@ class import_window : public platform::Window, private ImportDisplay {
 
   std::string old_folder_;
   common::DatabasePair database_{common::Program::migrel};
-  // Repaints while rows go by: the bar when its filled width changes, a per-row caption now and
-  // then; everything else at once.
+  // Repaints while rows go by: the bar when its filled width changed and a per-row caption, each
+  // now and then; everything else at once.
   int bar_shift_ = 0;  // positions are divided by 2^shift to fit the bar's range
   int bar_pixels_ = -1;
+  QElapsedTimer bar_painted_;
   QElapsedTimer caption_painted_;
 };
 
