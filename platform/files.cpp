@@ -66,13 +66,14 @@ bool write_all(int fd, const char* data, std::size_t size) {
 
 // A new file beside `target` under a name no search of the system matches (hidden, odd ending).
 // Created with 0666 so the umask decides the mode, as for any newly written file.
-int open_temporary(const std::string& target, std::string& temp_path) {
+int open_temporary(const std::string& target, std::string& temp_path,
+                   std::string_view ending = ".part") {
   static std::atomic<unsigned> counter{0};
   thread_local std::mt19937 rng(std::random_device{}() ^ static_cast<unsigned>(getpid()));
   const std::string folder = folder_of(target);
   for (int attempt = 0; attempt < 100; ++attempt) {
     temp_path = folder + "/." + name_of(target) + "." + std::to_string(getpid()) + "-" +
-                std::to_string(counter++) + "-" + std::to_string(rng() % 1000000) + ".part";
+                std::to_string(counter++) + "-" + std::to_string(rng() % 1000000) + std::string(ending);
     const int fd = ::open(temp_path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd >= 0 || errno != EEXIST) return fd;
   }
@@ -223,9 +224,11 @@ bool file_exists(const std::string& path) {
   return ::stat(native_path(path).c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
 }
 
-bool is_directory(const std::string& path) {
+bool is_directory(const std::string& path) { return is_directory(NativePath{native_path(path)}); }
+
+bool is_directory(const NativePath& path) {
   struct stat st;
-  return ::stat(native_path(path).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+  return ::stat(path.path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
 bool copy_file(const std::string& source, const std::string& target) {
@@ -273,8 +276,12 @@ bool rename_file(const std::string& from, const std::string& to) {
 }
 
 std::optional<std::int64_t> file_size(const std::string& path) {
+  return file_size(NativePath{native_path(path)});
+}
+
+std::optional<std::int64_t> file_size(const NativePath& path) {
   struct stat st;
-  if (::stat(native_path(path).c_str(), &st) != 0 || S_ISDIR(st.st_mode)) return std::nullopt;
+  if (::stat(path.path.c_str(), &st) != 0 || S_ISDIR(st.st_mode)) return std::nullopt;
   return static_cast<std::int64_t>(st.st_size);
 }
 
@@ -288,9 +295,9 @@ std::optional<DateTime> file_time(const std::string& path) {
                   local.tm_hour,        local.tm_min,     local.tm_sec};
 }
 
-std::optional<std::string> create_temporary_beside(const std::string& target) {
+std::optional<std::string> create_temporary_beside(const std::string& target, std::string_view ending) {
   std::string temp;
-  const int fd = open_temporary(native_path(target), temp);
+  const int fd = open_temporary(native_path(target), temp, ending);
   if (fd < 0) return std::nullopt;
   ::close(fd);
   return temp;
@@ -310,10 +317,14 @@ bool wildcard_match(std::string_view pattern, std::string_view name) {
 }
 
 std::vector<std::string> find_files(const std::string& pattern) {
-  const std::string full = native_path(pattern);
+  return find_files(NativePath{native_path(pattern)});
+}
+
+std::vector<std::string> find_files(const NativePath& pattern) {
+  const std::string& full = pattern.path;
   const std::size_t slash = full.rfind('/');
-  const std::string folder = slash == 0 ? "/" : full.substr(0, slash);
-  const std::string wanted = full.substr(slash + 1);
+  const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : full.substr(0, slash);
+  const std::string wanted = slash == std::string::npos ? full : full.substr(slash + 1);
   std::vector<std::string> names;
   DIR* dir = ::opendir(folder.c_str());
   if (!dir) return names;
@@ -331,7 +342,11 @@ std::vector<std::string> find_files(const std::string& pattern) {
 }
 
 std::optional<std::string> read_whole_file(const std::string& path) {
-  const int fd = ::open(native_path(path).c_str(), O_RDONLY | O_CLOEXEC);
+  return read_whole_file(NativePath{native_path(path)});
+}
+
+std::optional<std::string> read_whole_file(const NativePath& path) {
+  const int fd = ::open(path.path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return std::nullopt;
   std::string data;
   struct stat st;

@@ -7,6 +7,7 @@
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QScrollBar>
+#include <QScreen>
 #include <QTimer>
 
 #include <cstdlib>
@@ -185,6 +186,23 @@ TEST_F(ImportWindow, AFileInALongFolderShowsItsName) {
   EXPECT_EQ(w->列表框1->horizontalScrollBar()->maximum(), 0);
 }
 
+// The folder chosen in the folder window is a folder of this machine: a "\" in its name is part of
+// the name, not a separator of the office's Windows paths.
+TEST_F(ImportWindow, AFolderWithABackslashInItsNameIsReadAsChosen) {
+  const test_old_folder::OldFolder odd(folder.path() + "/旧版\\备份");
+  odd.lines("dat/2012zc.rec", {"2012-4-1;20120001;张三;审稿费;80;钱会计"});
+  auto w = open_window_on(odd);
+  ASSERT_TRUE(shown);
+  EXPECT_EQ(w->old_folder(), odd.folder());
+  ScriptedMessages msgs;
+  msgs.answer_next(platform::ANSWER_OK);
+  w->按钮1->click();
+  ASSERT_EQ(msgs.shown().size(), 1u);
+  EXPECT_TRUE(msgs.shown()[0].text.contains("支出记录：新增 1 条")) << msgs.shown()[0].text.toStdString();
+  EXPECT_EQ(w->列表框1->items(), QStringList{QString::fromStdString(odd.path("dat/2012zc.rec"))});
+  EXPECT_EQ(count_rows("t_fyjl"), 1);
+}
+
 TEST_F(ImportWindow, ADatabaseThatCannotServeIsReportedInsteadOfTheCompletion) {
   auto w = open_window_on_old_folder();
   ASSERT_TRUE(shown);
@@ -205,6 +223,39 @@ TEST_F(ImportWindow, ADatabaseThatCannotServeIsReportedInsteadOfTheCompletion) {
   }
   EXPECT_FALSE(w->标签2->isVisible());
   EXPECT_TRUE(w->列表框1->items().isEmpty());
+}
+
+// Renders the window while a run goes on, for a look by eye when MIGREL_SCREENSHOTS names a
+// folder: what the screen shows at a few of the status line's paints (the status line does not
+// overlap the bar, so the bar shows as its own last paint left it).
+TEST_F(ImportWindow, Screenshots) {
+  const char* out = std::getenv("MIGREL_SCREENSHOTS");
+  if (!out) GTEST_SKIP() << "set MIGREL_SCREENSHOTS to a folder to render the window";
+  std::vector<std::string> lines;
+  for (int k = 1; k <= 20000; ++k)
+    lines.push_back(manuscript_line({{1, std::to_string(20120000 + k)}, {5, "题目" + std::to_string(k)}}));
+  old.lines("dat/2012.rec", lines);
+  auto w = open_window_on_old_folder();
+  ASSERT_TRUE(shown);
+  w->grab().save(QString(out) + "/migrel_idle.png");
+  struct Shooter : QObject {
+    import_window* window;
+    QString folder;
+    int paints = 0;
+    bool eventFilter(QObject*, QEvent* e) override {
+      if (e->type() == QEvent::Paint && (++paints == 10 || paints == 20))
+        window->screen()->grabWindow(window->winId()).save(folder + QString("/migrel_%1.png").arg(paints));
+      return false;
+    }
+  } shooter;
+  shooter.window = w.get();
+  shooter.folder = out;
+  w->标签2->installEventFilter(&shooter);
+  ScriptedMessages msgs;
+  msgs.answer_next(platform::ANSWER_OK);
+  w->按钮1->click();
+  w->标签2->removeEventFilter(&shooter);
+  EXPECT_GE(shooter.paints, 20);
 }
 
 }  // namespace
