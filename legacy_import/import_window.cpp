@@ -16,6 +16,8 @@ const char* const kTitle = "提示：";
 // smooth, rarely enough that painting costs the run next to nothing.
 constexpr qint64 kPaintMs = 40;
 
+bool painted_lately(const QElapsedTimer& painted) { return painted.isValid() && painted.elapsed() < kPaintMs; }
+
 template <class Control, class... Args>
 Control* place(const QString& name, QWidget* parent, QRect at, Args&&... args) {
   auto* control = new Control(std::forward<Args>(args)..., parent);
@@ -130,13 +132,15 @@ void import_window::show_status(bool visible) {
 }
 
 void import_window::set_caption(const std::string& caption, bool per_row) {
+  // The rows between two paints never reach the screen: their captions are not even set.
+  if (per_row && painted_lately(caption_painted_)) return;
   标签2->setText(QString::fromStdString(caption));
-  if (per_row && caption_painted_.isValid() && caption_painted_.elapsed() < kPaintMs) return;
   platform::refresh_display(标签2);
   caption_painted_.start();
 }
 
 void import_window::show_bar(bool visible) {
+  if (visible) sync_bar();
   进度条1->setVisible(visible);
   if (visible) 进度条1->raise();
   platform::refresh_display(分组框2);
@@ -146,17 +150,25 @@ void import_window::set_bar_maximum(std::int64_t maximum) {
   bar_shift_ = 0;
   while ((maximum >> bar_shift_) > INT_MAX) ++bar_shift_;
   进度条1->set_maximum(int(maximum >> bar_shift_));
+  sync_bar();
   bar_pixels_ = -1;
 }
 
 void import_window::set_bar_position(std::int64_t position) {
-  进度条1->set_position(int(std::min<std::int64_t>(position >> bar_shift_, INT_MAX)));
+  bar_position_ = position;
+  // The bar follows when a paint is due, and is repainted when its filled width changed.
+  if (painted_lately(bar_painted_)) return;
+  bar_painted_.start();
+  sync_bar();
   const int maximum = 进度条1->maximum_value();
   const int pixels = maximum > 0 ? int(std::int64_t(进度条1->position()) * 进度条1->width() / maximum) : 0;
-  if (pixels == bar_pixels_ || (bar_painted_.isValid() && bar_painted_.elapsed() < kPaintMs)) return;
+  if (pixels == bar_pixels_) return;
   bar_pixels_ = pixels;
   platform::refresh_display(进度条1);
-  bar_painted_.start();
+}
+
+void import_window::sync_bar() {
+  进度条1->set_position(int(std::min<std::int64_t>(bar_position_ >> bar_shift_, INT_MAX)));
 }
 
 void import_window::list_files(const std::vector<std::string>& paths) {

@@ -62,11 +62,13 @@ class import_window : public platform::Window, private ImportDisplay {
   void set_bar_position(std::int64_t position) override;
   void list_files(const std::vector<std::string>& paths) override;
   void select_file(int index) override;
+  void sync_bar();  // 进度条1 takes the run's latest position
 
   std::string old_folder_;
   common::DatabasePair database_{common::Program::migrel};
-  // Repaints while rows go by: the bar when its filled width changed and a per-row caption, each
-  // now and then; everything else at once.
+  // Repaints while rows go by: the bar (when its filled width changed) and a per-row caption, each
+  // at most every few tens of milliseconds; everything else at once.
+  std::int64_t bar_position_ = 0;
   int bar_shift_ = 0;  // positions are divided by 2^shift to fit the bar's range
   int bar_pixels_ = -1;
   QElapsedTimer bar_painted_;

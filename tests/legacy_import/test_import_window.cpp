@@ -7,6 +7,7 @@
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QScrollBar>
+#include <QPainter>
 #include <QScreen>
 #include <QTimer>
 
@@ -226,8 +227,7 @@ TEST_F(ImportWindow, ADatabaseThatCannotServeIsReportedInsteadOfTheCompletion) {
 }
 
 // Renders the window while a run goes on, for a look by eye when MIGREL_SCREENSHOTS names a
-// folder: what the screen shows at a few of the status line's paints (the status line does not
-// overlap the bar, so the bar shows as its own last paint left it).
+// folder: what the screen shows of the status line and the bar.
 TEST_F(ImportWindow, Screenshots) {
   const char* out = std::getenv("MIGREL_SCREENSHOTS");
   if (!out) GTEST_SKIP() << "set MIGREL_SCREENSHOTS to a folder to render the window";
@@ -238,24 +238,37 @@ TEST_F(ImportWindow, Screenshots) {
   auto w = open_window_on_old_folder();
   ASSERT_TRUE(shown);
   w->grab().save(QString(out) + "/migrel_idle.png");
+  // Once a third of the rows are written: the screen as the status line is about to be painted
+  // (the bar as its last paint left it), with the status line as the screen shows it when the bar
+  // is next about to be painted (each is blank under its own paint, and they do not overlap).
   struct Shooter : QObject {
     import_window* window;
-    QString folder;
-    int paints = 0;
-    bool eventFilter(QObject*, QEvent* e) override {
-      if (e->type() == QEvent::Paint && (++paints == 10 || paints == 20))
-        window->screen()->grabWindow(window->winId()).save(folder + QString("/migrel_%1.png").arg(paints));
+    QImage running;
+    bool shot = false;
+    QImage screen() const { return window->screen()->grabWindow(window->winId()).toImage(); }
+    bool eventFilter(QObject* o, QEvent* e) override {
+      const platform::ProgressBar* bar = window->进度条1;
+      if (e->type() != QEvent::Paint || shot) return false;
+      if (o == window->标签2 && running.isNull() && bar->maximum_value() == 20000 &&
+          bar->position() * 3 > bar->maximum_value())
+        running = screen();
+      if (o == bar && !running.isNull()) {
+        const QRect status(window->标签2->mapTo(window, QPoint(0, 0)), window->标签2->size());
+        QPainter(&running).drawImage(status, screen(), status);
+        shot = true;
+      }
       return false;
     }
   } shooter;
   shooter.window = w.get();
-  shooter.folder = out;
   w->标签2->installEventFilter(&shooter);
+  w->进度条1->installEventFilter(&shooter);
   ScriptedMessages msgs;
   msgs.answer_next(platform::ANSWER_OK);
   w->按钮1->click();
   w->标签2->removeEventFilter(&shooter);
-  EXPECT_GE(shooter.paints, 20);
+  ASSERT_TRUE(shooter.shot);
+  shooter.running.save(QString(out) + "/migrel_running.png");
 }
 
 }  // namespace
