@@ -3,6 +3,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QPointer>
+#include <QRegion>
 #include <climits>
 
 #include "platform/messages.h"
@@ -13,7 +14,7 @@ namespace {
 
 const char* const kTitle = "提示：";
 // The bar and a caption that changes per row are painted at most this often: often enough to look
-// smooth, rarely enough that painting costs the run next to nothing.
+// smooth, rarely enough that painting costs the run little.
 constexpr qint64 kPaintMs = 40;
 
 bool painted_lately(const QElapsedTimer& painted) { return painted.isValid() && painted.elapsed() < kPaintMs; }
@@ -132,11 +133,14 @@ void import_window::show_status(bool visible) {
 }
 
 void import_window::set_caption(const std::string& caption, bool per_row) {
-  // The rows between two paints never reach the screen: their captions are not even set.
-  if (per_row && painted_lately(caption_painted_)) return;
+  if (per_row) {
+    row_caption_ = caption;
+    paint_rows_when_due();
+    return;
+  }
+  row_caption_.clear();
   标签2->setText(QString::fromStdString(caption));
   platform::refresh_display(标签2);
-  caption_painted_.start();
 }
 
 void import_window::show_bar(bool visible) {
@@ -156,15 +160,28 @@ void import_window::set_bar_maximum(std::int64_t maximum) {
 
 void import_window::set_bar_position(std::int64_t position) {
   bar_position_ = position;
-  // The bar follows when a paint is due, and is repainted when its filled width changed.
-  if (painted_lately(bar_painted_)) return;
-  bar_painted_.start();
+  paint_rows_when_due();
+}
+
+// The rows between two paints never reach the screen: their captions and positions are only kept
+// here, and the last of them shown when a paint is due, the status line and the bar in one go.
+void import_window::paint_rows_when_due() {
+  if (painted_lately(rows_painted_)) return;
+  rows_painted_.start();
+  QRegion changed;
+  if (!row_caption_.empty()) {
+    标签2->setText(QString::fromStdString(row_caption_));
+    row_caption_.clear();
+    changed += 标签2->geometry();
+  }
   sync_bar();
   const int maximum = 进度条1->maximum_value();
   const int pixels = maximum > 0 ? int(std::int64_t(进度条1->position()) * 进度条1->width() / maximum) : 0;
-  if (pixels == bar_pixels_) return;
-  bar_pixels_ = pixels;
-  platform::refresh_display(进度条1);
+  if (pixels != bar_pixels_) {
+    bar_pixels_ = pixels;
+    changed += 进度条1->geometry();
+  }
+  if (!changed.isEmpty()) 分组框2->repaint(changed);
 }
 
 void import_window::sync_bar() {
