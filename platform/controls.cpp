@@ -433,15 +433,22 @@ ProgressBar::ProgressBar(QWidget* parent) : QProgressBar(parent) {
 
 void ProgressBar::set_maximum(int maximum) {
   maximum_ = std::max(0, maximum);
+  position_ = std::clamp(position_, 0, maximum_);
+  // QProgressBar repaints at once whenever its range or value moves the bar by a pixel; here the
+  // next refresh_display or the event loop shows it.
+  setUpdatesEnabled(false);
   // A range of 0..0 would show Qt's busy animation; an empty bar is what is meant.
-  if (maximum_ == 0) setRange(0, 1);
-  else setRange(0, maximum_);
-  set_position(position_);
+  setRange(0, std::max(maximum_, 1));
+  setValue(position_);
+  setUpdatesEnabled(true);
 }
 
 void ProgressBar::set_position(int position) {
   position_ = std::clamp(position, 0, maximum_);
+  if (value() == position_) return;
+  setUpdatesEnabled(false);
   setValue(position_);
+  setUpdatesEnabled(true);
 }
 
 BusyLabel::BusyLabel(const QString& caption, QWidget* parent) : QLabel(caption, parent) {

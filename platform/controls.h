@@ -206,6 +206,8 @@ class TabControl : public QTabWidget {
 // ---- progress, busy label, repaint ---------------------------------------------------------------
 
 // Progress bar, also the "multi-function bar". Maximum 0 shows an empty bar; positions are clamped.
+// A new position is painted by refresh_display or the event loop, never at once by itself: a caller
+// that advances it row by row chooses how often the screen follows.
 class ProgressBar : public QProgressBar {
   Q_OBJECT
  public:

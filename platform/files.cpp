@@ -98,13 +98,14 @@ int open_new(const std::string& path, FileAccess access) {
 }
 
 // A new file beside `target` under a name no search of the system matches (hidden, odd ending).
-int open_temporary(const std::string& target, std::string& temp_path, FileAccess access = FileAccess::office) {
+int open_temporary(const std::string& target, std::string& temp_path,
+                   FileAccess access = FileAccess::office, std::string_view ending = ".part") {
   static std::atomic<unsigned> counter{0};
   thread_local std::mt19937 rng(std::random_device{}() ^ static_cast<unsigned>(getpid()));
   const std::string folder = folder_of(target);
   for (int attempt = 0; attempt < 100; ++attempt) {
     temp_path = folder + "/." + name_of(target) + "." + std::to_string(getpid()) + "-" +
-                std::to_string(counter++) + "-" + std::to_string(rng() % 1000000) + ".part";
+                std::to_string(counter++) + "-" + std::to_string(rng() % 1000000) + std::string(ending);
     const int fd = open_new(temp_path, access);
     if (fd >= 0 || errno != EEXIST) return fd;
   }
@@ -257,9 +258,11 @@ bool file_exists(const std::string& path) {
   return ::stat(native_path(path).c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
 }
 
-bool is_directory(const std::string& path) {
+bool is_directory(const std::string& path) { return is_directory(NativePath{native_path(path)}); }
+
+bool is_directory(const NativePath& path) {
   struct stat st;
-  return ::stat(native_path(path).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+  return ::stat(path.path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
 bool copy_file(const std::string& source, const std::string& target) {
@@ -307,8 +310,12 @@ bool rename_file(const std::string& from, const std::string& to) {
 }
 
 std::optional<std::int64_t> file_size(const std::string& path) {
+  return file_size(NativePath{native_path(path)});
+}
+
+std::optional<std::int64_t> file_size(const NativePath& path) {
   struct stat st;
-  if (::stat(native_path(path).c_str(), &st) != 0 || S_ISDIR(st.st_mode)) return std::nullopt;
+  if (::stat(path.path.c_str(), &st) != 0 || S_ISDIR(st.st_mode)) return std::nullopt;
   return static_cast<std::int64_t>(st.st_size);
 }
 
@@ -353,9 +360,10 @@ bool same_file(const std::string& a, const std::string& b) {
          sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
 }
 
-std::optional<std::string> create_temporary_beside(const std::string& target, FileAccess access) {
+std::optional<std::string> create_temporary_beside(const std::string& target, FileAccess access,
+                                                   std::string_view ending) {
   std::string temp;
-  const int fd = open_temporary(native_path(target), temp, access);
+  const int fd = open_temporary(native_path(target), temp, access, ending);
   if (fd < 0) return std::nullopt;
   ::close(fd);
   return temp;
@@ -375,10 +383,14 @@ bool wildcard_match(std::string_view pattern, std::string_view name) {
 }
 
 std::vector<std::string> find_files(const std::string& pattern) {
-  const std::string full = native_path(pattern);
+  return find_files(NativePath{native_path(pattern)});
+}
+
+std::vector<std::string> find_files(const NativePath& pattern) {
+  const std::string& full = pattern.path;
   const std::size_t slash = full.rfind('/');
-  const std::string folder = slash == 0 ? "/" : full.substr(0, slash);
-  const std::string wanted = full.substr(slash + 1);
+  const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : full.substr(0, slash);
+  const std::string wanted = slash == std::string::npos ? full : full.substr(slash + 1);
   std::vector<std::string> names;
   DIR* dir = ::opendir(folder.c_str());
   if (!dir) return names;
@@ -396,7 +408,11 @@ std::vector<std::string> find_files(const std::string& pattern) {
 }
 
 std::optional<std::string> read_whole_file(const std::string& path) {
-  const int fd = ::open(native_path(path).c_str(), O_RDONLY | O_CLOEXEC);
+  return read_whole_file(NativePath{native_path(path)});
+}
+
+std::optional<std::string> read_whole_file(const NativePath& path) {
+  const int fd = ::open(path.path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return std::nullopt;
   std::string data;
   struct stat st;

@@ -289,20 +289,10 @@ bool terminate_process(const ProcessInfo& p, int grace_ms) {
   return wait_until_ended(p.pid, 2000);
 }
 
-int terminate_process(const std::string& executable, int grace_ms, const std::string& only_under) {
-  const std::string wanted = without_exe(base_name(executable));
-  const std::string folder = only_under.empty() ? std::string() : folder_key(only_under);
-  std::vector<ProcessInfo> targets;
-  for (const auto& p : list_processes()) {
-    if (p.pid == ::getpid() || has_ended(p.pid) || !same_name(without_exe(p.executable), wanted)) continue;
-    if (!folder.empty()) {
-      if (p.path.empty()) continue;
-      const std::size_t slash = p.path.rfind('/');
-      if (slash == std::string::npos || folder_key(p.path.substr(0, slash)) != folder) continue;
-    }
-    targets.push_back(p);
-  }
-  // Signal all first, then wait, so several copies do not each cost a whole grace time.
+namespace {
+
+// Signals all first, then waits, so several copies do not each cost a whole grace time.
+int end_all(const std::vector<ProcessInfo>& targets, int grace_ms) {
   std::vector<ProcessInfo> signalled;
   for (const auto& p : targets)
     if (::kill(p.pid, SIGTERM) == 0) signalled.push_back(p);
@@ -317,6 +307,39 @@ int terminate_process(const std::string& executable, int grace_ms, const std::st
     ++ended;
   }
   return ended;
+}
+
+}  // namespace
+
+int terminate_process(const std::string& executable, int grace_ms, const std::string& only_under) {
+  const std::string wanted = without_exe(base_name(executable));
+  const std::string folder = only_under.empty() ? std::string() : folder_key(only_under);
+  std::vector<ProcessInfo> targets;
+  for (const auto& p : list_processes()) {
+    if (p.pid == ::getpid() || has_ended(p.pid) || !same_name(without_exe(p.executable), wanted)) continue;
+    if (!folder.empty()) {
+      if (p.path.empty()) continue;
+      const std::size_t slash = p.path.rfind('/');
+      if (slash == std::string::npos || folder_key(p.path.substr(0, slash)) != folder) continue;
+    }
+    targets.push_back(p);
+  }
+  return end_all(targets, grace_ms);
+}
+
+int terminate_programs_of_file(const std::string& file, int grace_ms) {
+  struct stat wanted;
+  if (::stat(native_path(file).c_str(), &wanted) != 0 || !S_ISREG(wanted.st_mode)) return 0;
+  std::vector<ProcessInfo> targets;
+  for (const auto& p : list_processes()) {
+    if (p.pid == ::getpid() || p.path.empty()) continue;
+    // The program's file as it stands under its name now: a copy still running from a file that
+    // was replaced before counts as a run of the file that replaced it.
+    struct stat st;
+    if (::stat(p.path.c_str(), &st) == 0 && st.st_dev == wanted.st_dev && st.st_ino == wanted.st_ino)
+      targets.push_back(p);
+  }
+  return end_all(targets, grace_ms);
 }
 
 void delay(int ms) {

@@ -37,6 +37,10 @@ bool terminate_process(const ProcessInfo& p, int grace_ms = 3000);
 // executable lies in that folder. Never this program itself. Returns how many were ended.
 int terminate_process(const std::string& executable, int grace_ms = 3000,
                       const std::string& only_under = {});
+// Every process that runs the program in `file` (a path of the system): its executable is that very
+// file, whatever the letter case of the names. Never this program itself. Returns how many were
+// ended; none when there is no such file.
+int terminate_programs_of_file(const std::string& file, int grace_ms = 3000);
 
 void delay(int ms);
 
