@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QMessageBox>
+#include <QPrintPreviewDialog>
 #include <QPointer>
 #include <QRegularExpression>
 #include <QTimer>
@@ -14,6 +15,7 @@
 
 #include "platform/controls.h"
 #include "platform/messages.h"
+#include "platform/printing.h"
 #include "platform/window_loop.h"
 #include "tests/support/scripted_messages.h"
 
@@ -181,6 +183,42 @@ TEST_F(MessagesTest, AWindowAskedToCloseWhileItsBoxIsUpClosesAfterIt) {
   }
 }
 
+// The print preview is a box of its window too: a close that reaches the window while it is up
+// waits until it is closed.
+TEST_F(MessagesTest, AWindowAskedToCloseWhileItsPrintPreviewIsUpClosesAfterIt) {
+  auto* w = new Window;
+  QPointer<Window> window(w);
+  int closing = 0;
+  w->on_close_requested = [&] {
+    ++closing;
+    destroy_window(w);
+  };
+  auto* grid_place = new QWidget(w->client());
+  ASSERT_TRUE(show_window(w, false));
+  QApplication::setActiveWindow(w);
+  bool alive_under_preview = false, previewed = false;
+  QTimer poll;
+  poll.setInterval(5);
+  QObject::connect(&poll, &QTimer::timeout, [&] {
+    auto* preview = qobject_cast<QPrintPreviewDialog*>(QApplication::activeModalWidget());
+    if (!preview) return;
+    poll.stop();
+    window->close();
+    QTimer::singleShot(20, preview, [&, preview] {
+      alive_under_preview = window && window_exists(window) && preview->isVisible();
+      preview->reject();
+    });
+  });
+  poll.start();
+  show_print_preview("登记表", grid_place, [&](PrintJob&) { previewed = true; });
+  EXPECT_TRUE(previewed);
+  EXPECT_TRUE(alive_under_preview);
+  EXPECT_EQ(closing, 0);
+  settle();
+  EXPECT_FALSE(window);
+  EXPECT_EQ(closing, 1);
+}
+
 TEST_F(MessagesTest, ScriptAnswersAndRecords) {
   test_support::ScriptedMessages script;
   script.expect("真的要删除选中的信件？", 36, "询问？", ANSWER_YES)
@@ -223,6 +261,56 @@ TEST_F(MessagesTest, ScriptFailsOnSurprises) {
   EXPECT_EQ(show_message("x", 64, "y"), 7);
   reset_message_handler();
   EXPECT_EQ(calls, 1);
+}
+
+}  // namespace
+
+namespace {
+
+// The loop a program's main window runs in (mavrel, tollux, migrel, updrel) ends when the window
+// is closed, not when it is merely asked to: a close asked for while a box is up is held until the
+// box is answered, and the window's own close handler (the usage row, the database) runs then,
+// before the loop ends. A close the handler refuses leaves the loop running.
+TEST_F(MessagesTest, TheProgramLoopEndsWhenItsWindowHasClosed) {
+  struct Case {
+    const char* how;
+    bool refuse_first;
+  };
+  for (const Case& c : {Case{"closed during its box", false}, Case{"a close refused, then one accepted", true}}) {
+    SCOPED_TRACE(c.how);
+    auto* w = new Window;
+    QPointer<Window> window(w);
+    int closing = 0;
+    w->on_close_requested = [&] {
+      if (++closing == 1 && c.refuse_first) return;
+      destroy_window(w);
+    };
+    ASSERT_TRUE(show_window(w, false));
+    QApplication::setActiveWindow(w);
+    int closing_when_box_answered = -1;
+    QTimer::singleShot(0, w, [&] {
+      if (c.refuse_first) {
+        window->close();
+        // The loop goes on: a later close (here after a box) ends it.
+        QTimer::singleShot(20, window, [&] { window->close(); });
+        return;
+      }
+      answer_box("数据备份完成！", 64, "提示：", [&](QMessageBox* box) {
+        window->close();
+        QTimer::singleShot(20, box, [&, box] {
+          closing_when_box_answered = closing;
+          box->button(QMessageBox::Ok)->click();
+        });
+      });
+    });
+    run_until_closed(w);
+    if (!c.refuse_first) {
+      EXPECT_EQ(closing_when_box_answered, 0);
+    }
+    EXPECT_EQ(closing, c.refuse_first ? 2 : 1);
+    EXPECT_FALSE(window && window_exists(window));
+    settle();
+  }
 }
 
 }  // namespace
