@@ -55,14 +55,38 @@ if(EXISTS "${dest}/settings.ini")
 endif()
 
 # The office's: the three folders and what an earlier installation left in them (links are not
-# followed).
+# followed). Once the office has used the folder, its users own files there (the programs made them
+# the group's); only root may change those, so an administrator's install changes only the
+# administrator's own files and names the others that still lack the group's access.
+execute_process(COMMAND id -u OUTPUT_VARIABLE installer OUTPUT_STRIP_TRAILING_WHITESPACE)
+if(installer STREQUAL "0")
+  set(own)
+else()
+  set(own -user "${installer}")
+endif()
+set(not_the_office)
 foreach(sub data tmp backup)
   if(NOT group STREQUAL "")
-    office_run(chgrp -hR -- "${group}" "${dest}/${sub}")
+    office_run(find "${dest}/${sub}" ${own} -exec chgrp -h -- "${group}" {} +)
   endif()
-  office_run(chmod -R g+rwX "${dest}/${sub}")
+  office_run(find "${dest}/${sub}" ${own} ! -type l -exec chmod g+rwX {} +)
   office_run(chmod 2770 "${dest}/${sub}")
+  if(NOT installer STREQUAL "0")
+    set(other_group)
+    if(NOT group STREQUAL "")
+      set(other_group -o ! -group "${group}")
+    endif()
+    execute_process(COMMAND find "${dest}/${sub}" ! -user "${installer}" ! -type l
+                            ( ! -perm -g=rw ${other_group} ) -print
+                    OUTPUT_VARIABLE found OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET)
+    string(APPEND not_the_office "${found}\n")
+  endif()
 endforeach()
+string(STRIP "${not_the_office}" not_the_office)
+if(NOT not_the_office STREQUAL "")
+  message(WARNING "These files belong to other users and lack the office group's read and write access; "
+                  "only root can give it to them (install again as root):\n${not_the_office}")
+endif()
 if(group STREQUAL "")
   message(STATUS "Program folder laid out: data/, tmp/ and backup/ belong to their present group (set OFFICE_GROUP to name the office's)")
 else()

@@ -62,14 +62,15 @@ void post(const Held& h) {
 
 }  // namespace
 
+BoxUp::BoxUp() { ++boxes_open; }
+
+BoxUp::~BoxUp() {
+  if (--boxes_open > 0) return;
+  for (const Held& h : std::exchange(held(), {})) post(h);
+}
+
 int show_message(const QString& text, int flags, const QString& title) {
-  ++boxes_open;
-  struct Answered {
-    ~Answered() {
-      if (--boxes_open > 0) return;
-      for (const Held& h : std::exchange(held(), {})) post(h);
-    }
-  } answered;
+  const BoxUp up;
   if (MessageFn fn = handler()) return fn(text, flags, title);
   return show_box(text, flags, title);
 }

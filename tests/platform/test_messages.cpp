@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QMessageBox>
+#include <QPrintPreviewDialog>
 #include <QPointer>
 #include <QRegularExpression>
 #include <QTimer>
@@ -14,6 +15,7 @@
 
 #include "platform/controls.h"
 #include "platform/messages.h"
+#include "platform/printing.h"
 #include "platform/window_loop.h"
 #include "tests/support/scripted_messages.h"
 
@@ -132,6 +134,24 @@ void settle() {
   }
 }
 
+// A window on screen and active, whose close handler counts the requests and refuses the first
+// `refused` of them; it closes on each later one.
+struct CountingWindow {
+  explicit CountingWindow(int refused = 0) : w(new Window), window(w) {
+    w->on_close_requested = [this, refused] {
+      if (++closing > refused) destroy_window(w);
+    };
+  }
+  bool show() {
+    if (!show_window(w, false)) return false;
+    QApplication::setActiveWindow(w);
+    return true;
+  }
+  Window* w;
+  QPointer<Window> window;
+  int closing = 0;
+};
+
 // A window whose button shows a box; while the box is up the window is asked to close, by a close
 // request or by the window's own close button. The box is the window's (its parent), and the
 // event loop of the box turns once before it is answered: nothing may be deleted under it, the
@@ -143,18 +163,13 @@ TEST_F(MessagesTest, AWindowAskedToCloseWhileItsBoxIsUpClosesAfterIt) {
   };
   for (const Case& c : {Case{"close request", true}, Case{"close button", false}}) {
     SCOPED_TRACE(c.how);
-    auto* w = new Window;
-    QPointer<Window> window(w);
-    int closing = 0;
-    w->on_close_requested = [&] {
-      ++closing;
-      destroy_window(w);
-    };
+    CountingWindow counting;
+    Window* w = counting.w;
+    QPointer<Window>& window = counting.window;
     auto* save = new Button("保　存", w->client());
     auto* close = new Button("关　闭", w->client());
     close->on_clicked = [w] { destroy_window(w); };
-    ASSERT_TRUE(show_window(w, false));
-    QApplication::setActiveWindow(w);
+    ASSERT_TRUE(counting.show());
 
     bool handler_ended = false, alive_under_box = false;
     QWidget* box_parent = nullptr;
@@ -177,8 +192,38 @@ TEST_F(MessagesTest, AWindowAskedToCloseWhileItsBoxIsUpClosesAfterIt) {
     EXPECT_FALSE(message_box_open());
     settle();
     EXPECT_FALSE(window);
-    EXPECT_EQ(closing, c.by_request ? 1 : 0);
+    EXPECT_EQ(counting.closing, c.by_request ? 1 : 0);
   }
+}
+
+// The print preview is a box of its window too: a close that reaches the window while it is up
+// waits until it is closed.
+TEST_F(MessagesTest, AWindowAskedToCloseWhileItsPrintPreviewIsUpClosesAfterIt) {
+  CountingWindow counting;
+  QPointer<Window>& window = counting.window;
+  auto* grid_place = new QWidget(counting.w->client());
+  ASSERT_TRUE(counting.show());
+  bool alive_under_preview = false, previewed = false;
+  QTimer poll;
+  poll.setInterval(5);
+  QObject::connect(&poll, &QTimer::timeout, [&] {
+    auto* preview = qobject_cast<QPrintPreviewDialog*>(QApplication::activeModalWidget());
+    if (!preview) return;
+    poll.stop();
+    window->close();
+    QTimer::singleShot(20, preview, [&, preview] {
+      alive_under_preview = window && window_exists(window) && preview->isVisible();
+      preview->reject();
+    });
+  });
+  poll.start();
+  show_print_preview("登记表", grid_place, [&](PrintJob&) { previewed = true; });
+  EXPECT_TRUE(previewed);
+  EXPECT_TRUE(alive_under_preview);
+  EXPECT_EQ(counting.closing, 0);
+  settle();
+  EXPECT_FALSE(window);
+  EXPECT_EQ(counting.closing, 1);
 }
 
 TEST_F(MessagesTest, ScriptAnswersAndRecords) {
@@ -223,6 +268,48 @@ TEST_F(MessagesTest, ScriptFailsOnSurprises) {
   EXPECT_EQ(show_message("x", 64, "y"), 7);
   reset_message_handler();
   EXPECT_EQ(calls, 1);
+}
+
+// The loop a program's main window runs in (mavrel, tollux, migrel, updrel) ends when the window
+// is closed, not when it is merely asked to: a close asked for while a box is up is held until the
+// box is answered, and the window's own close handler (the usage row, the database) runs then,
+// before the loop ends. A close the handler refuses leaves the loop running.
+TEST_F(MessagesTest, TheProgramLoopEndsWhenItsWindowHasClosed) {
+  struct Case {
+    const char* how;
+    bool refuse_first;
+  };
+  for (const Case& c : {Case{"closed during its box", false}, Case{"a close refused, then one accepted", true}}) {
+    SCOPED_TRACE(c.how);
+    CountingWindow counting(c.refuse_first ? 1 : 0);
+    Window* w = counting.w;
+    QPointer<Window>& window = counting.window;
+    const int& closing = counting.closing;
+    ASSERT_TRUE(counting.show());
+    int closing_when_box_answered = -1;
+    QTimer::singleShot(0, w, [&] {
+      if (c.refuse_first) {
+        window->close();
+        // The loop goes on: a later close, accepted, ends it.
+        QTimer::singleShot(20, window, [&] { window->close(); });
+        return;
+      }
+      answer_box("数据备份完成！", 64, "提示：", [&](QMessageBox* box) {
+        window->close();
+        QTimer::singleShot(20, box, [&, box] {
+          closing_when_box_answered = closing;
+          box->button(QMessageBox::Ok)->click();
+        });
+      });
+    });
+    run_until_closed(w);
+    if (!c.refuse_first) {
+      EXPECT_EQ(closing_when_box_answered, 0);
+    }
+    EXPECT_EQ(closing, c.refuse_first ? 2 : 1);
+    EXPECT_FALSE(window && window_exists(window));
+    settle();
+  }
 }
 
 }  // namespace

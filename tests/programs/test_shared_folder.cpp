@@ -160,4 +160,63 @@ TEST_F(SharedFolder, EveryFileTheProgramsMakeThereTheGroupMayRewrite) {
   common::close_database(writer);
 }
 
+// Installing again (new programs, or to mend the layout) is the administrator's, not root's, and by
+// then the clerks own files in the three folders, which only root could change: the install changes
+// the administrator's own files, leaves the clerks' alone and names those that lack the group's
+// access. Needs root, to be both the administrator and a clerk.
+TEST(SharedFolderInUse, TheAdministratorInstallsAgainOverTheClerksFiles) {
+  const group* office = ::getgrnam("nogroup");
+  if (::geteuid() != 0 || !office || !fs::exists("/usr/bin/setpriv"))
+    GTEST_SKIP() << "needs root, the group nogroup and setpriv";
+  const uid_t administrator = 64101, clerk = 64102;
+  const gid_t office_gid = office->gr_gid;
+  char base_template[] = "/tmp/office-reinstall-XXXXXX";
+  ASSERT_NE(::mkdtemp(base_template), nullptr);
+  const fs::path base = base_template, dest = base / "office";
+  fs::permissions(base, fs::perms(0755));
+  fs::create_directories(dest);
+  auto make = [&](const fs::path& path, uid_t owner, gid_t group, mode_t mode, const std::string& text) {
+    if (!text.empty() || !fs::exists(path)) std::ofstream(path) << text;
+    ASSERT_EQ(::chown(path.c_str(), owner, group), 0) << path;
+    ASSERT_EQ(::chmod(path.c_str(), mode), 0) << path;
+  };
+  make(dest, administrator, administrator, 0755, "");
+  for (const char* sub : {"data", "tmp", "backup"}) {
+    fs::create_directories(dest / sub);
+    make(dest / sub, administrator, office_gid, 02770, "");
+  }
+  fs::copy_file(OFFICE_DELIVERED_DB, dest / "data/qkssjk.mdb");
+  make(dest / "data/qkssjk.mdb", administrator, office_gid, 0660, "");
+  make(dest / "ver.txt", administrator, administrator, 0644, "1.0");
+  // A clerk's files: one the programs made, one an older version left private; the administrator's
+  // own letter, private too.
+  make(dest / "data/userid.rec", clerk, office_gid, 0660, "张三\r\n");
+  make(dest / "tmp/sghz20240009.txt", clerk, clerk, 0600, "old\r\n");
+  make(dest / "tmp/sghz20240008.txt", administrator, administrator, 0600, "mine\r\n");
+
+  QProcess p;
+  auto env = QProcessEnvironment::systemEnvironment();
+  env.insert("OFFICE_GROUP", "nogroup");
+  p.setProcessEnvironment(env);
+  p.setProcessChannelMode(QProcess::MergedChannels);
+  const QString id = QString::number(administrator);
+  p.start("/usr/bin/setpriv",
+          {"--reuid=" + id, "--regid=" + id, "--groups=" + QString::number(office_gid), OFFICE_CMAKE,
+           "-DCMAKE_INSTALL_PREFIX=" + QString::fromStdString(dest.string()), "-DOFFICE_PROGRAMS=",
+           "-P", QString(OFFICE_SOURCE_DIR) + "/cmake/lay_out_program_folder.cmake"});
+  ASSERT_TRUE(p.waitForFinished(60000));
+  const std::string output = p.readAll().toStdString();
+  EXPECT_EQ(p.exitCode(), 0) << output;
+
+  for (const char* sub : {"data", "tmp", "backup"}) EXPECT_EQ(mode_of((dest / sub).string()), 02770u) << sub;
+  const struct stat mine = status_of((dest / "tmp/sghz20240008.txt").string());
+  EXPECT_EQ(mine.st_mode & 0777, 0660u);
+  EXPECT_EQ(mine.st_gid, office_gid);
+  EXPECT_EQ(mode_of((dest / "data/userid.rec").string()), 0660u);
+  EXPECT_EQ(mode_of((dest / "tmp/sghz20240009.txt").string()), 0600u);
+  EXPECT_NE(output.find("tmp/sghz20240009.txt"), std::string::npos) << output;
+  EXPECT_EQ(output.find("userid.rec"), std::string::npos) << output;
+  fs::remove_all(base);
+}
+
 }  // namespace
