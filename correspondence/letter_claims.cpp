@@ -139,7 +139,7 @@ bool sent_log_writable(common::DatabasePair& pair) {
   return stored;
 }
 
-SettledClaims settle_letter_claims(common::DatabasePair& pair) {
+SettledClaims settle_letter_claims(common::DatabasePair& pair, bool give_back) {
   static constexpr std::string_view endings[] = {claimed_ending, sending_ending, due_ending};
   std::map<std::string, ClaimFiles> claims;  // by "<number>.txt~<machine>~<process>"
   for (const std::string& name : platform::find_files("tmp\\.*")) {
@@ -190,6 +190,7 @@ SettledClaims settle_letter_claims(common::DatabasePair& pair) {
     }
     // Not known to be mailed (a run that died before the server answered, or that confirmed a
     // posted letter): pending again. A letter that was logged is then completed as any other.
+    if (!give_back) continue;
     if (const auto sending = file(sending_ending)) platform::delete_file(*sending);
     if (const auto claimed = file(claimed_ending); claimed && release(*claimed, c.number))
       out.returned.push_back(c.number);

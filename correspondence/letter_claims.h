@@ -60,13 +60,15 @@ bool sent_log_writable(common::DatabasePair& pair);
 // Settles what claims whose process has ended (or, of another machine, that are older than
 // platform::foreign_file_stale_seconds) left in tmp\: a mailed letter gets its row, if the log does
 // not hold it yet, and its files are removed; any other claimed letter goes back to the pending
-// letters.
+// letters when `give_back` is true. Only a start, before it lists the letters, gives them back: an
+// old-looking claim of another machine may still be at work (that machine's clock behind this one's),
+// and a window that already lists its letter would mail it a second time.
 struct SettledClaims {
   std::vector<std::string> completed;  // mailed: logged now (or found logged), files removed
   std::vector<std::string> kept;       // mailed and logged, but the letter file cannot be removed
   std::vector<std::string> due;        // mailed, but the row still cannot be stored
   std::vector<std::string> returned;   // back to the pending letters
 };
-SettledClaims settle_letter_claims(common::DatabasePair& pair);
+SettledClaims settle_letter_claims(common::DatabasePair& pair, bool give_back);
 
 }  // namespace correspondence

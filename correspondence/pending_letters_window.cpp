@@ -181,7 +181,7 @@ void pending_letters_window::load_pending_letters() {
   // mailed, get their log rows. A run that died between logging a letter and removing its file left
   // it pending: it is completed now, before anything is listed or sent, so that it is never sent
   // twice.
-  const SettledClaims settled = settle_letter_claims(database_);
+  const SettledClaims settled = settle_letter_claims(database_, true);
   std::vector<ListedLetter> letters = list_pending_letters();
   const auto logged = complete_logged_letters(database_.recordset, letters);
   if (!logged) {
@@ -404,7 +404,7 @@ void pending_letters_window::reply_by_mail() {
   }
   // Before the first mail: the log takes rows, and letters mailed by earlier runs whose rows were
   // still due get them now.
-  if (!sent_log_writable(database_) || !settle_letter_claims(database_).due.empty()) {
+  if (!sent_log_writable(database_) || !settle_letter_claims(database_, false).due.empty()) {
     标签2->hide_busy();
     message(log_not_writable, platform::MB_ERROR);
     return;

@@ -118,13 +118,13 @@ TEST_F(LetterClaims, SettlingFinishesWhatEndedRunsLeft) {
     }
   }
 
-  const SettledClaims settled = settle_letter_claims(pair);
+  const SettledClaims settled = settle_letter_claims(pair, true);
   EXPECT_EQ(settled.completed, (std::vector<std::string>{"sghz3", "sghz4", "sghz5", "sghz6"}));
   EXPECT_EQ(settled.returned, (std::vector<std::string>{"sghz1", "sghz2", "sghz8"}));
   EXPECT_TRUE(settled.kept.empty());
   EXPECT_TRUE(settled.due.empty());
   // Settling again changes nothing: each mailed letter is logged once.
-  const SettledClaims again = settle_letter_claims(pair);
+  const SettledClaims again = settle_letter_claims(pair, true);
   EXPECT_TRUE(again.completed.empty() && again.returned.empty());
 
   std::map<std::string, int> logged;
@@ -151,12 +151,12 @@ TEST_F(LetterClaims, SettlingFinishesWhatEndedRunsLeft) {
   std::filesystem::rename(folder.file("tmp/.lytz1.txt" + own_tag + ".sending"), folder.file(name(due, ".logdue")));
   common::close_database(pair);
   ASSERT_TRUE(common::open_database(pair, common::mode_read_only));
-  EXPECT_EQ(settle_letter_claims(pair).due, std::vector<std::string>{"lytz1"});
+  EXPECT_EQ(settle_letter_claims(pair, true).due, std::vector<std::string>{"lytz1"});
   EXPECT_FALSE(pending("lytz1"));
   EXPECT_TRUE(platform::file_exists(folder.file(name(due, ".claimed"))));
   common::close_database(pair);
   ASSERT_TRUE(common::open_database(pair, common::mode_read_write));
-  EXPECT_EQ(settle_letter_claims(pair).completed, std::vector<std::string>{"lytz1"});
+  EXPECT_EQ(settle_letter_claims(pair, true).completed, std::vector<std::string>{"lytz1"});
   EXPECT_FALSE(pending("lytz1"));
   EXPECT_EQ(letters_test::sent_rows().size(), 5u);
 }
