@@ -124,8 +124,13 @@ bool mark_mailed(std::string_view number) {
 
 void drop_due_row(std::string_view number) { platform::delete_file(own_path(number, sending_ending)); }
 
-bool finish_letter(std::string_view number) {
+bool finish_letter(std::string_view number, std::string_view handled) {
   const std::string claimed = claimed_letter_path(number);
+  if (!platform::file_exists(claimed) && claim_letter(number) == Claim::claimed &&
+      platform::read_whole_file(claimed) != handled) {
+    release_letter(number);  // written anew: a letter of its own
+    return true;
+  }
   if (!platform::delete_file(claimed) && platform::file_exists(claimed)) return false;
   platform::delete_file(own_path(number, due_ending));
   return true;

@@ -51,7 +51,10 @@ bool mark_mailed(std::string_view number);
 void drop_due_row(std::string_view number);
 // The letter's row is stored: the claimed letter goes, then its row file. False when the letter file
 // could not be removed (both then stay for settle_letter_claims; the letter is hidden meanwhile).
-bool finish_letter(std::string_view number);
+// `handled` is the file as it was mailed or confirmed: when another machine gave the letter back
+// meanwhile (taking the claim for one of a run that died), it is taken again and removed, unless it
+// was written anew.
+bool finish_letter(std::string_view number, std::string_view handled);
 
 // Whether a sent_letter row can be stored now: the database is not read only, its write lock can be
 // had within the time-out and a row is stored (in a transaction that is rolled back).
