@@ -139,7 +139,8 @@ std::optional<std::string> attachment_file(std::string_view path) {
   }
   const auto real_base = platform::real_path(base);
   const auto real = platform::real_path(p);
-  if (!real_base || !real || !platform::file_exists(*real)) return std::nullopt;
+  // A pipe or a device would hold the mail (and the window) until something writes to it.
+  if (!real_base || !real || !platform::is_regular_file(*real)) return std::nullopt;
   const std::string inside = *real_base == "/" ? "/" : *real_base + "/";
   if (!real->starts_with(inside) || office_own_file(*real, *real_base)) return std::nullopt;
   return real;

@@ -124,8 +124,13 @@ bool mark_mailed(std::string_view number) {
 
 void drop_due_row(std::string_view number) { platform::delete_file(own_path(number, sending_ending)); }
 
-bool finish_letter(std::string_view number) {
+bool finish_letter(std::string_view number, std::string_view handled) {
   const std::string claimed = claimed_letter_path(number);
+  if (!platform::file_exists(claimed) && claim_letter(number) == Claim::claimed &&
+      platform::read_whole_file(claimed) != handled) {
+    release_letter(number);  // written anew: a letter of its own
+    return true;
+  }
   if (!platform::delete_file(claimed) && platform::file_exists(claimed)) return false;
   platform::delete_file(own_path(number, due_ending));
   return true;
@@ -139,7 +144,7 @@ bool sent_log_writable(common::DatabasePair& pair) {
   return stored;
 }
 
-SettledClaims settle_letter_claims(common::DatabasePair& pair) {
+SettledClaims settle_letter_claims(common::DatabasePair& pair, bool give_back) {
   static constexpr std::string_view endings[] = {claimed_ending, sending_ending, due_ending};
   std::map<std::string, ClaimFiles> claims;  // by "<number>.txt~<machine>~<process>"
   for (const std::string& name : platform::find_files("tmp\\.*")) {
@@ -190,6 +195,7 @@ SettledClaims settle_letter_claims(common::DatabasePair& pair) {
     }
     // Not known to be mailed (a run that died before the server answered, or that confirmed a
     // posted letter): pending again. A letter that was logged is then completed as any other.
+    if (!give_back) continue;
     if (const auto sending = file(sending_ending)) platform::delete_file(*sending);
     if (const auto claimed = file(claimed_ending); claimed && release(*claimed, c.number))
       out.returned.push_back(c.number);

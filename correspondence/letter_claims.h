@@ -51,7 +51,10 @@ bool mark_mailed(std::string_view number);
 void drop_due_row(std::string_view number);
 // The letter's row is stored: the claimed letter goes, then its row file. False when the letter file
 // could not be removed (both then stay for settle_letter_claims; the letter is hidden meanwhile).
-bool finish_letter(std::string_view number);
+// `handled` is the file as it was mailed or confirmed: when another machine gave the letter back
+// meanwhile (taking the claim for one of a run that died), it is taken again and removed, unless it
+// was written anew.
+bool finish_letter(std::string_view number, std::string_view handled);
 
 // Whether a sent_letter row can be stored now: the database is not read only, its write lock can be
 // had within the time-out and a row is stored (in a transaction that is rolled back).
@@ -60,13 +63,15 @@ bool sent_log_writable(common::DatabasePair& pair);
 // Settles what claims whose process has ended (or, of another machine, that are older than
 // platform::foreign_file_stale_seconds) left in tmp\: a mailed letter gets its row, if the log does
 // not hold it yet, and its files are removed; any other claimed letter goes back to the pending
-// letters.
+// letters when `give_back` is true. Only a start, before it lists the letters, gives them back: an
+// old-looking claim of another machine may still be at work (that machine's clock behind this one's),
+// and a window that already lists its letter would mail it a second time.
 struct SettledClaims {
   std::vector<std::string> completed;  // mailed: logged now (or found logged), files removed
   std::vector<std::string> kept;       // mailed and logged, but the letter file cannot be removed
   std::vector<std::string> due;        // mailed, but the row still cannot be stored
   std::vector<std::string> returned;   // back to the pending letters
 };
-SettledClaims settle_letter_claims(common::DatabasePair& pair);
+SettledClaims settle_letter_claims(common::DatabasePair& pair, bool give_back);
 
 }  // namespace correspondence

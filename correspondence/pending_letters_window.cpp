@@ -181,7 +181,7 @@ void pending_letters_window::load_pending_letters() {
   // mailed, get their log rows. A run that died between logging a letter and removing its file left
   // it pending: it is completed now, before anything is listed or sent, so that it is never sent
   // twice.
-  const SettledClaims settled = settle_letter_claims(database_);
+  const SettledClaims settled = settle_letter_claims(database_, true);
   std::vector<ListedLetter> letters = list_pending_letters();
   const auto logged = complete_logged_letters(database_.recordset, letters);
   if (!logged) {
@@ -390,7 +390,7 @@ pending_letters_window::MailOutcome pending_letters_window::mail_one_letter(
   if (!log() && !log()) return MailOutcome::sent_not_logged;
   platform::crash_point("lettrin-mail-logged");
   // The file goes only once its log row is stored.
-  return finish_letter(n) ? MailOutcome::sent : MailOutcome::sent_not_removed;
+  return finish_letter(n, *bytes) ? MailOutcome::sent : MailOutcome::sent_not_removed;
 }
 
 void pending_letters_window::reply_by_mail() {
@@ -404,7 +404,7 @@ void pending_letters_window::reply_by_mail() {
   }
   // Before the first mail: the log takes rows, and letters mailed by earlier runs whose rows were
   // still due get them now.
-  if (!sent_log_writable(database_) || !settle_letter_claims(database_).due.empty()) {
+  if (!sent_log_writable(database_) || !settle_letter_claims(database_, false).due.empty()) {
     标签2->hide_busy();
     message(log_not_writable, platform::MB_ERROR);
     return;
@@ -537,17 +537,17 @@ void pending_letters_window::confirm_posted_letters() {
       remove_letter_row(r);
       continue;
     }
-    const auto text =
-        claim == Claim::claimed ? platform::read_gbk_text(claimed_letter_path(s(number))) : std::nullopt;
-    if (!text || !record_sent_letter(database_.recordset, SentBy::post, s(高级表格1->get_cell(r, 3)),
-                                     s(高级表格1->get_cell(r, 2)), *text, current_operator_)) {
+    const auto bytes =
+        claim == Claim::claimed ? platform::read_whole_file(claimed_letter_path(s(number))) : std::nullopt;
+    if (!bytes || !record_sent_letter(database_.recordset, SentBy::post, s(高级表格1->get_cell(r, 3)),
+                                      s(高级表格1->get_cell(r, 2)), platform::from_gbk(*bytes), current_operator_)) {
       if (claim == Claim::claimed) release_letter(s(number));
       unrecorded << number;  // stays listed, ticked and in tmp\ for another try
       ++r;
       continue;
     }
     platform::crash_point("lettrin-post-logged");
-    if (finish_letter(s(number))) {
+    if (finish_letter(s(number), *bytes)) {
       remove_letter_row(r);
     } else {
       undeleted << number;

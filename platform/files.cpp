@@ -265,6 +265,11 @@ bool is_directory(const NativePath& path) {
   return ::stat(path.path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
+bool is_regular_file(const std::string& path) {
+  struct stat st;
+  return ::stat(native_path(path).c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
 bool copy_file(const std::string& source, const std::string& target) {
   const std::string from = native_path(source), to = native_path(target);
   const int in = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);

@@ -37,6 +37,8 @@ inline constexpr char no_drive_folder[] = "/dev/null";  // a device: nothing lie
 bool file_exists(const std::string& path);  // a folder is no file
 bool is_directory(const std::string& path);
 bool is_directory(const NativePath& path);
+// A file of data: not a folder, pipe, device or socket.
+bool is_regular_file(const std::string& path);
 // Source first; replaces the target. Written under a temporary name and renamed into place; the
 // copy keeps the source's permissions (a replaced program stays executable).
 bool copy_file(const std::string& source, const std::string& target);

@@ -7,6 +7,8 @@
 #include <fstream>
 #include <optional>
 
+#include <sys/stat.h>
+
 #include "common/pending_letters.h"
 #include "platform/files.h"
 #include "platform/share.h"
@@ -127,6 +129,7 @@ TEST_F(PendingLetterFiles, AttachmentsComeOnlyFromTheOfficesFolders) {
   fs::create_symlink("/etc/hostname", folder.file("tmp/host"));
   fs::create_symlink(folder.file("data"), folder.file("tmp/db"));
   fs::create_symlink("/etc", drive + "/etc");
+  ASSERT_EQ(::mkfifo(folder.file("tmp/pipe").c_str(), 0666), 0);
   test_support::ScopedEnv drive_d("OFFICE_DRIVE_D", drive);
   test_support::ScopedEnv drive_e("OFFICE_DRIVE_E", folder.path());  // a drive that holds the office
   test_support::ScopedEnv drive_f("OFFICE_DRIVE_F");
@@ -163,9 +166,10 @@ TEST_F(PendingLetterFiles, AttachmentsComeOnlyFromTheOfficesFolders) {
       {"backup\\.qkssjk.mdb.12-0-3.part", ""},
       {"settings.ini", ""},
       {"e:\\.config-home\\office-suite\\registry.ini", ""},  // the registry stand-in's, in this test
-      // No such file, or a folder.
+      // No such file, a folder, or no file of data.
       {"tmp\\gone.doc", ""},
       {"tmp\\稿件", ""},
+      {"tmp\\pipe", ""},  // a pipe: reading it would wait for a writer
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.path);

@@ -61,6 +61,27 @@ TEST_F(LetterClaims, OneClaimSucceedsAndNoListingSeesTheClaimedLetter) {
   EXPECT_TRUE(pending("sghz2"));
 }
 
+// Another machine took this run's claim for one of a run that died (its clock ahead of ours) and gave
+// the letter back while it was being mailed or confirmed: finishing takes it again, so that it is
+// not pending to be mailed a second time; a letter written anew meanwhile stays.
+TEST_F(LetterClaims, FinishingTakesBackALetterGivenBackMeanwhile) {
+  put_letter(folder.path(), "sghz1.txt", "a@x.org\r\n甲先生\r\n正文甲");
+  put_letter(folder.path(), "sghz2.txt", "b@x.org\r\n乙先生\r\n正文乙");
+  const std::string handled1 = letters_test::file_bytes(folder.file("tmp/sghz1.txt"));
+  const std::string handled2 = letters_test::file_bytes(folder.file("tmp/sghz2.txt"));
+  ASSERT_EQ(claim_letter("sghz1"), Claim::claimed);
+  ASSERT_EQ(claim_letter("sghz2"), Claim::claimed);
+  std::filesystem::rename(claimed_letter_path("sghz1"), folder.file("tmp/sghz1.txt"));
+  std::filesystem::rename(claimed_letter_path("sghz2"), folder.file("tmp/sghz2.txt"));
+  put_letter(folder.path(), "sghz2.txt", "b@x.org\r\n乙先生\r\n新正文");
+
+  EXPECT_TRUE(finish_letter("sghz1", handled1));
+  EXPECT_TRUE(finish_letter("sghz2", handled2));
+  EXPECT_FALSE(pending("sghz1"));
+  EXPECT_EQ(platform::from_gbk(letters_test::file_bytes(folder.file("tmp/sghz2.txt"))), "b@x.org\r\n乙先生\r\n新正文");
+  EXPECT_TRUE(hidden_files().empty());
+}
+
 // What claims of runs that ended left behind, by owner and by the files left.
 TEST_F(LetterClaims, SettlingFinishesWhatEndedRunsLeft) {
   const std::string own_tag = platform::owner_tag();
@@ -118,13 +139,13 @@ TEST_F(LetterClaims, SettlingFinishesWhatEndedRunsLeft) {
     }
   }
 
-  const SettledClaims settled = settle_letter_claims(pair);
+  const SettledClaims settled = settle_letter_claims(pair, true);
   EXPECT_EQ(settled.completed, (std::vector<std::string>{"sghz3", "sghz4", "sghz5", "sghz6"}));
   EXPECT_EQ(settled.returned, (std::vector<std::string>{"sghz1", "sghz2", "sghz8"}));
   EXPECT_TRUE(settled.kept.empty());
   EXPECT_TRUE(settled.due.empty());
   // Settling again changes nothing: each mailed letter is logged once.
-  const SettledClaims again = settle_letter_claims(pair);
+  const SettledClaims again = settle_letter_claims(pair, true);
   EXPECT_TRUE(again.completed.empty() && again.returned.empty());
 
   std::map<std::string, int> logged;
@@ -151,12 +172,12 @@ TEST_F(LetterClaims, SettlingFinishesWhatEndedRunsLeft) {
   std::filesystem::rename(folder.file("tmp/.lytz1.txt" + own_tag + ".sending"), folder.file(name(due, ".logdue")));
   common::close_database(pair);
   ASSERT_TRUE(common::open_database(pair, common::mode_read_only));
-  EXPECT_EQ(settle_letter_claims(pair).due, std::vector<std::string>{"lytz1"});
+  EXPECT_EQ(settle_letter_claims(pair, true).due, std::vector<std::string>{"lytz1"});
   EXPECT_FALSE(pending("lytz1"));
   EXPECT_TRUE(platform::file_exists(folder.file(name(due, ".claimed"))));
   common::close_database(pair);
   ASSERT_TRUE(common::open_database(pair, common::mode_read_write));
-  EXPECT_EQ(settle_letter_claims(pair).completed, std::vector<std::string>{"lytz1"});
+  EXPECT_EQ(settle_letter_claims(pair, true).completed, std::vector<std::string>{"lytz1"});
   EXPECT_FALSE(pending("lytz1"));
   EXPECT_EQ(letters_test::sent_rows().size(), 5u);
 }

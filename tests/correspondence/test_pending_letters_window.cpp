@@ -587,6 +587,39 @@ TEST_F(Replies, AnUnwritableDatabaseMailsNothing) {
 // The server accepted a mail and the log cannot take its row (another machine took the lock in that
 // instant): the letter is no longer pending anywhere, the letters after it wait, and the next run or
 // the next start stores the row, once, without mailing it again.
+// Another machine's claim whose files look old by this machine's clock may still be at work (that
+// machine's clock is behind this one's): a run of 回复 passes its letter over as gone rather than
+// giving it back and mailing it too. The next start gives back what has stayed so.
+TEST_F(Replies, ARunLeavesAnotherMachinesClaimThatLooksOld) {
+  SmtpServer server;
+  ASSERT_TRUE(server.started());
+  letters_test::put_mail_settings("127.0.0.1", std::to_string(server.port()), "", "", "o@example.org");
+  put("sghz1.txt", "a@example.org\r\n甲先生\r\n正文甲");
+  put("sghz2.txt", "b@example.org\r\n乙先生\r\n正文乙");
+  open();
+  // Another machine claims sghz1 and is mailing it; its files carry its own clock's time.
+  const std::string claimed = folder.file("tmp/.sghz1.txt~other-pc~17.claimed");
+  const std::string sending = folder.file("tmp/.sghz1.txt~other-pc~17.sending");
+  std::filesystem::rename(folder.file("tmp/sghz1.txt"), claimed);
+  std::ofstream(sending) << "{}";
+  for (const std::string& f : {claimed, sending})
+    letters_test::set_written(f, platform::add_to_date(platform::current_time(), platform::DateUnit::Days, -1));
+  window->选择框1->click();
+  {
+    ScriptedMessages boxes;
+    boxes.expect("以下编号的信件已不存在，未作处理：\r\nsghz1", info, tip);
+    window->超级按钮1->click();
+  }
+  ASSERT_EQ(server.received().size(), 1u);
+  EXPECT_EQ(server.received()[0].rcpt_tos, std::vector<std::string>{"b@example.org"});
+  EXPECT_TRUE(platform::file_exists(claimed) && platform::file_exists(sending));
+  EXPECT_FALSE(exists("sghz1"));
+
+  platform::destroy_window(window);
+  open();
+  EXPECT_EQ(column(1), QStringList{"sghz1"});
+}
+
 TEST_F(Replies, AMailAcceptedButNotLoggedIsLoggedLaterAndNeverMailedAgain) {
   // The server stores each mail at once and says so a while later: the lock is taken in between.
   SmtpServer server(test_support::smtp_options([](SmtpOptions& o) { o.answer_delay_ms = 1500; }));
