@@ -1,21 +1,33 @@
 // The import of a large previous installation: 100,000 old manuscript lines and 200,000 fee lines
 // into a delivered database, a first run (every row new) and a second (every row there already),
 // against the same look-up and insert (or update) per line on the raw sqlite3 API with prepared
-// statements in one transaction.
-// Goal: each run within 3x of the raw statements.
+// statements in one transaction; and the same two runs from the import window (offscreen), its
+// status line, bar and file list painted as the run goes, against the runs without a window in the
+// same process.
+// Goals: each run within 3x of the raw statements; with the window within 1.3x of without.
+#include <sys/resource.h>
 #include <unistd.h>
 
-#include <chrono>
+#include <QApplication>
+#include <QLineEdit>
+#include <QTimer>
+
 #include <cstdio>
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
 
+#include "bench/timing.h"
 #include "common/database.h"
 #include "legacy_import/import_run.h"
+#include "legacy_import/import_window.h"
 #include "legacy_import/old_records.h"
+#include "platform/controls.h"
+#include "platform/folder_boxes.h"
+#include "platform/messages.h"
 #include "platform/settings.h"
 #include "platform/text.h"
 
@@ -168,43 +180,128 @@ void raw_import(const std::string& path, const RawLines& lines) {
   sqlite3_close(db);
 }
 
+// A fresh delivered database in the program folder, for a first run.
+void fresh_database(const std::string& folder) {
+  fs::copy_file(OFFICE_DELIVERED_DB, folder + "/data/qkssjk.mdb", fs::copy_options::overwrite_existing);
+}
+
+// Wall-clock and processor time of a run. On a machine busy with other work the wall clock wanders
+// with the disk; the processor time shows what the window itself adds.
+struct Timing {
+  double wall = 1e9, cpu = 1e9;
+};
+
+double cpu_seconds() {
+  rusage use{};
+  ::getrusage(RUSAGE_SELF, &use);
+  return double(use.ru_utime.tv_sec + use.ru_stime.tv_sec) +
+         double(use.ru_utime.tv_usec + use.ru_stime.tv_usec) / 1e6;
+}
+
 template <class F>
-double time_s(F&& f) {
-  const auto t0 = std::chrono::steady_clock::now();
-  f();
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+Timing time_run(F&& f) {
+  const double cpu0 = cpu_seconds();
+  Timing t;
+  t.wall = bench::time_s(f);
+  t.cpu = cpu_seconds() - cpu0;
+  return t;
+}
+
+// Times the two runs of the windowless import on a fresh database.
+void windowless_runs(const std::string& folder, const std::string& old, Timing seconds[2]) {
+  fresh_database(folder);
+  NullDisplay display;
+  for (int run = 0; run < 2; ++run) {
+    common::DatabasePair pair(common::Program::migrel);
+    legacy_import::ImportResult result;
+    seconds[run] = time_run([&] { result = legacy_import::run_import(pair, old + "/", display); });
+    if (result.outcome != legacy_import::ImportResult::Outcome::done) {
+      std::fprintf(stderr, "import failed: %s\n", result.error.c_str());
+      std::exit(2);
+    }
+  }
+}
+
+// The import window shown offscreen on the old folder: the folder window comes first, and the old
+// folder is typed in and confirmed there.
+void open_window(legacy_import::import_window& window, const std::string& old) {
+  QTimer::singleShot(0, &window, [&window, &old] {
+    auto* f = window.findChild<legacy_import::old_folder_window*>("old_folder_window");
+    if (!f) std::exit(3);
+    f->目录框1->path_line()->setText(QString::fromStdString(old));
+    emit f->目录框1->path_line()->returnPressed();
+    f->按钮1->click();
+  });
+  if (!platform::show_window(&window, false)) std::exit(3);
+  QApplication::processEvents();
+}
+
+// Times the two runs from the window on a fresh database: the click on 开始 to the closing message.
+void window_runs(const std::string& folder, legacy_import::import_window& window, Timing seconds[2]) {
+  fresh_database(folder);
+  std::string closing;
+  platform::set_message_handler([&closing](const QString& text, int, const QString&) {
+    closing = text.toStdString();
+    return platform::ANSWER_OK;
+  });
+  for (int run = 0; run < 2; ++run) {
+    closing.clear();
+    seconds[run] = time_run([&] { window.按钮1->click(); });
+    if (closing.rfind("旧版记录处理完毕！", 0) != 0) {
+      std::fprintf(stderr, "import from the window failed: %s\n", closing.c_str());
+      std::exit(2);
+    }
+  }
+  platform::reset_message_handler();
 }
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+  QApplication app(argc, argv);
   std::string folder = (fs::temp_directory_path() / "bench-import-XXXXXX").string();
   if (!::mkdtemp(folder.data())) return 1;
   fs::create_directory(folder + "/data");
-  fs::copy_file(OFFICE_DELIVERED_DB, folder + "/data/qkssjk.mdb");
   fs::copy_file(OFFICE_DELIVERED_DB, folder + "/raw.mdb");
   ::setenv("OFFICE_PROGRAM_FOLDER", folder.c_str(), 1);
   const std::string old = folder + "/old";
   write_old_folder(old);
 
-  NullDisplay display;
-  double import[2], raw[2];
-  for (int run = 0; run < 2; ++run) {
-    common::DatabasePair pair(common::Program::migrel);
-    legacy_import::ImportResult result;
-    import[run] = time_s([&] { result = legacy_import::run_import(pair, old + "/", display); });
-    if (result.outcome != legacy_import::ImportResult::Outcome::done) {
-      std::fprintf(stderr, "import failed: %s\n", result.error.c_str());
-      return 2;
+  // The import against the raw statements, both in a process that has shown no window yet.
+  Timing import[2];
+  windowless_runs(folder, old, import);
+  const RawLines lines = parse(old);
+  double raw[2];
+  for (int run = 0; run < 2; ++run)
+    raw[run] = bench::time_s([&] { raw_import(folder + "/raw.mdb", lines); });
+
+  // With the window against without, once the window is open: a window brings Qt's threads, which
+  // make every lock and allocation of the process dearer, also the windowless run's; only the
+  // window's own work is to be measured. In turn, three times, the best of each: the machine's
+  // other work weighs on both alike.
+  legacy_import::import_window shown;
+  open_window(shown, old);
+  Timing without[2], with[2];
+  for (int round = 0; round < 5; ++round) {
+    Timing a[2], b[2];
+    windowless_runs(folder, old, a);
+    window_runs(folder, shown, b);
+    for (int run = 0; run < 2; ++run) {
+      without[run] = {std::min(without[run].wall, a[run].wall), std::min(without[run].cpu, a[run].cpu)};
+      with[run] = {std::min(with[run].wall, b[run].wall), std::min(with[run].cpu, b[run].cpu)};
     }
   }
-  const RawLines lines = parse(old);
-  for (int run = 0; run < 2; ++run) raw[run] = time_s([&] { raw_import(folder + "/raw.mdb", lines); });
 
   std::printf("%d manuscript lines, %d fee lines\n", kYears * kPerYear, 2 * kYears * kPerYear);
   for (int run = 0; run < 2; ++run)
     std::printf("%s run: import %.2f s, raw statements %.2f s, ratio %.2fx (goal: within 3x)\n",
-                run == 0 ? "first " : "second", import[run], raw[run], import[run] / raw[run]);
+                run == 0 ? "first " : "second", import[run].wall, raw[run], import[run].wall / raw[run]);
+  for (int run = 0; run < 2; ++run)
+    std::printf("%s run: with the window %.2f s, without %.2f s, ratio %.2fx (goal: within 1.3x); "
+                "processor time %.2f s against %.2f s, ratio %.2fx\n",
+                run == 0 ? "first " : "second", with[run].wall, without[run].wall,
+                with[run].wall / without[run].wall, with[run].cpu, without[run].cpu,
+                with[run].cpu / without[run].cpu);
   fs::remove_all(folder);
   return 0;
 }

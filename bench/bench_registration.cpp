@@ -7,7 +7,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -15,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/timing.h"
 #include "common/database.h"
 #include "manuscripts/registration.h"
 #include "platform/settings.h"
@@ -97,13 +97,6 @@ struct Times {
   double median() const { return ms[ms.size() / 2]; }
 };
 
-template <class F>
-double time_ms(F&& f) {
-  const auto t0 = std::chrono::steady_clock::now();
-  f();
-  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
-}
-
 }  // namespace
 
 int main() {
@@ -131,8 +124,8 @@ int main() {
 
   Times propose, save, raw_propose, raw_save;
   for (int i = 0; i < kRuns; ++i) {
-    propose.add(time_ms([&] { manuscripts::propose_number(pair.recordset, kYear, context.parameters); }));
-    save.add(time_ms([&] {
+    propose.add(bench::time_ms([&] { manuscripts::propose_number(pair.recordset, kYear, context.parameters); }));
+    save.add(bench::time_ms([&] {
       if (manuscripts::store_registration(pair, values, std::nullopt, context).outcome !=
           manuscripts::SaveOutcome::saved)
         std::exit(2);
@@ -149,13 +142,13 @@ int main() {
         db, "prepare");
   check(sqlite3_prepare_v2(db, kInsert, -1, &insert, nullptr), db, "prepare");
   for (int i = 0; i < kRuns; ++i) {
-    raw_propose.add(time_ms([&] {
+    raw_propose.add(bench::time_ms([&] {
       sqlite3_bind_text(year_max, 1, "2026", -1, SQLITE_STATIC);
       sqlite3_bind_text(year_max, 2, "2027", -1, SQLITE_STATIC);
       check(sqlite3_step(year_max), db, "max");
       sqlite3_reset(year_max);
     }));
-    raw_save.add(time_ms([&] {
+    raw_save.add(bench::time_ms([&] {
       check(sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), db, "begin");
       sqlite3_bind_text(from_max, 1, "20260000", -1, SQLITE_STATIC);
       check(sqlite3_step(from_max), db, "max");

@@ -13,7 +13,6 @@
 #include <QApplication>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -24,6 +23,7 @@
 #include <vector>
 
 #include "bench/ten_year_office.h"
+#include "bench/timing.h"
 #include "platform/grid.h"
 #include "platform/messages.h"
 #include "platform/settings.h"
@@ -80,15 +80,6 @@ inline std::string full_office_database() {
     std::exit(1);
   }
   return bench::office_database(years);
-}
-
-using Clock = std::chrono::steady_clock;
-
-template <class F>
-double time_ms(F&& f) {
-  const auto t0 = Clock::now();
-  f();
-  return std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
 }
 
 // The median of `runs` timed runs of `action`; `before` runs untimed before each (to undo the last).

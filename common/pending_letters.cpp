@@ -1,8 +1,12 @@
 #include "common/pending_letters.h"
 
 #include <algorithm>
+#include <cctype>
 
+#include "common/database.h"
 #include "platform/files.h"
+#include "platform/settings.h"
+#include "platform/share.h"
 #include "platform/text.h"
 
 namespace common {
@@ -33,6 +37,46 @@ std::optional<Marker> find_marker(std::string_view text) {
   const std::size_t close = text.find('$', open + 1);
   if (close == std::string_view::npos) return std::nullopt;
   return Marker{open, close};
+}
+
+// A relative path whose ".." never climbs above its start.
+bool stays_inside(std::string_view path) {
+  int depth = 0;
+  for (std::size_t i = 0; i <= path.size();) {
+    const std::size_t end = std::min(path.find('/', i), path.size());
+    const std::string_view part = path.substr(i, end - i);
+    if (part == "..") {
+      if (--depth < 0) return false;
+    } else if (!part.empty() && part != ".") {
+      ++depth;
+    }
+    i = end + 1;
+  }
+  return true;
+}
+
+std::string folder_of(const std::string& path) { return path.substr(0, path.rfind('/')); }
+
+// The office's own files, which no letter may send out: the database and its backup copies with
+// their folders, the settings and the registry stand-in.
+bool office_own_file(const std::string& real, const std::string& real_base) {
+  const std::string program = platform::program_folder();
+  const std::string backup = platform::native_path(platform::setting(platform::settings::backup_file));
+  for (const std::string& own : {database_path(), backup, program + "/" + platform::settings_file_name,
+                                 platform::registry_file()})
+    if (platform::same_file(real, own)) return true;
+  // The temporary copies that a backup writes beside its copy.
+  const std::string backup_name = backup.substr(backup.rfind('/') + 1);
+  if (platform::same_file(folder_of(real), folder_of(backup)) &&
+      real.substr(real.rfind('/') + 1).starts_with("." + backup_name + "."))
+    return true;
+  const std::string forbidden[] = {folder_of(database_path()), program + "/backup"};
+  for (std::string folder = folder_of(real); folder.size() >= real_base.size(); folder = folder_of(folder)) {
+    for (const std::string& f : forbidden)
+      if (platform::same_file(folder, f)) return true;
+    if (folder.size() <= 1) break;
+  }
+  return false;
 }
 
 }  // namespace
@@ -78,6 +122,28 @@ std::string without_attachment_marker(std::string_view text) {
   std::string out(text.substr(0, m->open));
   out.append(text.substr(m->close + 1));
   return out;
+}
+
+std::optional<std::string> attachment_file(std::string_view path) {
+  std::string p(path);
+  std::replace(p.begin(), p.end(), '\\', '/');
+  std::string base;
+  if (p.size() >= 2 && std::isalpha(static_cast<unsigned char>(p[0])) && p[1] == ':') {
+    // A drive path: ".." at the drive's root stays there, as on Windows.
+    base = platform::native_path(p.substr(0, 2));
+    if (base.starts_with(platform::no_drive_folder)) return std::nullopt;  // no folder for the drive
+  } else {
+    // Absolute, or a share of another machine ("//server/share").
+    if (p.empty() || p[0] == '/' || !stays_inside(p)) return std::nullopt;
+    base = platform::program_folder();
+  }
+  const auto real_base = platform::real_path(base);
+  const auto real = platform::real_path(p);
+  // A pipe or a device would hold the mail (and the window) until something writes to it.
+  if (!real_base || !real || !platform::is_regular_file(*real)) return std::nullopt;
+  const std::string inside = *real_base == "/" ? "/" : *real_base + "/";
+  if (!real->starts_with(inside) || office_own_file(*real, *real_base)) return std::nullopt;
+  return real;
 }
 
 bool write_letter(std::string_view letter_number, std::string_view text) {

@@ -45,6 +45,14 @@ bool is_mailable(std::string_view first_line);
 std::optional<std::string> attachment_path(std::string_view text);
 // The text with that marker (both "$" and the path) taken out, as the mail body carries it.
 std::string without_attachment_marker(std::string_view text);
+// The file that an attachment path of a letter names, where lettrin may take it from: a path relative
+// to the program folder whose ".." stays inside it, or a drive path ("d:\稿件\意见.doc") in the folder
+// of a configured drive. The file is checked for what it really is (links followed, the same file
+// under another name or case): it must lie inside that folder and be none of the office's own files
+// (data\, backup\, the backup copy, settings.ini, the registry stand-in's file). Absolute paths and
+// shares of other machines are refused. Gives the real path of the file; nothing when the path is
+// refused or names no file.
+std::optional<std::string> attachment_file(std::string_view path);
 
 // Writes a letter file anew, GBK, under a temporary name renamed into place, so a reader on another
 // machine never sees half a letter. `text` is written as given (its own CR LF line ends).

@@ -2,6 +2,8 @@
 
 #include <QLabel>
 
+#include <algorithm>
+
 #include "common/schema.h"
 #include "common/usage_log.h"
 #include "console/console_window.h"
@@ -11,6 +13,7 @@
 #include "platform/dates.h"
 #include "platform/files.h"
 #include "platform/messages.h"
+#include "platform/settings.h"
 #include "platform/text.h"
 
 namespace console {
@@ -67,9 +70,13 @@ bool login_window::load_operators() {
       program_.end_program(1);
       return false;
     }
-    if (operators->empty()) {
-      // first_run_setup: the settings window, modal over the login, until an operator exists or the
-      // set-up ends the program.
+    const bool administrator = std::any_of(operators->begin(), operators->end(), [](const CachedOperator& op) {
+      return op.rights == common::schema::rights_administrator;
+    });
+    if (!administrator) {
+      // first_run_setup: the settings window, modal over the login, until the administrator exists
+      // or the set-up ends the program. Operators without one (a set-up left half done) would lock
+      // the office out of its administration.
       auto* settings = new settings_window(program_);
       platform::show_window(settings, true, this);
       if (!platform::window_exists(this)) return false;
@@ -140,6 +147,10 @@ void login_window::log_in() {
     platform::show_window(console, false);
   }
   ensure_share();
+  // The share commands (and the update settings) then came from the defaults: the administrator
+  // learns why, once, and can make the file private again.
+  if (platform::settings_file_open_to_others())
+    platform::show_message("设置文件可被他人修改，未采用其中的命令！", platform::MB_WARNING, "提示：");
 }
 
 }  // namespace console

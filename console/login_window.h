@@ -19,7 +19,7 @@ class login_window : public platform::Window {
  public:
   explicit login_window(Hublo& program, QWidget* parent = nullptr);
 
-  // Opens the database, runs the first-run set-up while no operator exists, fills the operator
+  // Opens the database, runs the first-run set-up while no administrator exists, fills the operator
   // combo and preselects the operator of userid.rec. False when the program has ended (the
   // database could not be opened).
   bool load_operators();

@@ -18,8 +18,6 @@ namespace usage = common::schema::t_syjl;
 
 namespace {
 
-constexpr char last_operator_file[] = "userid.rec";
-
 bool open_setting_row(platform::Recordset& rs, const char* id) {
   return rs.open_recordset(regist::table, "t_id=?", {platform::Value(id)});
 }

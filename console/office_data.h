@@ -29,7 +29,10 @@ std::optional<std::vector<CachedOperator>> read_operators(platform::Recordset& r
 int find_login(const std::vector<CachedOperator>& cache, const std::string& name,
                const std::string& typed);
 
-// userid.rec in the program folder: one GBK line ending CR LF, the last operator's name.
+// userid.rec: one GBK line ending CR LF, the last operator's name. Every machine that logs in
+// rewrites it, so it lies in data/, which the office's users may write, and not in the program
+// folder itself, which only the administrator may.
+inline constexpr char last_operator_file[] = "data\\userid.rec";
 std::optional<std::string> read_last_operator();
 bool write_last_operator(const std::string& name);
 

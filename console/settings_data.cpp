@@ -1,6 +1,7 @@
 #include "console/settings_data.h"
 
 #include <cmath>
+#include <set>
 
 #include "common/schema.h"
 #include "platform/database.h"
@@ -36,8 +37,8 @@ std::optional<std::vector<StoredOperator>> read_other_operators(platform::Record
     return std::nullopt;
   std::vector<StoredOperator> out;
   for (int n = rs.record_count(); n > 0; --n) {
-    out.push_back({rs.read_field(column(operators::t_xingming)), rs.read_field(column(operators::t_zhiwei)),
-                   rs.read_field(column(operators::t_quanxian)), rs.read_field(column(operators::t_kouling))});
+    out.push_back({rs.read_integer_field(column(operators::t_bianhao)), rs.read_field(column(operators::t_xingming)),
+                   rs.read_field(column(operators::t_zhiwei)), rs.read_field(column(operators::t_quanxian))});
     rs.next_record();
   }
   rs.close_recordset();
@@ -45,9 +46,8 @@ std::optional<std::vector<StoredOperator>> read_other_operators(platform::Record
 }
 
 bool is_empty_operator_row(const OperatorEntry& e) {
-  return e.stored_hash.empty() && platform::trim_text(e.name).empty() &&
-         platform::trim_text(e.position).empty() && platform::trim_text(e.rights).empty() &&
-         platform::trim_text(e.password).empty();
+  return e.id == 0 && platform::trim_text(e.name).empty() && platform::trim_text(e.position).empty() &&
+         platform::trim_text(e.rights).empty() && platform::trim_text(e.password).empty();
 }
 
 std::string check_operators(const std::vector<OperatorEntry>& entries) {
@@ -58,41 +58,82 @@ std::string check_operators(const std::vector<OperatorEntry>& entries) {
     // 初始化 finds the administrator by the position, the login and this tab by the rights.
     if (e.position == admin || e.rights == admin) return row + "的职位和权限不能是“管理员”！";
     const bool blanks_only = !e.password.empty() && platform::trim_text(e.password).empty();
-    if (blanks_only || (e.password.empty() && e.stored_hash.empty()))
-      return "请输入" + row + "操作者的登陆口令！";
+    if (blanks_only || (e.password.empty() && e.id == 0)) return "请输入" + row + "操作者的登陆口令！";
   }
   return {};
 }
 
-std::optional<std::vector<std::string>> store_operators(common::DatabasePair& db,
-                                                        const std::vector<OperatorEntry>& entries) {
+std::optional<bool> has_administrator(platform::Recordset& rs) {
+  if (!rs.open_recordset(operators::table, "t_quanxian=?", {platform::Value(common::schema::rights_administrator)}))
+    return std::nullopt;
+  const bool found = rs.record_count() > 0;
+  rs.close_recordset();
+  return found;
+}
+
+OperatorsSaved store_operators(common::DatabasePair& db, const std::vector<OperatorEntry>& entries) {
+  using Outcome = OperatorsSaved::Outcome;
+  OperatorsSaved result;
   // Hashing takes a while: done before the write lock is taken.
-  std::vector<std::string> hashes;
-  for (const OperatorEntry& e : entries) {
-    hashes.push_back(e.password.empty() ? e.stored_hash : platform::hash_password(e.password));
-    if (hashes.back().empty()) return std::nullopt;
+  std::vector<std::string> hashes(entries.size());
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    if (entries[i].password.empty()) continue;
+    hashes[i] = platform::hash_password(entries[i].password);
+    if (hashes[i].empty()) return result;
   }
   platform::Recordset& rs = db.recordset;
+  const platform::Value admin(common::schema::rights_administrator);
+  std::vector<long long> ids(entries.size());
   const bool stored = common::in_write_transaction(db, [&] {
-    if (!rs.open_recordset(operators::table, "t_quanxian<>?",
-                           {platform::Value(common::schema::rights_administrator)}))
+    // Operators stored before the administrator exists would lock the office out of its own
+    // administration: the set-up comes first.
+    if (!rs.open_recordset(operators::table, "t_quanxian=?", {admin})) return false;
+    if (rs.record_count() == 0) {
+      result.outcome = Outcome::no_administrator;
       return false;
-    if (rs.record_count() > 0 && !rs.delete_records(3)) return false;
-    if (!rs.open_recordset(operators::table, "t_bianhao=0")) return false;
+    }
+    // The operators as they are now: those the grid no longer holds go, the others keep their rows.
+    std::set<long long> wanted, present;
+    for (const OperatorEntry& e : entries)
+      if (e.id != 0) wanted.insert(e.id);
+    if (!rs.open_recordset(operators::table, "t_quanxian<>?", {admin})) return false;
+    for (int n = rs.record_count(); n > 0; --n) {
+      const long long id = rs.read_integer_field(column(operators::t_bianhao));
+      if (wanted.count(id))
+        present.insert(id);
+      else if (!rs.delete_records(1))
+        return false;
+      rs.next_record();
+    }
     for (std::size_t i = 0; i < entries.size(); ++i) {
       const OperatorEntry& e = entries[i];
-      if (!(rs.add_record() && rs.write_field(column(operators::t_xingming), e.name) &&
-            rs.write_field(column(operators::t_zhiwei), e.position) &&
-            rs.write_field(column(operators::t_quanxian), e.rights) &&
-            rs.write_field(column(operators::t_kouling), hashes[i]) &&
-            rs.write_field(column(operators::t_zhuangtai), "正常") && rs.update_record()))
+      const bool kept = e.id != 0 && present.count(e.id) > 0;
+      if (e.id != 0 && !kept && e.password.empty()) {
+        // Its password went with it: storing the row again would need one typed.
+        result.outcome = Outcome::operator_gone;
+        result.gone_row = e.grid_row;
         return false;
+      }
+      bool ok = kept ? rs.open_recordset(operators::table, "t_bianhao=?", {platform::Value(e.id)}) &&
+                           rs.record_count() == 1
+                     : rs.open_recordset(operators::table, "t_bianhao=0") && rs.add_record();
+      ok = ok && rs.write_field(column(operators::t_xingming), e.name) &&
+           rs.write_field(column(operators::t_zhiwei), e.position) &&
+           rs.write_field(column(operators::t_quanxian), e.rights) &&
+           // An empty cell leaves the password as it is stored now (changed meanwhile, maybe).
+           (hashes[i].empty() || rs.write_field(column(operators::t_kouling), hashes[i])) &&
+           rs.write_field(column(operators::t_zhuangtai), "正常") && rs.update_record();
+      if (!ok) return false;
+      ids[i] = rs.read_integer_field(column(operators::t_bianhao));
     }
     return true;
   });
   rs.close_recordset();
-  if (!stored) return std::nullopt;
-  return hashes;
+  if (stored) {
+    result.outcome = Outcome::stored;
+    result.ids = std::move(ids);
+  }
+  return result;
 }
 
 // ---- mail server (服务器) ------------------------------------------------------------------------

@@ -21,35 +21,52 @@ extern const std::array<const char*, operator_columns> operator_headers;
 extern const std::array<const char*, 4> operator_positions;  // choices of column 1
 extern const std::array<const char*, 2> operator_rights;     // choices of column 2
 
-// An operator other than the administrator, as stored: the password only as its hash.
+// An operator other than the administrator, as stored (the password stays where it is).
 struct StoredOperator {
+  long long id = 0;  // t_bianhao
   std::string name;
   std::string position;
   std::string rights;
-  std::string password_hash;
 };
 // Every operator whose rights are not "管理员", in table order; nothing when the table cannot be read.
 std::optional<std::vector<StoredOperator>> read_other_operators(platform::Recordset& recordset);
 
-// A row of the operators' grid to be saved: its four cells and the hash the row was loaded with
-// (empty for a row typed in). An empty password cell keeps that hash; a typed one replaces it.
+// A row of the operators' grid to be saved: its four cells and the id of the operator it was
+// loaded as (0 for a row typed in). An empty password cell keeps that operator's password as it is
+// stored when the save runs; a typed one replaces it.
 struct OperatorEntry {
   int grid_row = 0;
   std::string name;
   std::string position;
   std::string rights;
   std::string password;
-  std::string stored_hash;
+  long long id = 0;
 };
 // A row the save skips: nothing in it but blanks, and no operator behind it.
 bool is_empty_operator_row(const OperatorEntry& entry);
 // Why the rows cannot be saved, naming the first row at fault; empty when they can be.
 std::string check_operators(const std::vector<OperatorEntry>& entries);
-// Replaces every operator whose rights are not "管理员" by `entries` (status "正常"), in one
-// transaction: either all are stored or nothing changes. Gives the stored hash of each entry, in
-// order; nothing when the save failed. Call check_operators first.
-std::optional<std::vector<std::string>> store_operators(common::DatabasePair& db,
-                                                        const std::vector<OperatorEntry>& entries);
+
+struct OperatorsSaved {
+  enum class Outcome {
+    stored,
+    failed,            // a read or write failed: nothing changed
+    no_administrator,  // the office has no administrator yet: nothing stored
+    operator_gone,     // the operator of `gone_row` was deleted elsewhere and no password typed
+  };
+  Outcome outcome = Outcome::failed;
+  std::vector<long long> ids;  // stored: the id of each entry, in order
+  int gone_row = 0;
+};
+// Makes the operators whose rights are not "管理员" those of `entries` (status "正常"), in one
+// transaction: either all are stored or nothing changes. Operators loaded into the grid keep their
+// rows (and their passwords, unless one is typed); operators no longer in the grid are deleted;
+// rows typed in are added. Call check_operators first.
+[[nodiscard]] OperatorsSaved store_operators(common::DatabasePair& db, const std::vector<OperatorEntry>& entries);
+
+// True when an operator with the rights "管理员" exists, false when none does; nothing when the
+// table cannot be read. Without one nobody could administer the office.
+std::optional<bool> has_administrator(platform::Recordset& recordset);
 
 // ---- mail server (服务器) ------------------------------------------------------------------------
 

@@ -139,7 +139,7 @@ bool settings_window::eventFilter(QObject* watched, QEvent* event) {
 void settings_window::mask_password_rows(int from) {
   platform::Grid* g = 高级表格2;
   if (from < g->grid_row_count()) g->mask_region(from, password_column, g->grid_row_count() - 1, password_column);
-  operator_hashes_.resize(g->grid_row_count());
+  operator_ids_.resize(g->grid_row_count());
 }
 
 void settings_window::fill_operator_tab() {
@@ -165,7 +165,7 @@ bool settings_window::load_operator_rows() {
     for (int c = 0; c < operator_columns && !typed; ++c) typed = !g->get_cell(r, c).isEmpty();
   if (typed && n > 0) {
     g->insert_grid_rows(1, n);
-    operator_hashes_.insert(operator_hashes_.begin() + 1, n, std::string());
+    operator_ids_.insert(operator_ids_.begin() + 1, n, 0);
     mask_password_rows(1);
   } else if (n > operator_grid_rows - 2) {
     // One row per operator, the header above them and always an empty row below.
@@ -178,7 +178,7 @@ bool settings_window::load_operator_rows() {
     g->set_cell(i, 0, q(op.name));
     g->set_cell(i, 1, q(op.position));
     g->set_cell(i, 2, q(op.rights));
-    operator_hashes_[i] = op.password_hash;  // the cell stays empty: no hash is shown
+    operator_ids_[i] = op.id;  // the password cell stays empty: no password is shown
   }
   operators_loaded_ = true;
   return true;
@@ -218,8 +218,8 @@ void settings_window::delete_operator_row() {
   if (platform::show_message("真的删除此项〔不可恢复！）？", platform::MB_QUESTION, "询问？") != platform::ANSWER_YES)
     return;
   g->delete_grid_row(r);
-  operator_hashes_.erase(operator_hashes_.begin() + r);
-  operator_hashes_.resize(g->grid_row_count());
+  operator_ids_.erase(operator_ids_.begin() + r);
+  operator_ids_.resize(g->grid_row_count());
 }
 
 void settings_window::save_operators() {
@@ -231,11 +231,11 @@ void settings_window::save_operators() {
     return;
   }
   platform::Grid* g = 高级表格2;
-  operator_hashes_.resize(g->grid_row_count());
+  operator_ids_.resize(g->grid_row_count());
   std::vector<OperatorEntry> entries;
   for (int r = 1; r < g->grid_row_count(); ++r) {
     OperatorEntry e{r, s(g->get_cell(r, 0)), s(g->get_cell(r, 1)), s(g->get_cell(r, 2)),
-                    s(g->get_cell(r, password_column)), operator_hashes_[r]};
+                    s(g->get_cell(r, password_column)), operator_ids_[r]};
     if (!is_empty_operator_row(e)) entries.push_back(std::move(e));
   }
   if (const std::string why = check_operators(entries); !why.empty()) {
@@ -243,15 +243,21 @@ void settings_window::save_operators() {
     refuse(q(why));
     return;
   }
-  const auto hashes = store_operators(program_.database, entries);
+  const OperatorsSaved saved = store_operators(program_.database, entries);
   标签3->hide_busy();
-  if (!hashes) {
-    refuse("数据保存失败！");
-    return;
+  switch (saved.outcome) {
+    case OperatorsSaved::Outcome::stored: break;
+    case OperatorsSaved::Outcome::no_administrator: refuse("请先完成初始化！"); return;
+    case OperatorsSaved::Outcome::operator_gone:
+      // The row is one typed in from now on: it is stored again only with a password typed for it.
+      operator_ids_[saved.gone_row] = 0;
+      refuse(q("第" + std::to_string(saved.gone_row) + "行的操作者已被删除！如要保留，请输入其口令。"));
+      return;
+    case OperatorsSaved::Outcome::failed: refuse("数据保存失败！"); return;
   }
   // The typed passwords are stored now: their cells are emptied like those of the loaded rows.
   for (std::size_t i = 0; i < entries.size(); ++i) {
-    operator_hashes_[entries[i].grid_row] = (*hashes)[i];
+    operator_ids_[entries[i].grid_row] = saved.ids[i];
     g->set_cell(entries[i].grid_row, password_column, {});
   }
   inform("数据已保存！");
@@ -327,15 +333,21 @@ void settings_window::test_mail_server() {
   platform::refresh_display(标签10);
   using platform::trim_text;
   int result = 0;
+  bool login_unchecked = false;
   // The boxes as typed, saved or not.
   if (const std::optional<int> port = mail_port(s(编辑框2->text()))) {
     platform::MailClient client;
-    result = client.connect_mail_server(trim_text(s(编辑框1->text())), *port, trim_text(s(编辑框3->text())),
-                                        trim_text(s(编辑框4->text())), mail_test_wait_ms);
+    const std::string user = trim_text(s(编辑框3->text()));
+    result = client.connect_mail_server(trim_text(s(编辑框1->text())), *port, user, trim_text(s(编辑框4->text())),
+                                        mail_test_wait_ms);
+    login_unchecked = result == 1 && !user.empty() && !client.logged_in();
     client.disconnect_mail_server();
   }
   标签10->hide_busy();
-  if (result == 1)
+  if (login_unchecked)
+    // A server that offers no login is reached without one: the typed password proves nothing.
+    platform::show_message("发信服务器不接受登陆，用户名和口令未经检测！", platform::MB_WARNING, "提示：");
+  else if (result == 1)
     platform::show_message("发信服务器测试正常！", platform::MB_INFORMATION, "成功！");
   else
     platform::show_message("发信服务器测试失败！", platform::MB_ERROR, "失败！");

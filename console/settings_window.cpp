@@ -9,6 +9,7 @@
 #include "console/hublo.h"
 #include "console/login_window.h"
 #include "console/office_data.h"
+#include "console/settings_data.h"
 #include "console/settings_tabs.h"
 #include "platform/messages.h"
 #include "platform/text.h"
@@ -85,6 +86,8 @@ settings_window::settings_window(Hublo& program, QWidget* parent)
   on_close_requested = [this] { close_settings_window(); };
   on_created = [this] { on_settings_created(); };
 }
+
+bool settings_window::setting_up() const { return program_.login && program_.login->isVisible(); }
 
 void settings_window::on_settings_created() {
   program_.open_child = 1;
@@ -167,14 +170,18 @@ void settings_window::save_office_identity() {
 
 void settings_window::close_settings_window() {
   int count = -1;
-  if (common::open_database(program_.database, common::mode_read_write))
+  // The set-up over the login also needs the administrator: the login would only run it again.
+  std::optional<bool> administrator = true;
+  if (common::open_database(program_.database, common::mode_read_write)) {
     count = office_identity_count(program_.database.recordset);
-  if (count == 1) {
+    if (setting_up()) administrator = has_administrator(program_.database.recordset);
+  }
+  if (count == 1 && administrator == true) {
     program_.open_child = 0;
     platform::destroy_window(this);
     return;
   }
-  if (count < 0) {
+  if (count < 0 || !administrator.has_value()) {
     // Not read (another machine holds the file, or it cannot be opened): that says nothing about
     // the set-up, so the program stays as it is.
     refuse("数据库没有连接！");
@@ -252,8 +259,8 @@ void settings_window::save_journal_parameters() {
   }
   inform("已保存！");
 
-  // During the first-run set-up (the login still on screen) the save logs the administrator in.
-  if (program_.login && program_.login->isVisible()) {
+  // During the first-run set-up the save logs the administrator in.
+  if (setting_up()) {
     program_.current_operator = s(高级表格1->get_cell(identity_admin_row, 1));
     program_.current_rights = common::schema::rights_administrator;
     program_.login->hide();

@@ -89,6 +89,8 @@ class settings_window : public platform::Window {
 
  private:
   void on_settings_created();
+  // Opened by the login for the first-run set-up (the login still on screen).
+  bool setting_up() const;
   void build_operator_tab();
   void build_server_tab();
   void build_maintenance_tab();
@@ -114,9 +116,9 @@ class settings_window : public platform::Window {
   // The operators were read into 高级表格2: the grid is loaded once per window, and only a loaded
   // grid may replace the stored operators.
   bool operators_loaded_ = false;
-  // Per row of 高级表格2, the stored password hash of the operator it was loaded as (never shown);
-  // it moves with its row when rows above are deleted.
-  std::vector<std::string> operator_hashes_;
+  // Per row of 高级表格2, the id of the operator it was loaded as (0 for a row typed in); it moves
+  // with its row when rows above are deleted.
+  std::vector<long long> operator_ids_;
 };
 
 }  // namespace console

@@ -114,10 +114,10 @@ MailLetter mail_letter(std::string_view number, std::string_view text) {
 
 bool record_sent_letter(platform::Recordset& rs, SentBy method, const std::string& recipient,
                         const std::string& kind_label, const std::string& text,
-                        const std::string& replier) {
+                        const std::string& replier, const std::optional<platform::DateTime>& when) {
   namespace f = common::schema::t_fxjl;
   bool ok = rs.open_recordset(f::table, "mid=0") && rs.add_record() &&
-            rs.write_date_field(f::mrq, platform::current_time(), false) &&
+            rs.write_date_field(f::mrq, when.value_or(platform::current_time()), false) &&
             rs.write_field(f::recipient, recipient) && rs.write_field(f::letter_kind_text, kind_label) &&
             rs.write_field(f::letter_text, text) && rs.write_field(f::replier, replier) &&
             rs.write_field(f::reply_method, method == SentBy::email ? common::schema::method_email

@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/dates.h"
+
 namespace platform {
 class PrinterUnit;
 class Recordset;
@@ -46,13 +48,15 @@ struct MailLetter {
 };
 MailLetter mail_letter(std::string_view number, std::string_view text);
 
-// A sent_letter row of t_fxjl through `recordset` (its open set is replaced and closed): mrq now,
-// the recipient, kind label, text, replier and method. The row is added to the empty set "mid=0",
-// so that storing it reads none of the log. False when the row was not stored.
+// A sent_letter row of t_fxjl through `recordset` (its open set is replaced and closed): mrq now
+// (or `when`, for a row written later than its letter went), the recipient, kind label, text,
+// replier and method. The row is added to the empty set "mid=0", so that storing it reads none of
+// the log. False when the row was not stored.
 enum class SentBy { email, post };
 bool record_sent_letter(platform::Recordset& recordset, SentBy method, const std::string& recipient,
                         const std::string& kind_label, const std::string& text,
-                        const std::string& replier);
+                        const std::string& replier,
+                        const std::optional<platform::DateTime>& when = std::nullopt);
 
 // The letters that a run which died had logged in t_fxjl but not yet removed: a listed letter is
 // one of them when the log holds a row with its recipient, its kind label and the text that was

@@ -4,11 +4,13 @@
 
 #include "common/pending_letters.h"
 #include "common/usage_log.h"
+#include "correspondence/letter_claims.h"
 #include "correspondence/letters.h"
 #include "platform/files.h"
 #include "platform/mail.h"
 #include "platform/messages.h"
 #include "platform/program.h"
+#include "platform/text.h"
 
 namespace correspondence {
 namespace {
@@ -18,6 +20,11 @@ std::string s(const QString& q) { return q.toStdString(); }
 
 // Letters the handlers found gone (e-mailed, confirmed or deleted from another machine meanwhile).
 const QString gone_caption = QStringLiteral("以下编号的信件已不存在，未作处理：");
+// A mail whose row the log cannot take could be sent again: no mail goes without it.
+const QString log_not_writable = QStringLiteral("数据库无法写入，信件没有发出！");
+const QString mailed_not_logged =
+    QStringLiteral("以下编号的邮件已发出，但发信记录暂时无法保存，将在下次处理信件时补记：");
+const QString mailed_and_logged = QStringLiteral("以下编号的信件已发出并登记，现已移出待处理信件：");
 
 QString numbered(const QString& caption, const QStringList& numbers) {
   QString text = caption;
@@ -148,6 +155,9 @@ void pending_letters_window::load_pending_letters() {
     closed_ = true;
     platform::end_program(0);
   }
+  // Letters can still be read, edited and printed; sending and confirming say so again.
+  if (database_.connection.read_only())
+    platform::show_message("数据库无法写入，信件不能发出或登记！", platform::MB_ERROR, "提示：");
   common::append_usage_row(database_.recordset, current_operator_, "",
                            common::usage_actions::pending_letters);
   database_.recordset.close_recordset();
@@ -167,8 +177,11 @@ void pending_letters_window::load_pending_letters() {
   const char* titles[] = {"选择", "编号", "类别", "收信人"};
   for (int c = 0; c < 4; ++c) g->set_cell(0, c, titles[c]);
 
-  // A run that died between logging a letter and removing its file left it pending: it is
-  // completed now, before anything is listed or sent, so that it is never sent twice.
+  // Letters that runs which died had claimed go back to the pending letters, or, when they were
+  // mailed, get their log rows. A run that died between logging a letter and removing its file left
+  // it pending: it is completed now, before anything is listed or sent, so that it is never sent
+  // twice.
+  const SettledClaims settled = settle_letter_claims(database_, true);
   std::vector<ListedLetter> letters = list_pending_letters();
   const auto logged = complete_logged_letters(database_.recordset, letters);
   if (!logged) {
@@ -203,13 +216,16 @@ void pending_letters_window::load_pending_letters() {
     for (const std::string& n : list) out << q(n);
     return out;
   };
-  if (!logged->removed.empty())
-    platform::show_message(numbered("以下编号的信件已发出并登记，现已移出待处理信件：", numbers(logged->removed)),
+  const QStringList completed = numbers(settled.completed) + numbers(logged->removed);
+  const QStringList kept = numbers(settled.kept) + numbers(logged->kept);
+  if (!completed.isEmpty())
+    platform::show_message(numbered(mailed_and_logged, completed), platform::MB_INFORMATION, "提示：");
+  if (!kept.isEmpty())
+    platform::show_message(numbered("以下编号的信件已发出并登记，但信件文件无法删除，本次不再处理：", kept),
                            platform::MB_INFORMATION, "提示：");
-  if (!logged->kept.empty())
-    platform::show_message(numbered("以下编号的信件已发出并登记，但信件文件无法删除，本次不再处理：",
-                                    numbers(logged->kept)),
-                           platform::MB_INFORMATION, "提示：");
+  if (!settled.due.empty())
+    platform::show_message(numbered(mailed_not_logged, numbers(settled.due)), platform::MB_INFORMATION,
+                           "提示：");
   if (g->grid_row_count() < 2) {
     platform::show_message("没有待处理信件！", platform::MB_INFORMATION, "提示：");
     close_pending_letters();
@@ -321,6 +337,62 @@ void pending_letters_window::delete_ticked_letters() {
 
 // ---- e-mail ----------------------------------------------------------------------------------------
 
+pending_letters_window::MailOutcome pending_letters_window::mail_one_letter(
+    platform::MailClient& mail, const std::string& sender, const QString& number, int row, QString& why) {
+  const std::string n = s(number);
+  const auto pending = read_letter(n);
+  if (!pending) return MailOutcome::gone;  // sent or confirmed from another machine meanwhile
+  if (!common::is_mailable(first_line(*pending))) return MailOutcome::no_address;
+  // Only the machine whose claim succeeds mails it; the others find it gone.
+  switch (claim_letter(n)) {
+    case Claim::gone: return MailOutcome::gone;
+    case Claim::refused: return MailOutcome::not_sent;
+    case Claim::claimed: break;
+  }
+  const auto give_back = [&](MailOutcome outcome) {
+    release_letter(n);
+    return outcome;
+  };
+  // What is mailed is the claimed file as it is now.
+  const auto bytes = platform::read_whole_file(claimed_letter_path(n));
+  if (!bytes) return give_back(MailOutcome::not_sent);
+  if (!platform::is_gbk_text(*bytes)) {
+    why = "信件不是GBK编码";
+    return give_back(MailOutcome::refused);
+  }
+  const MailLetter letter = mail_letter(n, platform::from_gbk(*bytes));
+  if (!common::is_mailable(letter.address)) return give_back(MailOutcome::no_address);
+  mail.clear_attachments();
+  if (!letter.attachment.empty()) {
+    // Only a file of the office's folders, and none of its own data, goes out with a letter.
+    const auto file = common::attachment_file(letter.attachment);
+    if (!file || !mail.add_attachment(*file)) {
+      why = "附件" + q(letter.attachment) + "无法发送";
+      return give_back(MailOutcome::refused);
+    }
+  }
+  // Everything the log row needs is at hand, and beside the letter, before the mail goes, so that
+  // the row is stored the moment the server has accepted it, or later from that file.
+  const DueRow due{platform::current_time(), s(高级表格1->get_cell(row, 3)), s(高级表格1->get_cell(row, 2)),
+                   letter.body, current_operator_};
+  if (!prepare_due_row(n, due)) return give_back(MailOutcome::not_sent);
+  if (!mail.send_mail(letter.subject, letter.body, letter.address, "", "", sender, "").empty()) {
+    drop_due_row(n);
+    return give_back(MailOutcome::not_sent);
+  }
+  platform::crash_point("lettrin-mail-accepted");
+  mark_mailed(n);
+  auto log = [&] {
+    return record_sent_letter(database_.recordset, SentBy::email, due.recipient, due.kind_label, due.text,
+                              due.replier);
+  };
+  // Once more when the first try found the database locked: the wait starts again.
+  if (!log() && !log()) return MailOutcome::sent_not_logged;
+  platform::crash_point("lettrin-mail-logged");
+  // The file goes only once its log row is stored.
+  return finish_letter(n, *bytes) ? MailOutcome::sent : MailOutcome::sent_not_removed;
+}
+
 void pending_letters_window::reply_by_mail() {
   标签2->show_busy("正在准备回复电子邮件……");
   gather_ticked_letters();
@@ -328,6 +400,13 @@ void pending_letters_window::reply_by_mail() {
   if (n == 0) {
     标签2->hide_busy();
     message("没有选择需要回复的邮件！");
+    return;
+  }
+  // Before the first mail: the log takes rows, and letters mailed by earlier runs whose rows were
+  // still due get them now.
+  if (!sent_log_writable(database_) || !settle_letter_claims(database_, false).due.empty()) {
+    标签2->hide_busy();
+    message(log_not_writable, platform::MB_ERROR);
     return;
   }
   标签2->show_busy("正在连接邮件服务器……");
@@ -350,74 +429,66 @@ void pending_letters_window::reply_by_mail() {
   进度条1->show();
   platform::refresh_display(进度条1);
 
-  QStringList gone, unrecorded, undeleted;
+  QStringList gone, not_logged, not_removed, refused;
+  // A mail whose row could not be stored: the log has failed, and the letters after it wait.
+  bool log_failed = false;
   int i = 0;
   for (int k = 1; k <= n; ++k) {
     const QString number = 回复邮件列表->list_item_text(i);
     标签2->show_busy("邮件" + number + "回复中……");
-    const auto text = read_letter(s(number));
     const int row = find_letter_row(number);
-    if (!text) {
-      // Sent or confirmed from another machine meanwhile: no longer pending here either.
-      gone << number;
-      if (row > 0) remove_letter_row(row);
-      回复邮件列表->list_delete_item(i);
-    } else if (const MailLetter letter = mail_letter(s(number), *text);
-               !common::is_mailable(letter.address)) {
-      ++i;
-    } else {
-      // Everything the log row needs is at hand before the mail goes, so that the row is stored
-      // the moment the server has accepted it.
-      const std::string kind = s(高级表格1->get_cell(row, 2));
-      const std::string recipient = s(高级表格1->get_cell(row, 3));
-      mail.clear_attachments();
-      // A named attachment that cannot be read fails the letter rather than sending it without.
-      std::string result = "attachment";
-      if (mail.add_attachment(letter.attachment))
-        result = mail.send_mail(letter.subject, letter.body, letter.address, "", "", settings.sender, "");
-      if (result.empty()) {
-        platform::crash_point("lettrin-mail-accepted");
-        auto log = [&] {
-          return record_sent_letter(database_.recordset, SentBy::email, recipient, kind, letter.body,
-                                    current_operator_);
-        };
-        // Once more when the first try found the database locked: the wait starts again.
-        if (log() || log()) {
-          platform::crash_point("lettrin-mail-logged");
-          // The file goes only once its log row is stored.
-          if (common::remove_letter(s(number))) {
-            if (row > 0) remove_letter_row(row);
-          } else {
-            undeleted << number;
-            leave_out(number);
-          }
-        } else {
-          // Mailed but not logged: the file stays (nothing is lost), but this run never mails it
-          // again.
-          unrecorded << number;
-          leave_out(number);
-        }
-        回复邮件列表->list_delete_item(i);
-        标签2->show_busy("邮件" + number + "成功发送！");
-      } else {
+    QString why;
+    const MailOutcome outcome =
+        log_failed ? MailOutcome::not_sent : mail_one_letter(mail, settings.sender, number, row, why);
+    switch (outcome) {
+      case MailOutcome::no_address:
+        ++i;
+        break;
+      case MailOutcome::not_sent:
         ++i;
         标签2->show_busy("邮件" + number + "发送失败！");
-      }
+        break;
+      case MailOutcome::refused:
+        // Stays pending and ticked; named with its reason rather than among the failed.
+        refused << number + "（" + why + "）";
+        回复邮件列表->list_delete_item(i);
+        break;
+      case MailOutcome::gone:
+        gone << number;
+        if (row > 0) remove_letter_row(row);
+        回复邮件列表->list_delete_item(i);
+        break;
+      case MailOutcome::sent_not_logged:
+        // Mailed, its row due beside it: no longer pending here or anywhere.
+        log_failed = true;
+        not_logged << number;
+        [[fallthrough]];
+      case MailOutcome::sent:
+        if (row > 0) remove_letter_row(row);
+        回复邮件列表->list_delete_item(i);
+        标签2->show_busy("邮件" + number + "成功发送！");
+        break;
+      case MailOutcome::sent_not_removed:
+        not_removed << number;
+        leave_out(number);
+        回复邮件列表->list_delete_item(i);
+        标签2->show_busy("邮件" + number + "成功发送！");
+        break;
     }
     进度条1->set_position(k * 100 / n);
     platform::refresh_display(进度条1);
   }
   标签2->hide_busy();
   进度条1->hide();
-  if (回复邮件列表->list_item_count() == 0 && unrecorded.isEmpty() && undeleted.isEmpty() &&
-      gone.isEmpty())
+  if (回复邮件列表->list_item_count() == 0 && not_logged.isEmpty() && not_removed.isEmpty() &&
+      gone.isEmpty() && refused.isEmpty())
     message("邮件处理完毕！");
   else if (回复邮件列表->list_item_count() > 0)
     message(numbered("以下编号的邮件发送不成功：", 回复邮件列表->items()));
-  if (!unrecorded.isEmpty())
-    message(numbered("以下编号的邮件已发出，但发信记录保存失败，信件仍保留：", unrecorded));
-  if (!undeleted.isEmpty())
-    message(numbered("以下编号的邮件已发出并登记，但信件文件无法删除：", undeleted));
+  if (!refused.isEmpty()) message(numbered("以下编号的信件无法发送，仍保留：", refused));
+  if (!not_logged.isEmpty()) message(numbered(mailed_not_logged, not_logged));
+  if (!not_removed.isEmpty())
+    message(numbered("以下编号的邮件已发出并登记，但信件文件无法删除：", not_removed));
   tell_gone(gone);
   mail.disconnect_mail_server();
 }
@@ -458,21 +529,25 @@ void pending_letters_window::confirm_posted_letters() {
       continue;
     }
     const QString number = 高级表格1->get_cell(r, 1);
-    const auto text = read_letter(s(number));
-    if (!text) {
+    // Only the machine whose claim succeeds logs it.
+    const Claim claim = claim_letter(s(number));
+    if (claim == Claim::gone) {
       // Confirmed or sent from another machine: never logged here with an empty text.
       gone << number;
       remove_letter_row(r);
       continue;
     }
-    if (!record_sent_letter(database_.recordset, SentBy::post, s(高级表格1->get_cell(r, 3)),
-                            s(高级表格1->get_cell(r, 2)), *text, current_operator_)) {
+    const auto bytes =
+        claim == Claim::claimed ? platform::read_whole_file(claimed_letter_path(s(number))) : std::nullopt;
+    if (!bytes || !record_sent_letter(database_.recordset, SentBy::post, s(高级表格1->get_cell(r, 3)),
+                                      s(高级表格1->get_cell(r, 2)), platform::from_gbk(*bytes), current_operator_)) {
+      if (claim == Claim::claimed) release_letter(s(number));
       unrecorded << number;  // stays listed, ticked and in tmp\ for another try
       ++r;
       continue;
     }
     platform::crash_point("lettrin-post-logged");
-    if (common::remove_letter(s(number))) {
+    if (finish_letter(s(number), *bytes)) {
       remove_letter_row(r);
     } else {
       undeleted << number;

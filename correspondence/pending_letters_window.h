@@ -10,6 +10,10 @@
 #include "platform/messages.h"
 #include "platform/printing.h"
 
+namespace platform {
+class MailClient;
+}
+
 namespace correspondence {
 
 // The letters waiting in tmp\ to be e-mailed, printed, confirmed or deleted, one editor for the
@@ -49,6 +53,8 @@ class pending_letters_window : public platform::Window {
   platform::PrinterUnit 打印机1;
 
   const std::string& current_letter_file() const { return current_letter_file_; }
+  // The window's database pair (tests give it a short lock time-out).
+  common::DatabasePair& database() { return database_; }
 
  private:
   int message(const QString& text, int flags = platform::MB_INFORMATION,
@@ -66,6 +72,11 @@ class pending_letters_window : public platform::Window {
   // 确认回复 and 自动打印.
   void leave_out(const QString& number);
   void tell_gone(const QStringList& numbers);
+  // One letter of 回复: claimed, checked, mailed and logged. `why` says why a letter that cannot be
+  // sent as it stands was refused.
+  enum class MailOutcome { sent, sent_not_removed, sent_not_logged, not_sent, no_address, refused, gone };
+  MailOutcome mail_one_letter(platform::MailClient& mail, const std::string& sender,
+                              const QString& number, int row, QString& why);
 
   std::string current_operator_;
   std::string current_letter_file_;

@@ -264,6 +264,10 @@ void fee_window::on_fee_window_closing() {
 }
 
 void fee_window::closeEvent(QCloseEvent* event) {
+  if (platform::close_waits_for_message_box(this)) {
+    event->ignore();
+    return;
+  }
   on_fee_window_closing();
   event->accept();
 }

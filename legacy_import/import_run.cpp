@@ -46,6 +46,16 @@ const char* listing_caption(DataKind kind) {
   return "";
 }
 
+// Every path of the import lies under the old folder, which the operator chose on this machine: a
+// "\" in it is part of a name, never a separator of the office's Windows machines.
+platform::NativePath local(const std::string& path) { return {path}; }
+
+std::optional<std::string> find_ignoring_case(const std::string& path) {
+  auto found = platform::find_path_ignoring_case(local(path));
+  if (!found) return std::nullopt;
+  return std::move(found->path);
+}
+
 std::string file_name_of(const std::string& path) {
   const std::size_t slash = path.rfind('/');
   return slash == std::string::npos ? path : path.substr(slash + 1);
@@ -81,12 +91,12 @@ class Importer {
   }
   // The old file at `relative` ("sy/fy.sy"), found whatever the letter case of its components.
   std::optional<std::string> old_file(const std::string& relative) const {
-    return platform::find_path_ignoring_case(old_folder_ + relative);
+    return find_ignoring_case(old_folder_ + relative);
   }
   // A file that is there but cannot be read contributes no line; the run goes on without it and
   // the closing message names it, so that a run that missed data never reads as complete.
   std::optional<std::vector<std::string>> read_lines(const std::string& path) {
-    auto lines = platform::read_raw_lines(path);
+    auto lines = platform::read_raw_lines(local(path));
     if (!lines) result.unreadable.push_back(path);
     return lines;
   }
@@ -202,7 +212,7 @@ bool Importer::import_mail_server() {
   if (!path) return true;
   // The file opens only with this machine's number; the key is built here and kept nowhere.
   const auto number = platform::machine_number();
-  const auto plain = number ? platform::open_encrypted_file(*path, platform::to_text(
+  const auto plain = number ? platform::open_encrypted_file(local(*path), platform::to_text(
                                                                        static_cast<long long>(*number)))
                             : std::nullopt;
   const auto lines = plain ? platform::split_raw_lines(*plain) : std::vector<std::string>{};
@@ -273,9 +283,9 @@ bool Importer::import_manuscript_files(const std::vector<std::string>& files) {
     display_.select_file(int(i));
     // The whole file is laid out before its first row is written.
     std::deque<ManuscriptRow> rows;
-    display_.set_bar_maximum(platform::file_size(files[i]).value_or(0));
+    display_.set_bar_maximum(platform::file_size(local(files[i])).value_or(0));
     display_.set_bar_position(0);
-    platform::RawLineReader reader(files[i]);
+    platform::RawLineReader reader(local(files[i]));
     if (!reader.is_open()) result.unreadable.push_back(files[i]);
     while (reader.is_open() && !reader.at_end()) {
       const std::string line = reader.read_line();
@@ -323,7 +333,7 @@ bool Importer::import_contents_files(const std::vector<std::string>& files) {
     const std::vector<std::string> numbers =
         contents_numbers(read_lines(files[i]).value_or(std::vector<std::string>{}));
     const std::string folder = files[i].substr(0, files[i].size() - name.size());
-    const auto companion = platform::find_path_ignoring_case(folder + companion_name(name));
+    const auto companion = find_ignoring_case(folder + companion_name(name));
     const auto companion_lines = companion ? read_lines(*companion) : std::nullopt;
     if (!issue_code || !companion_lines) {
       ++issues.skipped;  // no issue to name, or nothing to place its numbers: nothing is written
@@ -382,7 +392,7 @@ bool Importer::import_fee_files(const std::vector<std::string>& files, DataKind 
   display_.set_bar_maximum(std::int64_t(gathered.size()));
   for (std::size_t k = 0; k < gathered.size(); ++k) {
     const OldFee fee = parse_fee_line(gathered[k]);
-    if (platform::trim_text(fee.number).empty()) {
+    if (!is_whole_fee_line(fee)) {
       ++counts.skipped;
     } else {
       // One row per manuscript, direction and fee kind: fees of other kinds, the fee program's
@@ -407,9 +417,9 @@ bool Importer::import_fee_files(const std::vector<std::string>& files, DataKind 
 
 std::vector<std::string> list_data_files(const std::string& old_folder, DataKind kind) {
   std::vector<std::string> paths;
-  const auto dat = platform::find_path_ignoring_case(old_folder + "dat");
-  if (!dat || !platform::is_directory(*dat)) return paths;
-  for (const std::string& name : platform::find_files(*dat + "/" + pattern_of(kind)))
+  const auto dat = find_ignoring_case(old_folder + "dat");
+  if (!dat || !platform::is_directory(local(*dat))) return paths;
+  for (const std::string& name : platform::find_files(local(*dat + "/" + pattern_of(kind))))
     paths.push_back(*dat + "/" + name);
   return paths;
 }

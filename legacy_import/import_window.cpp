@@ -3,6 +3,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QPointer>
+#include <QRegion>
 #include <climits>
 
 #include "platform/messages.h"
@@ -12,8 +13,11 @@ namespace legacy_import {
 namespace {
 
 const char* const kTitle = "提示：";
-// A caption that changes per row is painted at most this often.
-constexpr qint64 kCaptionPaintMs = 40;
+// The bar and a caption that changes per row are painted at most this often: often enough to look
+// smooth, rarely enough that painting costs the run little.
+constexpr qint64 kPaintMs = 40;
+
+bool painted_lately(const QElapsedTimer& painted) { return painted.isValid() && painted.elapsed() < kPaintMs; }
 
 template <class Control, class... Args>
 Control* place(const QString& name, QWidget* parent, QRect at, Args&&... args) {
@@ -129,13 +133,18 @@ void import_window::show_status(bool visible) {
 }
 
 void import_window::set_caption(const std::string& caption, bool per_row) {
+  if (per_row) {
+    row_caption_ = caption;
+    paint_rows_when_due();
+    return;
+  }
+  row_caption_.clear();
   标签2->setText(QString::fromStdString(caption));
-  if (per_row && caption_painted_.isValid() && caption_painted_.elapsed() < kCaptionPaintMs) return;
   platform::refresh_display(标签2);
-  caption_painted_.start();
 }
 
 void import_window::show_bar(bool visible) {
+  if (visible) sync_bar();
   进度条1->setVisible(visible);
   if (visible) 进度条1->raise();
   platform::refresh_display(分组框2);
@@ -145,16 +154,38 @@ void import_window::set_bar_maximum(std::int64_t maximum) {
   bar_shift_ = 0;
   while ((maximum >> bar_shift_) > INT_MAX) ++bar_shift_;
   进度条1->set_maximum(int(maximum >> bar_shift_));
+  sync_bar();
   bar_pixels_ = -1;
 }
 
 void import_window::set_bar_position(std::int64_t position) {
-  进度条1->set_position(int(std::min<std::int64_t>(position >> bar_shift_, INT_MAX)));
+  bar_position_ = position;
+  paint_rows_when_due();
+}
+
+// The rows between two paints never reach the screen: their captions and positions are only kept
+// here, and the last of them shown when a paint is due, the status line and the bar in one go.
+void import_window::paint_rows_when_due() {
+  if (painted_lately(rows_painted_)) return;
+  rows_painted_.start();
+  QRegion changed;
+  if (!row_caption_.empty()) {
+    标签2->setText(QString::fromStdString(row_caption_));
+    row_caption_.clear();
+    changed += 标签2->geometry();
+  }
+  sync_bar();
   const int maximum = 进度条1->maximum_value();
   const int pixels = maximum > 0 ? int(std::int64_t(进度条1->position()) * 进度条1->width() / maximum) : 0;
-  if (pixels == bar_pixels_) return;
-  bar_pixels_ = pixels;
-  platform::refresh_display(进度条1);
+  if (pixels != bar_pixels_) {
+    bar_pixels_ = pixels;
+    changed += 进度条1->geometry();
+  }
+  if (!changed.isEmpty()) 分组框2->repaint(changed);
+}
+
+void import_window::sync_bar() {
+  进度条1->set_position(int(std::min<std::int64_t>(bar_position_ >> bar_shift_, INT_MAX)));
 }
 
 void import_window::list_files(const std::vector<std::string>& paths) {

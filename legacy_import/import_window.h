@@ -62,14 +62,18 @@ class import_window : public platform::Window, private ImportDisplay {
   void set_bar_position(std::int64_t position) override;
   void list_files(const std::vector<std::string>& paths) override;
   void select_file(int index) override;
+  void sync_bar();  // 进度条1 takes the run's latest position
+  void paint_rows_when_due();
 
   std::string old_folder_;
   common::DatabasePair database_{common::Program::migrel};
-  // Repaints while rows go by: the bar when its filled width changes, a per-row caption now and
-  // then; everything else at once.
+  // Repaints while rows go by: the bar (when its filled width changed) and a per-row caption, at most
+  // every few tens of milliseconds; everything else at once.
+  std::string row_caption_;  // a row's caption not shown yet
+  std::int64_t bar_position_ = 0;
   int bar_shift_ = 0;  // positions are divided by 2^shift to fit the bar's range
   int bar_pixels_ = -1;
-  QElapsedTimer caption_painted_;
+  QElapsedTimer rows_painted_;
 };
 
 }  // namespace legacy_import

@@ -131,7 +131,7 @@ std::string issue_code_of(const std::string& issue_field) {
   const int at = platform::find_text(issue_field, "年第");
   if (at <= 0) return issue_field;
   const std::string without = platform::replace_bytes(issue_field, at, platform::byte_length("年第"), "");
-  return platform::left_text(without, platform::byte_length(without) - 2);
+  return trim_text(platform::left_text(without, platform::byte_length(without) - 2));
 }
 
 ManuscriptRow lay_out_manuscript(std::string_view raw_line) {
@@ -230,8 +230,15 @@ IssueContents read_issue_contents(const std::vector<std::string>& raw_lines) {
 // ---- fees ------------------------------------------------------------------------------------------------------
 
 OldFee parse_fee_line(std::string_view raw_line) {
-  const std::vector<std::string> f = old_fields(raw_line, 6);
-  return {old_date(f[0]), f[1], f[2], f[3], f[4], f[5]};
+  std::vector<std::string> f = old_fields(raw_line);
+  const std::size_t count = f.size();
+  if (f.size() < 6) f.resize(6);
+  return {old_date(f[0]), f[1], f[2], f[3], f[4], f[5], count};
+}
+
+bool is_whole_fee_line(const OldFee& fee) {
+  // Date, number, author, fee kind and amount; an expense line's handler may be missing.
+  return fee.fields >= 5 && is_manuscript_number(fee.number);
 }
 
 }  // namespace legacy_import

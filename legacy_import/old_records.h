@@ -57,8 +57,8 @@ inline constexpr int manuscript_columns = 21;
 using ManuscriptRow = std::array<std::string, manuscript_columns>;
 // A line of 30 fields; missing fields read as empty, fields past the 30th are ignored.
 ManuscriptRow lay_out_manuscript(std::string_view raw_line);
-// "2012年第03期" -> "201203": the first "年第" removed and the closing character dropped; a text
-// without "年第" as it is.
+// "2012年第03期" -> "201203": the first "年第" removed and the closing character dropped, then
+// trimmed ("2012年第03 期" -> "201203"); a text without "年第" as it is.
 std::string issue_code_of(const std::string& issue_field);
 // Eight ASCII digits.
 bool is_manuscript_number(std::string_view number);
@@ -110,8 +110,12 @@ struct OldFee {
   std::string kind;     // fylb
   std::string amount;   // sl
   std::string handler;  // jbr, expense files only
+  std::size_t fields = 0;  // how many the line has
 };
 // Fields untrimmed (the line itself is trimmed when gathered); missing fields read as empty.
 OldFee parse_fee_line(std::string_view raw_line);
+// A fee line to take: its number is a manuscript number and it reaches the amount. Others are cut
+// lines or no fee line at all (a damaged file).
+bool is_whole_fee_line(const OldFee& fee);
 
 }  // namespace legacy_import

@@ -85,7 +85,14 @@ void letter_format_window::load_letter_template() {
   rs.close_recordset();
   信件内容->set_text(text);
   loaded_kind_ = read ? k : -1;
-  loaded_text_ = text;
+  // The box gives every line one kind of line end; a template edited outside the program may mix
+  // them. Edits are looked for in the text as the box gives it back, so that a template left as it
+  // was asks nothing, and is stored as it was.
+  stored_text_ = text;
+  loaded_text_ = 信件内容->text();
+  // Nothing can be typed over a template that was not read: it could be neither stored nor asked
+  // about. The next kind chosen reads again.
+  信件内容->setReadOnly(!read);
   按钮1->setEnabled(read);
   if (!read) platform::show_message("数据库没有连接！", platform::MB_ERROR, "提示：");
 }
@@ -95,7 +102,8 @@ void letter_format_window::save_letter_template() {
   标签18->show_busy();
   platform::refresh_display(标签18);
   const int k = 信件类别->selected_index();
-  const QString text = 信件内容->text();
+  const QString shown = 信件内容->text();
+  const QString text = shown == loaded_text_ ? stored_text_ : shown;
   auto& rs = main_.database().recordset;
   const bool stored = main_.writable_database() && rs.open_table(common::schema::t_xjys::table) &&
                       rs.record_count() > 0 && rs.write_field(k, text.toStdString()) && rs.update_record();
@@ -105,7 +113,8 @@ void letter_format_window::save_letter_template() {
     platform::show_message("数据保存失败！", platform::MB_ERROR, "提示：");
     return;
   }
-  loaded_text_ = text;
+  loaded_text_ = shown;
+  stored_text_ = text;
   platform::show_message("已保存！", platform::MB_INFORMATION, "提示：");
 }
 

@@ -43,7 +43,8 @@ class letter_format_window : public platform::Window {
 
   manuscript_window& main_;
   int loaded_kind_ = -1;  // the kind whose template the box holds; -1 when none could be read
-  QString loaded_text_;
+  QString stored_text_;  // the template as it is stored
+  QString loaded_text_;  // and as the box gives it back
 };
 
 }  // namespace manuscripts

@@ -21,7 +21,6 @@
 #include "platform/messages.h"
 #include "platform/text.h"
 #include "platform/program.h"
-#include "platform/settings.h"
 
 namespace manuscripts {
 
@@ -286,17 +285,28 @@ void manuscript_window::backup_database() {
 }
 
 void manuscript_window::restore_database() {
-  // Only a copy that is there and sound is offered; the question names when it was made.
-  const auto made = common::backup_copy_time();
-  if (!made || !platform::check_database_file(common::backup_copy_path(),
-                                              platform::setting(platform::settings::database_key))) {
+  // Only a copy that is the office's database is offered, checked once: the copy held open here is
+  // what the question names and what is put back.
+  std::optional<platform::CheckedDatabaseFile> copy;
+  platform::run_busy([&] {
+    copy.emplace(common::open_backup_copy(common::Program::mavrel));
+    return true;
+  });
+  if (!copy->sound() || !copy->written()) {
     platform::show_message("数据恢复失败！", platform::MB_INFORMATION, "提示：");
     return;
   }
-  const QString question = "系统数据将恢复至" + QString::fromStdString(platform::date_time_text(*made)) + "确定吗？";
+  const QString question =
+      "系统数据将恢复至" + QString::fromStdString(platform::date_time_text(*copy->written())) + "确定吗？";
   if (platform::show_message(question, platform::MB_QUESTION, "询问？") != platform::ANSWER_YES) return;
   database_.recordset.close_recordset();
-  const bool restored = platform::run_busy([] { return common::restore_database(common::Program::mavrel); });
+  const bool restored = platform::run_busy([&] { return common::restore_database(*copy); });
+  copy.reset();
+  if (restored && platform::window_exists(registration_)) {
+    // The open sheet follows the restored rows: its queue, its number, its lists.
+    platform::BusyCursor busy;
+    registration_->settle_after_restore();
+  }
   platform::show_message(restored ? "数据恢复成功！" : "数据恢复失败！", platform::MB_INFORMATION, "提示：");
 }
 

@@ -152,12 +152,19 @@ void registration_window::on_registration_window_created() {
   // Parameters that could not be read are not the defaults: the first save reads them again.
   if (!read_numbering()) platform::show_message("数据库没有连接！", platform::MB_ERROR, "提示：");
 
-  fill_list(rs, common::schema::t_lanmu::table, "lmmc", *栏目列表);
-  fill_list(rs, common::schema::t_hangye::table, "hymc", *行业列表);
+  fill_lists();
 
   common::append_usage_row(rs, main_.current_operator(), main_.current_rights(),
                            common::usage_actions::registration_start);
   new_registration_form();
+}
+
+void registration_window::fill_lists() {
+  auto& rs = main_.database().recordset;
+  栏目列表->list_clear();
+  行业列表->list_clear();
+  fill_list(rs, common::schema::t_lanmu::table, "lmmc", *栏目列表);
+  fill_list(rs, common::schema::t_hangye::table, "hymc", *行业列表);
 }
 
 bool registration_window::read_numbering() {
@@ -179,6 +186,7 @@ void registration_window::new_registration_form() {
   registration_mode_ = mode_new;
   fixed_number_.reset();
   receipt_due_ = false;
+  printed_from_toolbar_ = false;
   const platform::DateTime now = platform::current_time();
   const long long proposal =
       propose_number(main_.database().recordset, platform::year_of(now), numbering_);
@@ -276,6 +284,7 @@ void registration_window::print_registration_sheet() {
   const int queued = 打印任务列表->list_find_exact(number);
   if (queued >= 0) 打印任务列表->list_delete_item(queued);
   platform::delete_file(file.path);
+  printed_from_toolbar_ = true;
 }
 
 bool registration_window::print_sheet(const std::string& path, bool preview) {
@@ -334,8 +343,9 @@ void registration_window::save_registration() {
   platform::refresh_display(标签3);
 
   const QString shown_number = cell(0, 1);
-  // What this save wrote under temporary names, and whether the receipt was due and came out.
-  bool sheet_pending = false, receipt_pending = false;
+  // Whether the save was to write the sheet file and receipt, what it wrote under temporary names,
+  // and whether the receipt was due and came out.
+  bool files_due = false, sheet_pending = false, receipt_pending = false;
   std::optional<ReceiptOutcome> receipt;
   SaveResult result;
   if (main_.writable_database() && (numbering_read_ || read_numbering()) && main_.expert_count_known()) {
@@ -355,11 +365,13 @@ void registration_window::save_registration() {
       const std::string number = platform::to_text(fixed);
       高级表格1->set_cell(0, 1, q(number));
       if (new_number) discard_pending_files_of(fixed);
-      // The first save of a number (again after a print took it off the queue) writes the sheet
-      // file and the receipt; a later save writes a receipt that did not come out before.
-      const bool first = 打印任务列表->list_find_item(q(number)) == -1;
-      if (first) sheet_pending = 高级表格1->save_grid(q(pending_file_path(sheet_file_name(number))));
-      if (first || receipt_due_) {
+      // The save that adds the row writes the sheet file and the receipt, and so does the first save
+      // after a print from the toolbar took the number off the queue; a later save writes a receipt
+      // that did not come out before. What the queue holds decides nothing here: after a restore it
+      // may still hold a number that the next manuscript is given.
+      files_due = new_number || printed_from_toolbar_;
+      if (files_due) sheet_pending = 高级表格1->save_grid(q(pending_file_path(sheet_file_name(number))));
+      if (files_due || receipt_due_) {
         receipt = write_receipt_letter(db, {number, values.title, values.first_author, values.email},
                                        pending_file_path(receipt_file_name(number)));
         receipt_pending = receipt == ReceiptOutcome::written;
@@ -393,10 +405,8 @@ void registration_window::save_registration() {
   else if (行业列表->list_find_item(q(values.industry)) == -1)
     行业列表->list_add_item(q(values.industry));
   高级表格1->set_cell(0, 1, q(number));
-  if (打印任务列表->list_find_item(q(number)) == -1) {
-    打印任务列表->list_add_item(q(number));
-    if (!sheet_pending) problems.push_back("登记表文件保存失败！");
-  }
+  if (打印任务列表->list_find_exact(q(number)) == -1) 打印任务列表->list_add_item(q(number));
+  if (files_due && !sheet_pending) problems.push_back("登记表文件保存失败！");
 
   platform::crash_point("before_rename");
   if (sheet_pending && !place_pending_file(sheet_file_name(number))) problems.push_back("登记表文件保存失败！");
@@ -411,8 +421,41 @@ void registration_window::save_registration() {
   标签3->hide_busy();
   registration_mode_ = mode_revise;
   fixed_number_ = result.number;
+  if (files_due) printed_from_toolbar_ = false;
   for (const QString& problem : problems) platform::show_message(problem, platform::MB_WARNING, "提示：");
   platform::show_message("记录已保存！", platform::MB_INFORMATION, "提示：");
+}
+
+void registration_window::settle_after_restore() {
+  auto& rs = main_.database().recordset;
+  // Whether a row has the number; nothing when that could not be read, which settles nothing.
+  auto on_file = [&](const std::string& number) -> std::optional<bool> {
+    if (!rs.open_recordset(gjxx::table, "a_bianhao=?", {number})) return std::nullopt;
+    const bool found = rs.record_count() > 0;
+    rs.close_recordset();
+    return found;
+  };
+  // The queued numbers and the sheet's own (which a print may have taken off the queue).
+  QStringList numbers = 打印任务列表->items();
+  if (fixed_number_ && !numbers.contains(q(platform::to_text(*fixed_number_))))
+    numbers << q(platform::to_text(*fixed_number_));
+  for (const QString& candidate : numbers) {
+    const std::string number = candidate.toStdString();
+    if (on_file(number) != false) continue;
+    if (const int queued = 打印任务列表->list_find_exact(candidate); queued >= 0) 打印任务列表->list_delete_item(queued);
+    platform::delete_file(saved_file_path(sheet_file_name(number)));
+    platform::delete_file(saved_file_path(receipt_file_name(number)));
+    if (fixed_number_ && number == platform::to_text(*fixed_number_)) {
+      registration_mode_ = mode_new;
+      fixed_number_.reset();
+      receipt_due_ = false;
+      printed_from_toolbar_ = false;
+    }
+  }
+  // A sheet not stored shows the number the restored rows propose.
+  if (!fixed_number_)
+    put(0, 1, platform::to_text(propose_number(rs, platform::year_of(platform::current_time()), numbering_)));
+  fill_lists();
 }
 
 // ---- entry aids -------------------------------------------------------------------------------------

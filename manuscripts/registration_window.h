@@ -45,6 +45,12 @@ class registration_window : public platform::Window {
   void new_registration_form();
   void dispatch_registration_toolbar(int index);
   void save_registration();
+  // After the database was restored from the backup copy: the print queue, the sheet's number and
+  // the category and industry lists follow the restored rows. A queued number, or the sheet's own,
+  // that is no longer on file leaves the queue, and its sheet file and receipt go: they describe a
+  // manuscript the data no longer has, under a number the next save may give another. A sheet whose
+  // number went is stored as a new manuscript by its next save.
+  void settle_after_restore();
 
   // Entry aids, run by the sheet's events.
   void on_registration_cursor_moved();
@@ -84,6 +90,7 @@ class registration_window : public platform::Window {
   void fill_from_industry();
   void fill_from_organisation(const std::string& organisation);
   int date_column_width() const;
+  void fill_lists();
   // Reads first_number_of_year and number_step from the journal parameters; false (nothing
   // changed) when the database could not be read.
   bool read_numbering();
@@ -93,6 +100,9 @@ class registration_window : public platform::Window {
   std::optional<long long> fixed_number_;
   // The sheet's receipt did not come out at its first save: the next save writes it.
   bool receipt_due_ = false;
+  // A print from the toolbar took the sheet's number off the queue and deleted its sheet file: the
+  // next save queues it again and writes its sheet file and receipt anew.
+  bool printed_from_toolbar_ = false;
   NumberingParameters numbering_;
   bool numbering_read_ = false;
 };

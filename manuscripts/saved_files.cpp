@@ -1,8 +1,7 @@
 #include "manuscripts/saved_files.h"
 
 #include <algorithm>
-#include <chrono>
-#include <filesystem>
+#include <cctype>
 #include <map>
 
 #include "common/schema.h"
@@ -16,14 +15,6 @@ namespace manuscripts {
 namespace {
 
 constexpr char saving_suffix[] = ".saving";
-
-// This machine as it may stand in a file name: no separator of ours, nothing a path would read.
-std::string machine_tag() {
-  std::string name = platform::machine_identity();
-  for (char& c : name)
-    if (!(std::isalnum(static_cast<unsigned char>(c)) || c == '.' || c == '-')) c = '-';
-  return name;
-}
 
 bool all_digits(std::string_view s) {
   if (s.empty() || s.size() > 18) return false;
@@ -53,24 +44,9 @@ bool piece_of_sheet_file(std::string_view name) {
          });
 }
 
-std::optional<long long> age_in_seconds(const std::string& path) {
-  std::error_code error;
-  const auto written = std::filesystem::last_write_time(platform::native_path(path), error);
-  if (error) return std::nullopt;
-  const auto age = std::filesystem::file_time_type::clock::now() - written;
-  return std::chrono::duration_cast<std::chrono::seconds>(age).count();
-}
-
 bool stale(const std::string& path) {
-  const auto age = age_in_seconds(path);
+  const auto age = platform::file_age_seconds(path);
   return age && *age > stale_after_seconds;
-}
-
-// The save that wrote it cannot be running now: this process (whose own saves are over when it
-// settles files), or a process of this machine that has ended.
-bool writer_gone(const PendingFile& f) {
-  if (f.machine != machine_tag()) return false;
-  return f.pid == platform::process_id() || !platform::process_running(f.pid);
 }
 
 }  // namespace
@@ -83,8 +59,7 @@ std::string saved_file_path(std::string_view final_name) {
 }
 
 std::string pending_file_path(std::string_view final_name) {
-  return platform::native_path("tmp\\." + std::string(final_name) + "~" + machine_tag() + "~" +
-                               std::to_string(platform::process_id()) + saving_suffix);
+  return platform::native_path("tmp\\." + std::string(final_name) + platform::owner_tag() + saving_suffix);
 }
 
 bool place_pending_file(std::string_view final_name) {
@@ -102,20 +77,11 @@ void discard_pending_files_of(long long number) {
 
 std::optional<PendingFile> parse_pending_name(std::string_view name) {
   if (!name.starts_with('.') || !name.ends_with(saving_suffix)) return std::nullopt;
-  name = name.substr(1, name.size() - 1 - std::string_view(saving_suffix).size());
-  const std::size_t second = name.rfind('~');
-  if (second == std::string_view::npos || second == 0) return std::nullopt;
-  const std::size_t first = name.rfind('~', second - 1);
-  if (first == std::string_view::npos) return std::nullopt;
-  PendingFile f;
-  f.final_name = std::string(name.substr(0, first));
-  f.machine = std::string(name.substr(first + 1, second - first - 1));
-  const std::string_view pid = name.substr(second + 1);
-  const auto number = number_of_final_name(f.final_name);
-  if (!number || f.machine.empty() || !all_digits(pid) || pid.size() > 9) return std::nullopt;
-  f.number = *number;
-  f.pid = std::stoi(std::string(pid));
-  return f;
+  const auto owned = platform::split_owner_tag(name.substr(1, name.size() - 1 - std::string_view(saving_suffix).size()));
+  if (!owned) return std::nullopt;
+  const auto number = number_of_final_name(owned->stem);
+  if (!number) return std::nullopt;
+  return PendingFile{owned->stem, *number, owned->owner.machine, owned->owner.pid};
 }
 
 Recovery recover_saved_files(platform::Recordset& rs) {
@@ -132,7 +98,7 @@ Recovery recover_saved_files(platform::Recordset& rs) {
       }
       continue;
     }
-    if (!writer_gone(*pending) && !stale(path)) {
+    if (platform::owner_state({pending->machine, pending->pid}) != platform::OwnerState::ended && !stale(path)) {
       ++result.left;
       continue;
     }

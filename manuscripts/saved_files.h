@@ -12,6 +12,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/processes.h"
+
 namespace platform {
 class Recordset;
 }
@@ -19,7 +21,7 @@ class Recordset;
 namespace manuscripts {
 
 // A temporary file older than this belongs to no save that is still running.
-inline constexpr int stale_after_seconds = 5 * 60;
+inline constexpr int stale_after_seconds = platform::foreign_file_stale_seconds;
 
 // "<number>.etb" and "sghz<number>.txt".
 std::string sheet_file_name(std::string_view number);

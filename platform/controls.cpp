@@ -107,6 +107,21 @@ QStringList ComboBox::items() const {
   return out;
 }
 
+namespace {
+// Qt makes the first item current when a list without a current item takes the focus (the window
+// opens, a message box closes). That is no choice of the operator's: the list stays without one
+// and nothing is raised.
+void focus_in_keeping_no_current(QListWidget* list, const std::function<void()>& focus_in) {
+  if (list->currentRow() >= 0) {
+    focus_in();
+    return;
+  }
+  QSignalBlocker block(list);
+  focus_in();
+  if (list->currentRow() >= 0) list->setCurrentRow(-1);
+}
+}  // namespace
+
 ListBox::ListBox(QWidget* parent) : QListWidget(parent) {
   setSelectionMode(QAbstractItemView::SingleSelection);
   connect(this, &QListWidget::currentRowChanged, this, [this](int) { call(on_selection_changed); });
@@ -154,6 +169,10 @@ void ListBox::select_index(int i) {
     setCurrentRow(-1);
     clearSelection();
   }
+}
+
+void ListBox::focusInEvent(QFocusEvent* event) {
+  focus_in_keeping_no_current(this, [&] { QListWidget::focusInEvent(event); });
 }
 
 QStringList ListBox::items() const {
@@ -212,6 +231,10 @@ void CheckList::set_current_item(int i) {
     setCurrentRow(-1);
     clearSelection();
   }
+}
+
+void CheckList::focusInEvent(QFocusEvent* event) {
+  focus_in_keeping_no_current(this, [&] { QListWidget::focusInEvent(event); });
 }
 
 ReportList::ReportList(QWidget* parent) : QTreeWidget(parent) {
@@ -410,15 +433,22 @@ ProgressBar::ProgressBar(QWidget* parent) : QProgressBar(parent) {
 
 void ProgressBar::set_maximum(int maximum) {
   maximum_ = std::max(0, maximum);
+  position_ = std::clamp(position_, 0, maximum_);
+  // QProgressBar repaints at once whenever its range or value moves the bar by a pixel; here the
+  // next refresh_display or the event loop shows it.
+  setUpdatesEnabled(false);
   // A range of 0..0 would show Qt's busy animation; an empty bar is what is meant.
-  if (maximum_ == 0) setRange(0, 1);
-  else setRange(0, maximum_);
-  set_position(position_);
+  setRange(0, std::max(maximum_, 1));
+  setValue(position_);
+  setUpdatesEnabled(true);
 }
 
 void ProgressBar::set_position(int position) {
   position_ = std::clamp(position, 0, maximum_);
+  if (value() == position_) return;
+  setUpdatesEnabled(false);
   setValue(position_);
+  setUpdatesEnabled(true);
 }
 
 BusyLabel::BusyLabel(const QString& caption, QWidget* parent) : QLabel(caption, parent) {
@@ -441,6 +471,10 @@ void BusyLabel::hide_busy() {
   hide();
   if (QWidget* p = parentWidget()) p->repaint(geometry());
 }
+
+BusyCursor::BusyCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+
+BusyCursor::~BusyCursor() { QApplication::restoreOverrideCursor(); }
 
 void refresh_display(QWidget* w) {
   if (!w) return;
@@ -608,12 +642,24 @@ Window::Window(QWidget* parent) : QMainWindow(parent) {
 
 Window::~Window() { live_windows().remove(this); }
 
+bool close_waits_for_message_box(QWidget* window) {
+  if (!window || !message_box_open()) return false;
+  // Modal boxes do not block assistive technology: a close can reach the window whose handler is
+  // still waiting for its box. It is asked again once the box has been answered.
+  QPointer<QWidget> w(window);
+  after_message_boxes(window, [w] {
+    if (w) w->close();
+  });
+  return true;
+}
+
 void Window::closeEvent(QCloseEvent* event) {
   event->ignore();
   if (!window_exists(this)) {
     event->accept();
     return;
   }
+  if (close_waits_for_message_box(this)) return;
   if (on_close_requested) {
     auto h = on_close_requested;
     h();
@@ -684,6 +730,12 @@ bool show_window(QWidget* w, bool modal, QWidget* parent) {
 
 void destroy_window(QWidget* w) {
   if (!w || !live_windows().contains(w)) return;
+  if (message_box_open()) {
+    // The running box belongs to a window (and its handler runs on one): nothing goes under it.
+    QPointer<QWidget> later(w);
+    after_message_boxes(w, [later] { destroy_window(later); });
+    return;
+  }
   live_windows().remove(w);
   if (auto* win = qobject_cast<Window*>(w); win && win->tray_) win->tray_->hide();
   w->hide();

@@ -78,6 +78,9 @@ class ListBox : public QListWidget {
   void select_index(int i);  // highlights; no event
   QStringList items() const;
   std::function<void()> on_selection_changed;  // the operator chose another item
+
+ protected:
+  void focusInEvent(QFocusEvent* event) override;
 };
 
 // A list box that is never shown: the same operations, no widget.
@@ -111,6 +114,9 @@ class CheckList : public QListWidget {
   int current_item() const { return currentRow(); }
   void set_current_item(int i);           // -1: none; shown highlighted
   std::function<void(int)> on_item_toggled;  // the operator ticked or unticked item i
+
+ protected:
+  void focusInEvent(QFocusEvent* event) override;
 };
 
 // Rows of texts under column titles, an optional icon per row. Also serves hidden, as a table.
@@ -200,6 +206,8 @@ class TabControl : public QTabWidget {
 // ---- progress, busy label, repaint ---------------------------------------------------------------
 
 // Progress bar, also the "multi-function bar". Maximum 0 shows an empty bar; positions are clamped.
+// A new position is painted by refresh_display or the event loop, never at once by itself: a caller
+// that advances it row by row chooses how often the screen follows.
 class ProgressBar : public QProgressBar {
   Q_OBJECT
  public:
@@ -222,6 +230,16 @@ class BusyLabel : public QLabel {
   void show_busy();
   void show_busy(const QString& caption);
   void hide_busy();
+};
+
+// The busy cursor over every window of the program while the work of one handler runs (a copy, a
+// check), the normal one again when it goes out of scope. A message box is shown outside its scope.
+class BusyCursor {
+ public:
+  BusyCursor();
+  ~BusyCursor();
+  BusyCursor(const BusyCursor&) = delete;
+  BusyCursor& operator=(const BusyCursor&) = delete;
 };
 
 // Repaints `w` now (grids: pending changes, layout, viewport). Never runs the event loop.
@@ -281,7 +299,8 @@ class RadioButton : public QRadioButton {
 // and a status bar use the main window's own bars. Events (all optional):
 //   on_created         once, by show_window, before the window first appears (it may destroy it)
 //   on_close_requested the operator (or the system) asks to close it; without a handler it closes.
-//                      The handler closes it with destroy_window, or leaves it open
+//                      The handler closes it with destroy_window, or leaves it open. A request
+//                      that comes while a message box is up is handled after the box
 //   on_moved, on_resized, on_first_shown (after it has appeared the first time), on_tray(kind)
 class Window : public QMainWindow {
   Q_OBJECT
@@ -318,8 +337,12 @@ class Window : public QMainWindow {
 // the window was destroyed before it could be shown.
 bool show_window(QWidget* w, bool modal, QWidget* parent = nullptr);
 // Hides `w`, ends its modal run and marks it gone at once; it is deleted later, so a window may
-// destroy itself from its own handler.
+// destroy itself from its own handler. While a message box is up, all of that waits until the box
+// has been answered.
 void destroy_window(QWidget* w);
+// For a window's close event: true (the event is to be ignored) while a message box is up; the
+// window is then asked to close again once the box has been answered. Window does this itself.
+bool close_waits_for_message_box(QWidget* window);
 // True from the window's construction (or first show_window) until destroy_window.
 bool window_exists(const QWidget* w);
 

@@ -533,7 +533,8 @@ bool Connection::connect_database(const std::string& path, const std::string& ke
     return false;
   }
   db_ = db;
-  read_only_ = read_only;
+  // SQLite opens a file it may not write read-only without a word, even when asked to write.
+  read_only_ = read_only || sqlite3_db_readonly(db, "main") == 1;
   error_.clear();
   return true;
 }

@@ -10,6 +10,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -81,6 +82,8 @@ class Connection {
   // it changes nothing (mode included) and returns true.
   bool connect_database(const std::string& path, const std::string& key);
   bool is_connected() const;
+  // Opened read only, or opened for writing on a file that cannot be written (SQLite then falls
+  // back to reading it).
   bool read_only() const;
   void close_connection();
 
@@ -246,18 +249,55 @@ namespace platform {
 // the file even while other programs and machines work on it (a plain file copy of an open
 // database can catch a half-written transaction). `timeout_ms` is how long a lock held by another
 // connection is waited for. On failure `error` says why.
+//
+// SQLite reads an empty file, or any file that merely opens with the key, as a sound empty
+// database: a copy is only taken for the database it stands for when it holds the tables that the
+// caller names, each with (at least) the columns named.
+struct TableShape {
+  const char* table;
+  std::span<const char* const> columns;
+};
+using DatabaseShape = std::span<const TableShape>;
 
-// Opens the file with the key and runs SQLite's quick check.
-bool check_database_file(const std::string& path, const std::string& key, std::string* error = nullptr);
+// Opens the file with the key, runs SQLite's quick check and looks for every table of `shape`.
+bool check_database_file(const std::string& path, const std::string& key, DatabaseShape shape,
+                         std::string* error = nullptr);
 // Copies the database at `source_path` into a temporary file beside `target_path`, checks the copy
-// (opens with the key, quick check) and only then renames it over `target_path`. A failure leaves
-// an earlier copy at `target_path` as it was.
+// (as check_database_file) and only then renames it over `target_path`. A failure leaves an earlier
+// copy at `target_path` as it was. Temporary copies that earlier backups left when they were cut off
+// are removed first, once no process can still be writing them.
 bool backup_database_file(const std::string& source_path, const std::string& target_path,
-                          const std::string& key, int timeout_ms, std::string* error = nullptr);
-// Checks the copy at `source_path` first, then replaces the content of the live database at
-// `live_path` with it in one write transaction of the live file: every connection, open ones
-// included, sees either the old content or the copy's. A failure leaves the live database as it was.
-bool restore_database_file(const std::string& source_path, const std::string& live_path,
-                           const std::string& key, int timeout_ms, std::string* error = nullptr);
+                          const std::string& key, DatabaseShape shape, int timeout_ms,
+                          std::string* error = nullptr);
+
+// A database file opened read only with its key and checked as check_database_file does. It stays
+// open, so that what is put back is exactly what was checked, even if the file is replaced or
+// written meanwhile.
+class CheckedDatabaseFile {
+ public:
+  CheckedDatabaseFile(const std::string& path, const std::string& key, DatabaseShape shape,
+                      int timeout_ms);
+  ~CheckedDatabaseFile();
+  CheckedDatabaseFile(CheckedDatabaseFile&& other) noexcept;
+  CheckedDatabaseFile& operator=(CheckedDatabaseFile&&) = delete;
+  CheckedDatabaseFile(const CheckedDatabaseFile&) = delete;
+  CheckedDatabaseFile& operator=(const CheckedDatabaseFile&) = delete;
+
+  bool sound() const { return db_ != nullptr; }
+  const std::string& error() const { return error_; }
+  // When the file was last written, as it was when it was opened.
+  const std::optional<DateTime>& written() const { return written_; }
+  // Replaces the content of the live database at `live_path` with this file's in one write
+  // transaction of the live file: every connection, open ones included, sees either the old
+  // content or the copy's. A failure leaves the live database as it was. Never creates `live_path`.
+  [[nodiscard]] bool restore_into(const std::string& live_path, const std::string& key,
+                                  std::string* error = nullptr);
+
+ private:
+  sqlite3* db_ = nullptr;
+  int timeout_ms_ = 0;
+  std::optional<DateTime> written_;
+  std::string error_;
+};
 
 }  // namespace platform

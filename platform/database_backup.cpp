@@ -5,12 +5,13 @@
 #include <sqlcipher/sqlite3.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
-#include <ctime>
-
-#include <sys/stat.h>
+#include <utility>
+#include <vector>
 
 #include "platform/files.h"
+#include "platform/processes.h"
 
 namespace platform {
 namespace {
@@ -70,6 +71,47 @@ bool quick_check(sqlite3* db, const std::string& path, std::string* error) {
   return ok;
 }
 
+std::string lower_ascii(std::string text) {
+  std::transform(text.begin(), text.end(), text.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  return text;
+}
+
+// Every table of `shape` with every column it names (SQLite's names match regardless of ASCII case).
+bool has_shape(sqlite3* db, const std::string& path, DatabaseShape shape, std::string* error) {
+  for (const TableShape& t : shape) {
+    sqlite3_stmt* st = nullptr;
+    // The table's name as a quoted identifier: it is the caller's, never a user's, but quoted all the same.
+    std::string quoted = "\"";
+    for (const char* c = t.table; *c; ++c) quoted += *c == '"' ? "\"\"" : std::string(1, *c);
+    quoted += '"';
+    if (sqlite3_prepare_v2(db, ("PRAGMA table_info(" + quoted + ")").c_str(), -1, &st, nullptr) != SQLITE_OK) {
+      set(error, path + ": " + sqlite3_errmsg(db));
+      return false;
+    }
+    std::vector<std::string> columns;
+    int rc;
+    while ((rc = sqlite3_step(st)) == SQLITE_ROW)
+      if (const auto* name = reinterpret_cast<const char*>(sqlite3_column_text(st, 1)))
+        columns.push_back(lower_ascii(name));
+    sqlite3_finalize(st);
+    if (rc != SQLITE_DONE) {
+      set(error, path + ": " + sqlite3_errmsg(db));
+      return false;
+    }
+    if (columns.empty()) {
+      set(error, path + " holds no table " + t.table);
+      return false;
+    }
+    for (const char* column : t.columns)
+      if (std::find(columns.begin(), columns.end(), lower_ascii(column)) == columns.end()) {
+        set(error, path + ": table " + t.table + " has no column " + column);
+        return false;
+      }
+  }
+  return true;
+}
+
 // Copies every page of `from` into `to` in one step. Each side waits for its lock up to its own
 // busy time-out; a lock still held after that fails the copy, and the destination keeps what it had.
 bool copy_pages(sqlite3* to, sqlite3* from, std::string* error) {
@@ -93,70 +135,121 @@ void remove_with_journal(const std::string& path) {
   std::remove((path + "-journal").c_str());
 }
 
-// Temporary copies that an earlier backup left behind when it was cut off (power lost, program
-// killed) are as large as the database: removed once they are clearly not another machine's backup
-// that is still running.
-void remove_stale_copies(const std::string& target) {
-  constexpr std::time_t stale_after_seconds = 3600;
-  const std::size_t slash = target.rfind('/');
-  const std::string folder = slash == std::string::npos ? "." : target.substr(0, slash);
-  const std::string name = slash == std::string::npos ? target : target.substr(slash + 1);
-  const std::time_t now = std::time(nullptr);
-  for (const std::string& leftover : find_files(folder + "/." + name + ".*.part*")) {
+// A backup writes its copy as ".<name>~<machine>~<process>.part" beside the copy (with SQLite's
+// "-journal" beside that while it writes), so that a backup cut off (program killed, power lost)
+// leaves a file that says whose it was.
+struct Place {
+  std::string folder, name;
+};
+Place place_of(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return {".", path};
+  return {path.substr(0, slash), path.substr(slash + 1)};
+}
+
+std::string temporary_copy_path(const std::string& target) {
+  const Place p = place_of(target);
+  return p.folder + "/." + p.name + owner_tag() + ".part";
+}
+
+// The temporary copies of earlier backups are as large as the database: each goes as soon as no
+// process can still be writing it. One whose process has ended on this machine goes at once; one of
+// another machine (or of an older version, which named them ".<name>.<process>-<n>-<r>.part") only
+// once it has not been written for an hour, which no running backup leaves it.
+void remove_leftover_copies(const std::string& target) {
+  constexpr long long stale_after_seconds = 3600;
+  const auto [folder, name] = place_of(target);
+  for (const std::string& leftover : find_files(folder + "/." + name + "*.part*")) {
+    std::string_view rest = std::string_view(leftover).substr(name.size() + 1);
+    if (rest.ends_with("-journal")) rest.remove_suffix(std::string_view("-journal").size());
+    if (!rest.ends_with(".part")) continue;
+    rest.remove_suffix(std::string_view(".part").size());
+    const auto owned = split_owner_tag(rest);
+    bool free = owned && owned->stem.empty() && owner_state(owned->owner) == OwnerState::ended;
     const std::string path = folder + "/" + leftover;
-    struct stat st;
-    if (::stat(path.c_str(), &st) == 0 && now - st.st_mtime > stale_after_seconds)
-      std::remove(path.c_str());
+    if (!free) {
+      const auto age = file_age_seconds(path);
+      free = age && *age > stale_after_seconds;
+    }
+    if (free) std::remove(path.c_str());
   }
 }
 
 }  // namespace
 
-bool check_database_file(const std::string& path, const std::string& key, std::string* error) {
+CheckedDatabaseFile::CheckedDatabaseFile(const std::string& path, const std::string& key,
+                                         DatabaseShape shape, int timeout_ms)
+    : timeout_ms_(timeout_ms) {
   if (!file_exists(path)) {
-    set(error, path + " does not exist");
-    return false;
+    error_ = path + " does not exist";
+    return;
   }
   Handle h;
-  return open_keyed(native_path(path), key, SQLITE_OPEN_READONLY, 0, h, error) &&
-         quick_check(h.db, path, error);
+  if (!open_keyed(native_path(path), key, SQLITE_OPEN_READONLY, timeout_ms, h, &error_) ||
+      !quick_check(h.db, path, &error_) || !has_shape(h.db, path, shape, &error_))
+    return;
+  written_ = file_time(path);
+  std::swap(db_, h.db);
+}
+
+CheckedDatabaseFile::~CheckedDatabaseFile() {
+  if (db_) sqlite3_close_v2(db_);
+}
+
+CheckedDatabaseFile::CheckedDatabaseFile(CheckedDatabaseFile&& other) noexcept
+    : db_(std::exchange(other.db_, nullptr)),
+      timeout_ms_(other.timeout_ms_),
+      written_(std::move(other.written_)),
+      error_(std::move(other.error_)) {}
+
+bool CheckedDatabaseFile::restore_into(const std::string& live_path, const std::string& key,
+                                       std::string* error) {
+  if (!db_) {
+    set(error, error_);
+    return false;
+  }
+  Handle live;
+  // No SQLITE_OPEN_CREATE: restoring never makes a database where there was none.
+  return open_keyed(native_path(live_path), key, SQLITE_OPEN_READWRITE, timeout_ms_, live, error) &&
+         copy_pages(live.db, db_, error);
+}
+
+bool check_database_file(const std::string& path, const std::string& key, DatabaseShape shape,
+                         std::string* error) {
+  const CheckedDatabaseFile file(path, key, shape, 0);
+  if (!file.sound()) set(error, file.error());
+  return file.sound();
 }
 
 bool backup_database_file(const std::string& source_path, const std::string& target_path,
-                          const std::string& key, int timeout_ms, std::string* error) {
+                          const std::string& key, DatabaseShape shape, int timeout_ms,
+                          std::string* error) {
   Handle source;
   if (!open_keyed(native_path(source_path), key, SQLITE_OPEN_READONLY, timeout_ms, source, error))
     return false;
   const std::string target = native_path(target_path);
-  remove_stale_copies(target);
-  const auto temp = create_temporary_beside(target);
-  if (!temp) {
+  remove_leftover_copies(target);
+  const std::string temp = temporary_copy_path(target);
+  // The copy is the office's: every machine's backup replaces it.
+  if (!create_new_file(temp, FileAccess::office)) {
     set(error, "cannot write beside " + target);
     return false;
   }
   bool ok;
   {
     Handle copy;
-    ok = open_keyed(*temp, key, SQLITE_OPEN_READWRITE, timeout_ms, copy, error) &&
+    ok = open_keyed(temp, key, SQLITE_OPEN_READWRITE, timeout_ms, copy, error) &&
          copy_pages(copy.db, source.db, error);
   }
-  ok = ok && check_database_file(*temp, key, error);
-  if (ok && std::rename(temp->c_str(), target.c_str()) != 0) {
+  // The copy is checked, not the live file: it is what the live file held, and what would replace
+  // the earlier copy.
+  ok = ok && check_database_file(temp, key, shape, error);
+  if (ok && std::rename(temp.c_str(), target.c_str()) != 0) {
     set(error, "cannot replace " + target);
     ok = false;
   }
-  if (!ok) remove_with_journal(*temp);
+  if (!ok) remove_with_journal(temp);
   return ok;
-}
-
-bool restore_database_file(const std::string& source_path, const std::string& live_path,
-                           const std::string& key, int timeout_ms, std::string* error) {
-  if (!check_database_file(source_path, key, error)) return false;
-  Handle source, live;
-  // No SQLITE_OPEN_CREATE: restoring never makes a database where there was none.
-  return open_keyed(native_path(source_path), key, SQLITE_OPEN_READONLY, timeout_ms, source, error) &&
-         open_keyed(native_path(live_path), key, SQLITE_OPEN_READWRITE, timeout_ms, live, error) &&
-         copy_pages(live.db, source.db, error);
 }
 
 }  // namespace platform

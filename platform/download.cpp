@@ -11,6 +11,7 @@
 #include <mutex>
 
 #include "platform/files.h"
+#include "platform/program.h"
 
 namespace platform {
 namespace {
@@ -42,11 +43,17 @@ struct ParsedUrl {
 struct Sink {
   int fd = -1;
   std::int64_t received = 0;
+  std::int64_t limit = -1;
+  bool too_large = false;
 };
 
 size_t write_to_file(char* data, size_t size, size_t n, void* user) {
   auto* sink = static_cast<Sink*>(user);
   const size_t total = size * n;
+  if (sink->limit >= 0 && sink->received + static_cast<std::int64_t>(total) > sink->limit) {
+    sink->too_large = true;
+    return 0;  // libcurl ends the transfer with a write error
+  }
   size_t done = 0;
   while (done < total) {
     const ssize_t w = ::write(sink->fd, data + done, total - done);
@@ -57,7 +64,24 @@ size_t write_to_file(char* data, size_t size, size_t n, void* user) {
     done += static_cast<size_t>(w);
   }
   sink->received += static_cast<std::int64_t>(total);
+  crash_point("download-body-received");
   return total;
+}
+
+bool starts_with_ignoring_case(std::string_view s, std::string_view head) {
+  return s.size() >= head.size() && lower_ascii(std::string(s.substr(0, head.size()))) == head;
+}
+
+// Whether the response being received is chunked. Every response's header lines pass here, those of
+// redirects included; a status line starts the next response.
+size_t note_header(char* data, size_t size, size_t n, void* user) {
+  bool& chunked = *static_cast<bool*>(user);
+  const std::string_view line(data, size * n);
+  if (line.starts_with("HTTP/"))
+    chunked = false;
+  else if (starts_with_ignoring_case(line, "transfer-encoding:"))
+    chunked = lower_ascii(std::string(line.substr(18))).find("chunked") != std::string::npos;
+  return size * n;
 }
 
 bool looks_like_program(const std::string& path) {
@@ -109,8 +133,15 @@ std::optional<DownloadServer> parse_download_server(std::string_view setting) {
 }
 
 bool DownloadResult::complete() const {
-  return started && curl_code == CURLE_OK && http_status == 200 &&
-         (announced < 0 || received == announced);
+  if (!started || curl_code != CURLE_OK || http_status != 200) return false;
+  switch (end) {
+    case BodyEnd::length: return received == announced;
+    // libcurl fails a chunked body cut before its last chunk, and a stream reset or cut before its end.
+    case BodyEnd::chunks:
+    case BodyEnd::stream: return true;
+    case BodyEnd::unmarked: return false;
+  }
+  return false;
 }
 
 struct Downloader::Impl {
@@ -133,7 +164,8 @@ Downloader::~Downloader() {
   delete d_;
 }
 
-DownloadResult Downloader::download(const std::string& url_path, const std::string& file) {
+DownloadResult Downloader::download(const std::string& url_path, const std::string& file,
+                                    std::int64_t max_bytes) {
   DownloadResult result;
   CURL* curl = d_->curl;
   if (!curl) {
@@ -141,9 +173,16 @@ DownloadResult Downloader::download(const std::string& url_path, const std::stri
     return result;
   }
   const std::string target = native_path(file);
-  const std::string temp = create_temporary_beside(target).value_or(std::string());
+  // The downloader's own file: in tmp/, which the office's users share, a program that waits there
+  // to be installed must be no one else's to change. Reopened without following a link that
+  // someone may have put in its place.
+  const std::string temp =
+      create_temporary_beside(target, FileAccess::writer_only, d_->options.temporary_ending)
+          .value_or(std::string());
   Sink sink;
-  if (!temp.empty()) sink.fd = ::open(temp.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+  sink.limit = max_bytes;
+  bool chunked = false;
+  if (!temp.empty()) sink.fd = ::open(temp.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC | O_NOFOLLOW);
   if (sink.fd < 0) {
     if (!temp.empty()) ::unlink(temp.c_str());
     result.error = "cannot write beside " + target;
@@ -175,6 +214,11 @@ DownloadResult Downloader::download(const std::string& url_path, const std::stri
   curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, static_cast<long>(o.stall_seconds));
   curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, write_to_file);
   curl_easy_setopt(curl, CURLOPT_WRITEDATA, &sink);
+  curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, note_header);
+  curl_easy_setopt(curl, CURLOPT_HEADERDATA, &chunked);
+  // A larger announced size is refused before any byte of the body comes.
+  curl_easy_setopt(curl, CURLOPT_MAXFILESIZE_LARGE,
+                   static_cast<curl_off_t>(std::max<std::int64_t>(max_bytes, 0)));
 
   const CURLcode code = curl_easy_perform(curl);
   result.started = true;
@@ -184,11 +228,21 @@ DownloadResult Downloader::download(const std::string& url_path, const std::stri
   if (curl_easy_getinfo(curl, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &announced) == CURLE_OK)
     result.announced = announced;
   result.received = sink.received;
+  result.too_large = sink.too_large || code == CURLE_FILESIZE_EXCEEDED;
+  long version = CURL_HTTP_VERSION_NONE;
+  curl_easy_getinfo(curl, CURLINFO_HTTP_VERSION, &version);
+  if (version >= CURL_HTTP_VERSION_2_0)
+    result.end = BodyEnd::stream;
+  else if (chunked)
+    result.end = BodyEnd::chunks;
+  else if (result.announced >= 0)
+    result.end = BodyEnd::length;
   if (code != CURLE_OK) {
     result.error = curl_easy_strerror(code);
     if (d_->error[0]) result.error += std::string(": ") + d_->error;
   }
   curl_easy_setopt(curl, CURLOPT_WRITEDATA, nullptr);
+  curl_easy_setopt(curl, CURLOPT_HEADERDATA, nullptr);
   curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, nullptr);
 
   bool kept = result.complete();
@@ -219,24 +273,38 @@ bool network_connected(const DownloadServer& server, int connect_ms) {
   return code == CURLE_OK;
 }
 
-std::optional<std::string> stage_download(const std::string& downloaded, const std::string& target) {
+std::optional<std::string> stage_download(const std::string& downloaded, const std::string& target,
+                                          std::string_view temporary_ending) {
   const std::string from = native_path(downloaded), to = native_path(target);
+  // Only this program's own download, which no one else could have written or put in its place
+  // (tmp/ is shared by the office's users): the checks and the copy read the one file opened here.
+  const int fd = ::open(from.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+  if (fd < 0) return std::nullopt;
+  struct FdCloser {
+    int fd;
+    ~FdCloser() { ::close(fd); }
+  } closer{fd};
+  struct stat own;
+  if (::fstat(fd, &own) != 0 || !S_ISREG(own.st_mode) || own.st_uid != ::geteuid() || own.st_nlink != 1 ||
+      (own.st_mode & (S_IWGRP | S_IWOTH)) != 0)
+    return std::nullopt;
+  const std::string opened = "/proc/self/fd/" + std::to_string(fd);
   struct stat st;
   mode_t mode;
   if (::stat(to.c_str(), &st) == 0) {
     if (!S_ISREG(st.st_mode)) return std::nullopt;
     mode = st.st_mode & 07777;
   } else {
-    if (::stat(from.c_str(), &st) != 0) return std::nullopt;
-    mode = st.st_mode & 07777;
+    // Writable by its owner alone, as every program of the folder is.
+    mode = own.st_mode & 07777 & ~static_cast<mode_t>(S_IWGRP | S_IWOTH);
     // Executable wherever it is readable, as an installed program would be.
-    if (looks_like_program(from)) mode |= (mode & 0444) >> 2;
+    if (looks_like_program(opened)) mode |= (mode & 0444) >> 2;
   }
   // copy_file gives the new file the source's permissions.
-  if (::chmod(from.c_str(), mode) != 0) return std::nullopt;
-  const auto staged = create_temporary_beside(to);
+  if (::fchmod(fd, mode) != 0) return std::nullopt;
+  const auto staged = create_temporary_beside(to, FileAccess::writer_only, temporary_ending);
   if (!staged) return std::nullopt;
-  if (!copy_file(from, *staged)) {
+  if (!copy_file(opened, *staged)) {
     ::unlink(staged->c_str());
     return std::nullopt;
   }

@@ -5,7 +5,10 @@
 // "http://" gives plain HTTP. Every transfer is held to the server's scheme, redirects included,
 // so an HTTPS download never falls back to HTTP. Certificates and host names are always checked,
 // against the system's trust store or the PEM file the caller names. HTTP errors (404, 500 ...)
-// fail a transfer, and so does a body shorter than the size the server announced.
+// fail a transfer, and so does a body whose end the server did not mark: only a body of an
+// announced size that arrived whole, a chunked body that arrived with its last chunk, or an HTTP/2
+// (or later) stream that the server ended is complete. A body that simply stops when the connection
+// closes may have been cut anywhere, so it never counts.
 //
 // Transfers are blocking and run to their end: a connection that does not come up within the
 // connect limit, or a transfer that stalls (slower than the stall rate for the stall time), fails.
@@ -35,6 +38,17 @@ struct DownloadOptions {
   int connect_ms = 20000;
   int stall_bytes_per_second = 1024;
   int stall_seconds = 20;
+  // Ends the hidden temporary names of this caller's downloads, so that it can tell what it left
+  // behind when it was cut off from every other writer's temporary files.
+  std::string temporary_ending = ".part";
+};
+
+// How the server marked the end of a body.
+enum class BodyEnd {
+  unmarked,  // none: the body ran until the connection closed
+  length,    // an announced size
+  chunks,    // chunked transfer coding, ended by its last chunk
+  stream,    // HTTP/2 or later: the stream's own end
 };
 
 struct DownloadResult {
@@ -43,8 +57,10 @@ struct DownloadResult {
   long http_status = 0;      // 0 when no answer came
   std::int64_t received = 0; // bytes of the body received
   std::int64_t announced = -1;  // the size the server announced; -1 when it announced none
+  BodyEnd end = BodyEnd::unmarked;
+  bool too_large = false;    // the body passed the limit the caller set
   std::string error;         // libcurl's words, for diagnostics
-  // Started, libcurl content, status 200 and every announced byte received.
+  // Started, libcurl content, status 200, and the body's end marked and reached.
   bool complete() const;
 };
 
@@ -59,8 +75,10 @@ class Downloader {
 
   // Fetches `url_path` ("/dir/name", already encoded) into `file` (a path of the system). The body
   // goes into a hidden temporary file beside `file`, which is renamed into place only when the
-  // transfer is complete; otherwise it is removed and `file` is left as it was.
-  DownloadResult download(const std::string& url_path, const std::string& file);
+  // transfer is complete; otherwise it is removed and `file` is left as it was. A body of more than
+  // `max_bytes` (when not negative) ends the transfer as soon as it passes the limit.
+  DownloadResult download(const std::string& url_path, const std::string& file,
+                          std::int64_t max_bytes = -1);
 
  private:
   struct Impl;
@@ -75,7 +93,9 @@ bool network_connected(const DownloadServer& server, int connect_ms = 20000);
 // permissions the target is to have: an installed file keeps its own; a file new to its folder is
 // made runnable when it is a program (an ELF file or a "#!" script). Gives that name: rename_file
 // then puts it in place, so a running program's file is never written in place. Nothing when
-// `target` is no plain file or the copy failed; `target` is unchanged either way.
-std::optional<std::string> stage_download(const std::string& downloaded, const std::string& target);
+// `target` is no plain file or the copy failed; `target` is unchanged either way. The temporary
+// name ends in `temporary_ending`.
+std::optional<std::string> stage_download(const std::string& downloaded, const std::string& target,
+                                          std::string_view temporary_ending = ".part");
 
 }  // namespace platform

@@ -30,6 +30,10 @@ bool derive_key(std::string_view password, const unsigned char* salt,
 }  // namespace
 
 std::optional<std::string> open_encrypted_file(const std::string& path, std::string_view password) {
+  return open_encrypted_file(NativePath{native_path(path)}, password);
+}
+
+std::optional<std::string> open_encrypted_file(const NativePath& path, std::string_view password) {
   if (!sodium_ready()) return std::nullopt;
   const auto data = read_whole_file(path);
   if (!data || data->size() < kHeader + crypto_secretbox_MACBYTES ||

@@ -10,11 +10,14 @@
 #include <string>
 #include <string_view>
 
+#include "platform/files.h"
+
 namespace platform {
 
 // The plain bytes of the file; nothing when it is missing, not of this format, or the password
 // does not open it.
 std::optional<std::string> open_encrypted_file(const std::string& path, std::string_view password);
+std::optional<std::string> open_encrypted_file(const NativePath& path, std::string_view password);
 // Writes `plain` sealed under `password` (replacing the file as a whole). False on failure.
 bool write_encrypted_file(const std::string& path, std::string_view password, std::string_view plain);
 

@@ -64,16 +64,49 @@ bool write_all(int fd, const char* data, std::size_t size) {
   return true;
 }
 
+// The access a new file is given on top of what the umask left: the office's files get read and
+// write for the group, so that the other machines of the office can rewrite a file one of them
+// made; a file for its writer alone loses any write access of group and others. False only when a
+// writer's own file cannot be made so: a network mount that keeps modes of its own may refuse the
+// office's wider access, and the file is then still written.
+bool give_access(int fd, FileAccess access) {
+  struct stat st;
+  if (::fstat(fd, &st) != 0) return access == FileAccess::office;
+  const mode_t mode = st.st_mode & 07777;
+  if (access == FileAccess::office) {
+    const mode_t wanted = mode | S_IRUSR | S_IWUSR | S_IRGRP | S_IWGRP;
+    if (wanted != mode) (void)::fchmod(fd, wanted);
+    return true;
+  }
+  const mode_t wanted = mode & ~static_cast<mode_t>(S_IWGRP | S_IWOTH);
+  return wanted == mode || ::fchmod(fd, wanted) == 0;
+}
+
+// A new file at `path` (-1 with errno EEXIST when one is there), created so that the umask decides
+// the mode, then given `access`.
+int open_new(const std::string& path, FileAccess access) {
+  // A writer's own file never has group or other write, not even for the instant before fchmod.
+  const mode_t create_mode = access == FileAccess::office ? 0666 : 0644;
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, create_mode);
+  if (fd >= 0 && !give_access(fd, access)) {
+    ::close(fd);
+    ::unlink(path.c_str());
+    errno = EPERM;
+    return -1;
+  }
+  return fd;
+}
+
 // A new file beside `target` under a name no search of the system matches (hidden, odd ending).
-// Created with 0666 so the umask decides the mode, as for any newly written file.
-int open_temporary(const std::string& target, std::string& temp_path) {
+int open_temporary(const std::string& target, std::string& temp_path,
+                   FileAccess access = FileAccess::office, std::string_view ending = ".part") {
   static std::atomic<unsigned> counter{0};
   thread_local std::mt19937 rng(std::random_device{}() ^ static_cast<unsigned>(getpid()));
   const std::string folder = folder_of(target);
   for (int attempt = 0; attempt < 100; ++attempt) {
     temp_path = folder + "/." + name_of(target) + "." + std::to_string(getpid()) + "-" +
-                std::to_string(counter++) + "-" + std::to_string(rng() % 1000000) + ".part";
-    const int fd = ::open(temp_path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+                std::to_string(counter++) + "-" + std::to_string(rng() % 1000000) + std::string(ending);
+    const int fd = open_new(temp_path, access);
     if (fd >= 0 || errno != EEXIST) return fd;
   }
   return -1;
@@ -84,7 +117,9 @@ int open_temporary(const std::string& target, std::string& temp_path) {
 template <typename Fill>
 bool write_atomically(const std::string& target, Fill fill, std::optional<mode_t> mode = std::nullopt) {
   std::string temp;
-  const int fd = open_temporary(target, temp);
+  // With a mode of its own the file is made the writer's first, so that it is never open to others
+  // before it gets that mode.
+  const int fd = open_temporary(target, temp, mode ? FileAccess::writer_only : FileAccess::office);
   if (fd < 0) return false;
   bool ok = fill(fd);
   if (ok && mode) ok = ::fchmod(fd, *mode) == 0;
@@ -223,9 +258,16 @@ bool file_exists(const std::string& path) {
   return ::stat(native_path(path).c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
 }
 
-bool is_directory(const std::string& path) {
+bool is_directory(const std::string& path) { return is_directory(NativePath{native_path(path)}); }
+
+bool is_directory(const NativePath& path) {
   struct stat st;
-  return ::stat(native_path(path).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+  return ::stat(path.path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+bool is_regular_file(const std::string& path) {
+  struct stat st;
+  return ::stat(native_path(path).c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
 bool copy_file(const std::string& source, const std::string& target) {
@@ -273,8 +315,12 @@ bool rename_file(const std::string& from, const std::string& to) {
 }
 
 std::optional<std::int64_t> file_size(const std::string& path) {
+  return file_size(NativePath{native_path(path)});
+}
+
+std::optional<std::int64_t> file_size(const NativePath& path) {
   struct stat st;
-  if (::stat(native_path(path).c_str(), &st) != 0 || S_ISDIR(st.st_mode)) return std::nullopt;
+  if (::stat(path.path.c_str(), &st) != 0 || S_ISDIR(st.st_mode)) return std::nullopt;
   return static_cast<std::int64_t>(st.st_size);
 }
 
@@ -288,9 +334,41 @@ std::optional<DateTime> file_time(const std::string& path) {
                   local.tm_hour,        local.tm_min,     local.tm_sec};
 }
 
-std::optional<std::string> create_temporary_beside(const std::string& target) {
+std::optional<long long> file_age_seconds(const std::string& path) {
+  struct stat st;
+  if (::stat(native_path(path).c_str(), &st) != 0) return std::nullopt;
+  return static_cast<long long>(std::time(nullptr) - st.st_mtime);
+}
+
+bool create_new_file(const std::string& path, FileAccess access) {
+  const int fd = open_new(native_path(path), access);
+  if (fd < 0) return false;
+  ::close(fd);
+  return true;
+}
+
+bool touch_file(const std::string& path) {
+  return ::utimensat(AT_FDCWD, native_path(path).c_str(), nullptr, 0) == 0;
+}
+
+std::optional<std::string> real_path(const std::string& path) {
+  char* real = ::realpath(native_path(path).c_str(), nullptr);
+  if (!real) return std::nullopt;
+  std::string out(real);
+  std::free(real);
+  return out;
+}
+
+bool same_file(const std::string& a, const std::string& b) {
+  struct stat sa, sb;
+  return ::stat(native_path(a).c_str(), &sa) == 0 && ::stat(native_path(b).c_str(), &sb) == 0 &&
+         sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+}
+
+std::optional<std::string> create_temporary_beside(const std::string& target, FileAccess access,
+                                                   std::string_view ending) {
   std::string temp;
-  const int fd = open_temporary(native_path(target), temp);
+  const int fd = open_temporary(native_path(target), temp, access, ending);
   if (fd < 0) return std::nullopt;
   ::close(fd);
   return temp;
@@ -310,10 +388,14 @@ bool wildcard_match(std::string_view pattern, std::string_view name) {
 }
 
 std::vector<std::string> find_files(const std::string& pattern) {
-  const std::string full = native_path(pattern);
+  return find_files(NativePath{native_path(pattern)});
+}
+
+std::vector<std::string> find_files(const NativePath& pattern) {
+  const std::string& full = pattern.path;
   const std::size_t slash = full.rfind('/');
-  const std::string folder = slash == 0 ? "/" : full.substr(0, slash);
-  const std::string wanted = full.substr(slash + 1);
+  const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : full.substr(0, slash);
+  const std::string wanted = slash == std::string::npos ? full : full.substr(slash + 1);
   std::vector<std::string> names;
   DIR* dir = ::opendir(folder.c_str());
   if (!dir) return names;
@@ -331,7 +413,11 @@ std::vector<std::string> find_files(const std::string& pattern) {
 }
 
 std::optional<std::string> read_whole_file(const std::string& path) {
-  const int fd = ::open(native_path(path).c_str(), O_RDONLY | O_CLOEXEC);
+  return read_whole_file(NativePath{native_path(path)});
+}
+
+std::optional<std::string> read_whole_file(const NativePath& path) {
+  const int fd = ::open(path.path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return std::nullopt;
   std::string data;
   struct stat st;

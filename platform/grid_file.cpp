@@ -12,9 +12,9 @@
 #include <QBuffer>
 #include <QDataStream>
 #include <QFile>
-#include <QSaveFile>
 #include <cstring>
 
+#include "platform/files.h"
 #include "platform/grid_model.h"
 
 namespace platform {
@@ -89,15 +89,9 @@ QByteArray grid_file_bytes(const GridData& data) {
 }
 
 bool write_grid_file(const GridData& data, const QString& path) {
-  QSaveFile file(path);
-  if (!file.open(QIODevice::WriteOnly)) return false;
-  QDataStream s(&file);
-  write_to(s, data);
-  if (s.status() != QDataStream::Ok) {
-    file.cancelWriting();
-    return false;
-  }
-  return file.commit();
+  // Through the one file writer, so that a sheet is the office's like every other file it shares.
+  const QByteArray bytes = grid_file_bytes(data);
+  return write_whole_file(path.toStdString(), std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
 }
 
 bool read_grid_file(const QString& path, GridData& out) {

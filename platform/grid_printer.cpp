@@ -13,9 +13,13 @@ namespace {
 double tenth_mm_to_px(int v) { return v / 254.0 * 96.0; }
 double points_to_px(double pt) { return pt * 96.0 / 72.0; }
 
-QFont cell_font() {
+// The cells' print font, and the smallest size a text too long for a page is condensed to.
+constexpr int CELL_FONT_PX = 12;
+constexpr int SMALLEST_FONT_PX = 4;
+
+QFont cell_font(int px = CELL_FONT_PX) {
   QFont f(QStringLiteral("宋体"));
-  f.setPixelSize(12);
+  f.setPixelSize(px);
   return f;
 }
 
@@ -56,28 +60,39 @@ GridPrinter::GridPrinter(const GridData& data, const GridPrintSettings& settings
 
   x_.assign(1, 0.0);
   for (int c = 0; c < d_.cols; ++c) x_.push_back(x_.back() + d_.column_width(c));
-  // A text too long for its cell goes on over more lines and the row grows, so that nothing is cut
-  // on paper; cells of a merged region keep the region's size.
-  const QFontMetricsF fm(cell_font());
-  for (int r = 0; r < d_.rows; ++r) {
-    double h = d_.row_height(r);
-    for (int c = 0; c < d_.cols; ++c) {
-      const int wrap = wrap_of(r, c);
-      if (!wrap) continue;
-      const double width = std::max(1.0, x_[c + 1] - x_[c] - 2 * TEXT_INSET);
-      h = std::max(h, fm.boundingRect(QRectF(0, 0, width, 1e6), wrap, printed_text(d_, r, c)).height() +
-                          2 * TEXT_INSET);
-    }
-    heights_.push_back(std::ceil(h));
-  }
   scale_ = x_.back() > width_ ? width_ / x_.back() : 1.0;
   if (!s_.title.isEmpty()) title_height_ = QFontMetricsF(title_font(s_)).height() * 1.6;
+  const double available = std::max(1.0, (height_ - title_height_) / scale_);
+
+  // A text too long for its cell, or for its merged region, goes on over more lines within that
+  // width (as do lines of its own) and the row grows (the last row of a region of several), so that nothing is cut on paper.
+  // A text that would still not fit on a page is printed smaller until it does. Cells of one row go
+  // first, so that a region of several rows sees the rows as they have grown.
+  for (int r = 0; r < d_.rows; ++r) heights_.push_back(d_.row_height(r));
+  for (const bool several_rows : {false, true})
+    for (int r = 0; r < d_.rows; ++r)
+      for (int c = 0; c < d_.cols; ++c) {
+        const QRect region = region_of(r, c);
+        if (region.top() != r || region.left() != c || (region.height() > 1) != several_rows) continue;
+        if (shows_check(d_, r, c) || printed_text(d_, r, c).isEmpty()) continue;
+        double above = 0;  // the region's rows before its last, which do not grow
+        for (int k = region.top(); k < region.bottom(); ++k) above += heights_[std::size_t(k)];
+        // The whole region on one page, with room for each of its rows to be rounded up.
+        const double room = std::max(1.0, std::floor(available) - region.height());
+        double needed = text_height(r, c);
+        for (int px = CELL_FONT_PX - 1; needed > room && px >= SMALLEST_FONT_PX; --px) {
+          font_px_[{r, c}] = px;
+          needed = text_height(r, c);
+        }
+        double& last = heights_[std::size_t(region.bottom())];
+        last = std::max(last, needed - above);
+      }
+  for (double& h : heights_) h = std::ceil(h);
 
   // Page breaks fall between rows that no merged region joins, where that is possible.
   std::vector<char> can_break(std::size_t(d_.rows) + 1, 1);
   for (const QRect& s : d_.spans)
     for (int r = s.top() + 1; r <= s.bottom(); ++r) can_break[r] = 0;
-  double available = std::max(1.0, (height_ - title_height_) / scale_);
   int start = 0;
   while (start < d_.rows) {
     double y = 0;
@@ -112,7 +127,6 @@ void GridPrinter::paint_page(QPainter& p, int page) const {
   }
   p.translate(0, title_height_);
   p.scale(scale_, scale_);
-  p.setFont(cell_font());
 
   std::vector<double> y(1, 0.0);
   for (int r = first; r <= last; ++r) y.push_back(y.back() + row_height(r));
@@ -173,18 +187,34 @@ void GridPrinter::paint_cell(QPainter& p, int r, int c, const QRectF& rect, int 
     const QString text = printed_text(d_, r, c);
     if (!text.isEmpty()) {
       p.setPen(QColor(f.bgr & 0xFF, (f.bgr >> 8) & 0xFF, (f.bgr >> 16) & 0xFF));
+      p.setFont(font_of(r, c));
       p.drawText(rect.adjusted(TEXT_INSET, 0, -TEXT_INSET, 0),
                  horizontal(f.align) | Qt::AlignVCenter | wrap_of(r, c), text);
     }
   }
 }
 
+QRect GridPrinter::region_of(int r, int c) const {
+  const QRect s = d_.span_at(r, c);
+  return s.isNull() ? QRect(c, r, 1, 1) : s;
+}
+
+double GridPrinter::text_width(int r, int c) const {
+  const QRect region = region_of(r, c);
+  return std::max(1.0, x_[region.right() + 1] - x_[region.left()] - 2 * TEXT_INSET);
+}
+
+QFont GridPrinter::font_of(int r, int c) const {
+  const auto it = font_px_.find({r, c});
+  return cell_font(it == font_px_.end() ? CELL_FONT_PX : it->second);
+}
+
 int GridPrinter::wrap_of(int r, int c) const {
-  if (!d_.span_at(r, c).isNull() || shows_check(d_, r, c)) return 0;
+  if (shows_check(d_, r, c)) return 0;
   const QString text = printed_text(d_, r, c);
   if (text.isEmpty()) return 0;
-  const double width = std::max(1.0, x_[c + 1] - x_[c] - 2 * TEXT_INSET);
-  const QFontMetricsF fm(cell_font());
+  const double width = text_width(r, c);
+  const QFontMetricsF fm(font_of(r, c));
   const QRectF one_line = fm.boundingRect(QRectF(0, 0, 1e6, 1e6), 0, text);
   if (one_line.width() <= width) return 0;
   // Between words and Chinese characters where that is enough; a word wider than the column is
@@ -192,6 +222,12 @@ int GridPrinter::wrap_of(int r, int c) const {
   return fm.boundingRect(QRectF(0, 0, width, 1e6), Qt::TextWordWrap, text).width() <= width
              ? int(Qt::TextWordWrap)
              : int(Qt::TextWrapAnywhere);
+}
+
+double GridPrinter::text_height(int r, int c) const {
+  const QFontMetricsF fm(font_of(r, c));
+  return fm.boundingRect(QRectF(0, 0, text_width(r, c), 1e6), wrap_of(r, c), printed_text(d_, r, c)).height() +
+         2 * TEXT_INSET;
 }
 
 PrintedGrid GridPrinter::record() const {

@@ -1,6 +1,8 @@
 #pragma once
 // Renders a grid onto pages: the one renderer behind print_grid, preview_grid and print_grid_on.
 // Units are 1/96 inch (one grid pixel); a grid wider than the printable width is scaled down.
+#include <QFont>
+#include <QRect>
 #include <QSizeF>
 #include <QString>
 #include <QStringList>
@@ -52,8 +54,15 @@ class GridPrinter {
 
  private:
   void paint_cell(QPainter& p, int r, int c, const QRectF& rect, int pass) const;
-  // How the text of cell (r, c) is laid out in its column: 0 on one line, else the wrap flag.
+  // The merged region that holds (r, c), or the cell alone.
+  QRect region_of(int r, int c) const;
+  // The width the text of the cell (r, c) that begins a region has: the region's, less the insets.
+  double text_width(int r, int c) const;
+  QFont font_of(int r, int c) const;
+  // How that text is laid out in its width: 0 on one line, else the wrap flag.
   int wrap_of(int r, int c) const;
+  // The height it needs, insets included.
+  double text_height(int r, int c) const;
   double row_height(int r) const { return heights_[std::size_t(r)]; }
   const GridData& d_;
   const GridPrintSettings& s_;
@@ -62,6 +71,7 @@ class GridPrinter {
   std::vector<double> x_;  // left edge of each column, in grid pixels, plus the right end
   std::vector<double> heights_;  // each row's printed height, in grid pixels
   std::vector<std::pair<int, int>> pages_;  // first and last row of each page
+  std::map<std::pair<int, int>, int> font_px_;  // texts printed smaller to fit on a page
 };
 
 }  // namespace platform

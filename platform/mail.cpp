@@ -110,6 +110,14 @@ std::string file_name_of(const std::string& path) {
 
 size_t discard(char*, size_t size, size_t n, void*) { return size * n; }
 
+// Reads the server's replies only, for "235" (the login was accepted); what the client sends,
+// the login among it, is never looked at, and nothing is kept or printed.
+int watch_replies(CURL*, curl_infotype type, char* data, size_t size, void* accepted) {
+  if (type == CURLINFO_HEADER_IN && std::string_view(data, size).rfind("235", 0) == 0)
+    *static_cast<bool*>(accepted) = true;
+  return 0;
+}
+
 }  // namespace
 
 std::string mail_server_url(std::string_view server, int port) {
@@ -157,6 +165,7 @@ struct MailClient::Impl {
   CURL* curl = nullptr;
   std::string url, user, password, ca_file;
   bool tls_required = true;
+  bool login_accepted = false;
   char error[CURL_ERROR_SIZE] = {};
 
   void common_options(int wait_ms) {
@@ -164,7 +173,11 @@ struct MailClient::Impl {
     curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
     curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, error);
     curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(curl, CURLOPT_VERBOSE, 0L);  // verbose output would show the login
+    // Without a debug function, verbose output would print the login; with it, the replies go to
+    // watch_replies alone.
+    curl_easy_setopt(curl, CURLOPT_DEBUGFUNCTION, watch_replies);
+    curl_easy_setopt(curl, CURLOPT_DEBUGDATA, &login_accepted);
+    curl_easy_setopt(curl, CURLOPT_VERBOSE, 1L);
     curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, discard);
     curl_easy_setopt(curl, CURLOPT_USE_SSL, long(tls_required ? CURLUSESSL_ALL : CURLUSESSL_TRY));
     curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
@@ -214,6 +227,7 @@ int MailClient::connect_mail_server(const std::string& server, int port, const s
   // Without a login there is no password to protect: TLS is then taken when offered.
   d_->tls_required = !user.empty() && !setting_on(settings::mail_allow_plain_login);
   d_->common_options(wait_ms);
+  d_->login_accepted = false;
   // NOOP: greeting, EHLO, STARTTLS and the login, and nothing sent; the connection stays open for
   // the mails that follow.
   curl_easy_setopt(d_->curl, CURLOPT_CUSTOMREQUEST, "NOOP");
@@ -225,6 +239,8 @@ int MailClient::connect_mail_server(const std::string& server, int port, const s
     return 0;
   }
   connected_ = true;
+  // libcurl skips the login, without a word, when the server offers none.
+  logged_in_ = !user.empty() && d_->login_accepted;
   return 1;
 }
 
@@ -329,6 +345,7 @@ void MailClient::disconnect_mail_server() {
   std::fill(d_->password.begin(), d_->password.end(), '\0');
   d_->password.clear();
   connected_ = false;
+  logged_in_ = false;
 }
 
 }  // namespace platform

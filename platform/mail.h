@@ -48,6 +48,9 @@ class MailClient {
   int connect_mail_server(const std::string& server, int port, const std::string& user,
                           const std::string& password, int wait_ms);
   bool is_connected() const { return connected_; }
+  // The server accepted the login of the last connect. A server that offers no login is connected
+  // without one, whatever user and password were given: they were never checked.
+  bool logged_in() const { return logged_in_; }
 
   void clear_attachments();
   // Adds a file to the next mails. False (nothing added) when the path names no readable file;
@@ -71,6 +74,7 @@ class MailClient {
   struct Impl;
   Impl* d_;
   bool connected_ = false;
+  bool logged_in_ = false;
   std::vector<std::string> attachments_;
   std::string error_;
 };

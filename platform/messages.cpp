@@ -3,6 +3,8 @@
 #include <QApplication>
 #include <QMessageBox>
 #include <QPointer>
+#include <utility>
+#include <vector>
 
 namespace platform {
 namespace {
@@ -42,11 +44,52 @@ MessageFn& handler() {
   return fn;
 }
 
+int boxes_open = 0;
+
+struct Held {
+  QPointer<QObject> owner;
+  std::function<void()> action;
+};
+std::vector<Held>& held() {
+  static std::vector<Held> list;
+  return list;
+}
+
+// Posted, not called: the handler that showed the box still runs on its window when the box ends.
+void post(const Held& h) {
+  if (h.owner) QMetaObject::invokeMethod(h.owner, h.action, Qt::QueuedConnection);
+}
+
 }  // namespace
 
+BoxUp::BoxUp() { ++boxes_open; }
+
+BoxUp::~BoxUp() {
+  if (--boxes_open > 0) return;
+  for (const Held& h : std::exchange(held(), {})) post(h);
+}
+
 int show_message(const QString& text, int flags, const QString& title) {
+  const BoxUp up;
   if (MessageFn fn = handler()) return fn(text, flags, title);
   return show_box(text, flags, title);
+}
+
+bool message_box_open() { return boxes_open > 0; }
+
+void after_message_boxes(QObject* owner, std::function<void()> action) {
+  if (!owner || !action) return;
+  Held h{owner, std::move(action)};
+  if (!message_box_open()) {
+    post(h);
+    return;
+  }
+  for (Held& other : held())
+    if (other.owner == owner) {
+      other.action = std::move(h.action);
+      return;
+    }
+  held().push_back(std::move(h));
 }
 
 void set_message_handler(MessageFn fn) { handler() = std::move(fn); }

@@ -4,6 +4,8 @@
 #include <QString>
 #include <functional>
 
+class QObject;
+
 namespace platform {
 
 constexpr int MB_ERROR = 16;
@@ -19,5 +21,23 @@ int show_message(const QString& text, int flags, const QString& title);
 using MessageFn = std::function<int(const QString& text, int flags, const QString& title)>;
 void set_message_handler(MessageFn fn);
 void reset_message_handler();
+
+// True while show_message has a box up (or a test's handler stands in for one), or another box of
+// the platform's own that runs its own event loop over a window (a print preview).
+bool message_box_open();
+// Counts as a box for message_box_open while it lives: for a modal box other than a message box
+// whose parent is a window (the box is deleted with it).
+class BoxUp {
+ public:
+  BoxUp();
+  ~BoxUp();
+  BoxUp(const BoxUp&) = delete;
+  BoxUp& operator=(const BoxUp&) = delete;
+};
+// Runs `action` once no box is up any more, after the handler that showed the last box has
+// returned: what would delete a window must wait, or the running box (which belongs to the window)
+// would be deleted under its own event loop. One action is held per `owner`, the latest; it is
+// dropped when the owner goes first. With no box up it is posted at once.
+void after_message_boxes(QObject* owner, std::function<void()> action);
 
 }  // namespace platform

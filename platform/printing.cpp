@@ -13,6 +13,7 @@
 #include <map>
 
 #include "platform/controls.h"
+#include "platform/messages.h"
 
 namespace platform {
 namespace {
@@ -273,6 +274,8 @@ void show_print_preview(const QString& document_name, QWidget* parent,
   QPrinter printer(QPrinter::HighResolution);
   printer.setFullPage(true);
   printer.setDocName(document_name);
+  // The dialog is its parent window's: a close of that window waits until the preview is closed.
+  const BoxUp up;
   QPrintPreviewDialog dialog(&printer, parent);
   dialog.setWindowModality(Qt::ApplicationModal);
   QObject::connect(&dialog, &QPrintPreviewDialog::paintRequested, &dialog, [&](QPrinter* p) {

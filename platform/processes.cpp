@@ -289,20 +289,10 @@ bool terminate_process(const ProcessInfo& p, int grace_ms) {
   return wait_until_ended(p.pid, 2000);
 }
 
-int terminate_process(const std::string& executable, int grace_ms, const std::string& only_under) {
-  const std::string wanted = without_exe(base_name(executable));
-  const std::string folder = only_under.empty() ? std::string() : folder_key(only_under);
-  std::vector<ProcessInfo> targets;
-  for (const auto& p : list_processes()) {
-    if (p.pid == ::getpid() || has_ended(p.pid) || !same_name(without_exe(p.executable), wanted)) continue;
-    if (!folder.empty()) {
-      if (p.path.empty()) continue;
-      const std::size_t slash = p.path.rfind('/');
-      if (slash == std::string::npos || folder_key(p.path.substr(0, slash)) != folder) continue;
-    }
-    targets.push_back(p);
-  }
-  // Signal all first, then wait, so several copies do not each cost a whole grace time.
+namespace {
+
+// Signals all first, then waits, so several copies do not each cost a whole grace time.
+int end_all(const std::vector<ProcessInfo>& targets, int grace_ms) {
   std::vector<ProcessInfo> signalled;
   for (const auto& p : targets)
     if (::kill(p.pid, SIGTERM) == 0) signalled.push_back(p);
@@ -317,6 +307,39 @@ int terminate_process(const std::string& executable, int grace_ms, const std::st
     ++ended;
   }
   return ended;
+}
+
+}  // namespace
+
+int terminate_process(const std::string& executable, int grace_ms, const std::string& only_under) {
+  const std::string wanted = without_exe(base_name(executable));
+  const std::string folder = only_under.empty() ? std::string() : folder_key(only_under);
+  std::vector<ProcessInfo> targets;
+  for (const auto& p : list_processes()) {
+    if (p.pid == ::getpid() || has_ended(p.pid) || !same_name(without_exe(p.executable), wanted)) continue;
+    if (!folder.empty()) {
+      if (p.path.empty()) continue;
+      const std::size_t slash = p.path.rfind('/');
+      if (slash == std::string::npos || folder_key(p.path.substr(0, slash)) != folder) continue;
+    }
+    targets.push_back(p);
+  }
+  return end_all(targets, grace_ms);
+}
+
+int terminate_programs_of_file(const std::string& file, int grace_ms) {
+  struct stat wanted;
+  if (::stat(native_path(file).c_str(), &wanted) != 0 || !S_ISREG(wanted.st_mode)) return 0;
+  std::vector<ProcessInfo> targets;
+  for (const auto& p : list_processes()) {
+    if (p.pid == ::getpid() || p.path.empty()) continue;
+    // The program's file as it stands under its name now: a copy still running from a file that
+    // was replaced before counts as a run of the file that replaced it.
+    struct stat st;
+    if (::stat(p.path.c_str(), &st) == 0 && st.st_dev == wanted.st_dev && st.st_ino == wanted.st_ino)
+      targets.push_back(p);
+  }
+  return end_all(targets, grace_ms);
 }
 
 void delay(int ms) {
@@ -337,5 +360,36 @@ std::string machine_identity() {
 int process_id() { return static_cast<int>(::getpid()); }
 
 bool process_running(int pid) { return pid > 0 && !has_ended(pid); }
+
+namespace {
+
+std::string machine_tag() {
+  std::string name = machine_identity();
+  for (char& c : name)
+    if (!(std::isalnum(static_cast<unsigned char>(c)) || c == '.' || c == '-')) c = '-';
+  return name;
+}
+
+}  // namespace
+
+std::string owner_tag() { return "~" + machine_tag() + "~" + std::to_string(process_id()); }
+
+std::optional<OwnedName> split_owner_tag(std::string_view text) {
+  const std::size_t second = text.rfind('~');
+  if (second == std::string_view::npos || second == 0) return std::nullopt;
+  const std::size_t first = text.rfind('~', second - 1);
+  if (first == std::string_view::npos) return std::nullopt;
+  const std::string_view machine = text.substr(first + 1, second - first - 1);
+  const std::string_view pid = text.substr(second + 1);
+  if (machine.empty() || pid.empty() || pid.size() > 9 ||
+      !std::all_of(pid.begin(), pid.end(), [](char c) { return c >= '0' && c <= '9'; }))
+    return std::nullopt;
+  return OwnedName{std::string(text.substr(0, first)), {std::string(machine), std::stoi(std::string(pid))}};
+}
+
+OwnerState owner_state(const FileOwner& owner) {
+  if (owner.machine != machine_tag()) return OwnerState::unknown;
+  return owner.pid == process_id() || !process_running(owner.pid) ? OwnerState::ended : OwnerState::running;
+}
 
 }  // namespace platform

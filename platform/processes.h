@@ -1,6 +1,8 @@
 #pragma once
 // Starting and ending programs. No shell is ever involved: the words are passed as they are.
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace platform {
@@ -35,6 +37,10 @@ bool terminate_process(const ProcessInfo& p, int grace_ms = 3000);
 // executable lies in that folder. Never this program itself. Returns how many were ended.
 int terminate_process(const std::string& executable, int grace_ms = 3000,
                       const std::string& only_under = {});
+// Every process that runs the program in `file` (a path of the system): its executable is that very
+// file, whatever the letter case of the names. Never this program itself. Returns how many were
+// ended; none when there is no such file.
+int terminate_programs_of_file(const std::string& file, int grace_ms = 3000);
 
 void delay(int ms);
 
@@ -46,5 +52,28 @@ std::string machine_identity();
 int process_id();
 // A process of that id runs on this machine (a zombie counts as ended).
 bool process_running(int pid);
+
+// Files that say whose they are end their name (before any ending of their own) with
+// "~<machine>~<process id>": the machine as machine_identity gives it, every character other than
+// letters, digits, "." and "-" written as "-", so that neither "~" nor a path character stands in it.
+std::string owner_tag();  // "~<machine>~<process id>" of this process
+struct FileOwner {
+  std::string machine;
+  int pid = 0;
+};
+// "<stem>~<machine>~<process id>" split into the stem and its owner; nothing when the text does not
+// end so.
+struct OwnedName {
+  std::string stem;
+  FileOwner owner;
+};
+std::optional<OwnedName> split_owner_tag(std::string_view text);
+// Whether the owner can still be at work on its file. ended: this process (whose own work is over
+// when it settles files) or a process of this machine, in its current boot, that has ended. unknown:
+// another machine, or an earlier boot of this one; only the age of its files can tell.
+enum class OwnerState { ended, running, unknown };
+OwnerState owner_state(const FileOwner& owner);
+// A file of another machine this much older than the clock says belongs to no work that still runs.
+inline constexpr int foreign_file_stale_seconds = 5 * 60;
 
 }  // namespace platform

@@ -38,7 +38,9 @@ std::optional<std::string> matching_name(const std::string& folder, std::string_
 
 }  // namespace
 
-RawLineReader::RawLineReader(const std::string& path) {
+RawLineReader::RawLineReader(const std::string& path) : RawLineReader(NativePath{native_path(path)}) {}
+
+RawLineReader::RawLineReader(const NativePath& path) {
   if (auto data = read_whole_file(path)) {
     data_ = std::move(*data);
     open_ = true;
@@ -72,6 +74,10 @@ std::vector<std::string> split_raw_lines(std::string_view data) {
 }
 
 std::optional<std::vector<std::string>> read_raw_lines(const std::string& path) {
+  return read_raw_lines(NativePath{native_path(path)});
+}
+
+std::optional<std::vector<std::string>> read_raw_lines(const NativePath& path) {
   RawLineReader r(path);
   if (!r.is_open()) return std::nullopt;
   std::vector<std::string> lines;
@@ -80,8 +86,14 @@ std::optional<std::vector<std::string>> read_raw_lines(const std::string& path) 
 }
 
 std::optional<std::string> find_path_ignoring_case(const std::string& path) {
-  const std::string full = native_path(path);
-  if (exists(full)) return full;
+  const auto found = find_path_ignoring_case(NativePath{native_path(path)});
+  if (!found) return std::nullopt;
+  return found->path;
+}
+
+std::optional<NativePath> find_path_ignoring_case(const NativePath& path) {
+  const std::string& full = path.path;
+  if (exists(full)) return path;
   // Walk from the root, keeping each component that exists as written and looking up the others.
   std::string resolved = full.empty() || full[0] != '/' ? "." : "";
   std::size_t i = 0;
@@ -104,7 +116,7 @@ std::optional<std::string> find_path_ignoring_case(const std::string& path) {
     }
   }
   if (resolved.empty() || (full.size() > 1 && full.back() == '/')) resolved.push_back('/');
-  return resolved;
+  return NativePath{resolved};
 }
 
 }  // namespace platform

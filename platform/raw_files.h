@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/files.h"
+
 namespace platform {
 
 // Lines of a file as bytes: split at LF, a CR right before it dropped; a final line without its
@@ -16,6 +18,7 @@ namespace platform {
 class RawLineReader {
  public:
   explicit RawLineReader(const std::string& path);  // a system path, through native_path
+  explicit RawLineReader(const NativePath& path);
   static RawLineReader from_bytes(std::string data);
   bool is_open() const { return open_; }
   bool at_end() const { return pos_ >= data_.size(); }
@@ -32,6 +35,7 @@ class RawLineReader {
 
 // Every line of a file as bytes; nothing when the file cannot be read.
 std::optional<std::vector<std::string>> read_raw_lines(const std::string& path);
+std::optional<std::vector<std::string>> read_raw_lines(const NativePath& path);
 // The same for bytes already in memory.
 std::vector<std::string> split_raw_lines(std::string_view data);
 
@@ -40,5 +44,7 @@ std::vector<std::string> split_raw_lines(std::string_view data);
 // in byte order that matches. Nothing when some component has no match. The result is a native
 // path (`path` goes through native_path first).
 std::optional<std::string> find_path_ignoring_case(const std::string& path);
+// The same for a path of this machine, taken as it is.
+std::optional<NativePath> find_path_ignoring_case(const NativePath& path);
 
 }  // namespace platform

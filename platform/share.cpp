@@ -1,16 +1,20 @@
 #include "platform/share.h"
 
+#include <QDir>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QString>
 #include <QStringList>
+
+#include <sys/stat.h>
+
+#include <cerrno>
 
 #include "platform/processes.h"
 
 namespace platform {
 namespace {
 
-// The registry stand-in: its own file, so that settings.ini is never rewritten.
-constexpr char registry_file[] = "registry.ini";
 constexpr char registry_section[] = "registry";
 
 std::string put_in(std::string word, const std::string& share_name, const std::string& folder) {
@@ -82,12 +86,31 @@ bool start_unshare(const std::string& share_name, const std::string& folder) {
   return start_setting(settings::unshare_command, share_name, folder);
 }
 
+namespace {
+
+QString configuration_folder() {
+  return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
+}
+
+constexpr char registry_folder[] = "/office-suite";
+
+}  // namespace
+
+std::string registry_file() {
+  return configuration_folder().toStdString() + registry_folder + "/registry.ini";
+}
+
 bool write_registry_value(const std::string& key_path, const std::string& value) {
-  return write_ini_value(registry_file, registry_section, key_path, value);
+  const QString base = configuration_folder();
+  if (base.isEmpty() || !QDir().mkpath(base)) return false;
+  // A folder of the user's own: the registry it stands for is no one else's to change either.
+  const std::string folder = base.toStdString() + registry_folder;
+  if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) return false;
+  return write_ini_value(registry_file(), registry_section, key_path, value);
 }
 
 std::string read_registry_value(const std::string& key_path) {
-  return read_ini_value(registry_file, registry_section, key_path);
+  return read_ini_value(registry_file(), registry_section, key_path);
 }
 
 }  // namespace platform

@@ -399,6 +399,20 @@ std::string from_gbk(std::string_view gbk) {
   return out;
 }
 
+bool is_gbk_text(std::string_view bytes) {
+  if (all_ascii(bytes)) return true;
+  bool utf8 = true;
+  for (std::size_t i = 0; i < bytes.size() && utf8;) {
+    char32_t cp;
+    std::size_t len;
+    utf8 = decode_utf8(bytes, i, cp, len);
+    i += len;
+  }
+  if (utf8) return false;
+  std::string out;
+  return run_iconv(converters().from_gb, bytes, out, [] { return BadBytes{{}, 0}; });
+}
+
 std::optional<std::string> to_gbk(std::string_view utf8) {
   if (all_ascii(utf8)) return std::string(utf8);
   std::string out;

@@ -18,6 +18,10 @@ namespace platform {
 // GBK (GB18030) bytes -> UTF-8. Each byte that does not start a valid character becomes U+FFFD and
 // decoding goes on with the next byte, so the rest of the text is kept.
 std::string from_gbk(std::string_view gbk);
+// Bytes of a file are GBK text: every byte belongs to a GBK (GB18030) character, and the bytes are
+// not UTF-8 with characters beyond ASCII (such a file, written by another tool, mostly decodes as
+// GBK too, into other characters). ASCII alone is GBK.
+bool is_gbk_text(std::string_view bytes);
 // UTF-8 -> GBK bytes. Returns nothing when the text holds a character GB18030 cannot encode
 // (only malformed UTF-8 can do that).
 std::optional<std::string> to_gbk(std::string_view utf8);

@@ -15,12 +15,13 @@
 namespace platform {
 namespace {
 
-// Ends a local loop when the watched window is closed.
+// Ends a local loop when the watched window has closed: once it is hidden (or gone). A close
+// request alone says nothing yet: the filter sees it before the window's handler, which may refuse
+// it, or hold it while a message box is up and close only after the box.
 class CloseWatcher : public QObject {
  public:
   explicit CloseWatcher(QEventLoop& loop) : loop_(loop) {}
   bool eventFilter(QObject* watched, QEvent* event) override {
-    if (event->type() == QEvent::Close && event->isAccepted()) loop_.quit();
     if (event->type() == QEvent::Hide && watched->isWidgetType() &&
         !static_cast<QWidget*>(watched)->isVisible())
       loop_.quit();

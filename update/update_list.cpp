@@ -1,6 +1,7 @@
 #include "update/update_list.h"
 
 #include <algorithm>
+#include <unordered_set>
 
 #include "platform/text.h"
 
@@ -23,23 +24,24 @@ bool is_plain_file_name(std::string_view gbk_name) {
   const auto back = platform::to_gbk(name);
   if (!back || *back != gbk_name) return false;  // a malformed byte would name another file
   if (name == "." || name.find("..") != std::string::npos) return false;
+  if (name.find_first_not_of(' ') == std::string::npos) return false;
   for (unsigned char c : name)
-    if (c < 0x20 || c == 0x7f || c == '/' || c == '\\') return false;
+    if (c < 0x20 || c == 0x7f || c == '/' || c == '\\' || c == ':') return false;
   return true;
 }
 
 std::vector<listed_file> files_to_fetch(std::string_view list_bytes, std::string_view version_bytes) {
   std::vector<listed_file> files;
+  // Every name met once, taken or not: each is looked at only the first time.
+  std::unordered_set<std::string> seen;
   for (const std::string& line : platform::split_text(list_bytes, "\r\n")) {
     if (line.empty()) continue;
     const std::vector<std::string> fields = platform::split_text(line, ";");
     if (!greater_bytes(fields[0], version_bytes)) continue;
     for (std::size_t i = 1; i < fields.size(); ++i) {
       const std::string& gbk = fields[i];
-      if (!is_plain_file_name(gbk)) continue;
-      const bool known = std::any_of(files.begin(), files.end(),
-                                     [&gbk](const listed_file& f) { return f.gbk_name == gbk; });
-      if (!known) files.push_back({platform::from_gbk(gbk), gbk});
+      if (gbk.empty() || !seen.insert(gbk).second || !is_plain_file_name(gbk)) continue;
+      files.push_back({platform::from_gbk(gbk), gbk});
     }
   }
   return files;

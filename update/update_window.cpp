@@ -12,6 +12,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/download.h"
@@ -33,6 +34,26 @@ constexpr const char* login_user = "anonymous";
 constexpr const char* login_password = "updrel@localhost";
 
 std::string in_tmp(const listed_file& f) { return "tmp\\" + f.name; }
+
+// The hidden temporary names of this program's downloads (in tmp\) and of the new files it writes
+// beside the ones they replace end so, which tells them from every other program's.
+constexpr const char* own_ending = ".updrel";
+constexpr const char* lock_file = "tmp\\.updrel.lock";
+
+// ".<name>.<pid>-<count>-<random>.updrel": a hidden temporary file of this program.
+bool is_own_temporary(std::string_view name) {
+  const std::string_view ending = own_ending;
+  if (name.size() <= ending.size() || name[0] != '.' || !name.ends_with(ending)) return false;
+  name.remove_suffix(ending.size());
+  const std::size_t dot = name.rfind('.');
+  if (dot == 0 || dot == std::string_view::npos) return false;
+  const std::string_view unique = name.substr(dot + 1);
+  int dashes = 0;
+  for (char c : unique)
+    if (c == '-') ++dashes;
+    else if (c < '0' || c > '9') return false;
+  return dashes == 2 && unique.front() != '-' && unique.back() != '-' && unique.find("--") == unique.npos;
+}
 
 QString q(const std::string& s) { return QString::fromStdString(s); }
 
@@ -162,13 +183,32 @@ void update_window::set_bar_position(int position) {
   platform::refresh_display(多功能条1);
 }
 
-void update_window::end_after_pause() {
-  platform::refresh_display(标签3);
-  platform::delay(end_pause_ms);
+void update_window::end_at_once() {
+  if (run_lock_) run_lock_->release();
   platform::end_program(0);
 }
 
+void update_window::end_after_pause() {
+  platform::refresh_display(标签3);
+  platform::delay(end_pause_ms);
+  end_at_once();
+}
+
+// What earlier runs left when they were cut off (killed, power lost): their hidden downloads in
+// tmp\, the new files they had written beside the programs, and tmp\ver.txt, which is the last to
+// go after a complete update. Only when no other run works on the folder, whose files these may be.
+void update_window::clear_up_earlier_runs() {
+  run_lock_ = std::make_unique<platform::RunLock>(lock_file);
+  if (!run_lock_->alone()) return;
+  for (const std::string folder : {"tmp\\", ""})
+    for (const std::string& name : platform::find_files(folder + "*"))
+      if (is_own_temporary(name)) platform::delete_file(folder + name);
+  platform::delete_file(std::string("tmp\\") + version_file);
+  run_lock_->share();
+}
+
 void update_window::run_update() {
+  clear_up_earlier_runs();
   const auto server =
       platform::parse_download_server(platform::setting(platform::settings::update_server));
   // Without a usable address no transfer can start: that is the list failing, below.
@@ -186,10 +226,12 @@ void update_window::run_update() {
     options.user = login_user;
     options.password = login_password;
     options.ca_file = platform::setting(platform::settings::update_ca_file);
+    options.temporary_ending = own_ending;
     downloader = std::make_unique<platform::Downloader>(*server, options);
   }
   std::optional<std::string> list;
-  if (downloader && downloader->download(update_list_path, update_list_file).complete())
+  if (downloader &&
+      downloader->download(update_list_path, update_list_file, update_list_limit).complete())
     list = platform::read_whole_file(update_list_file);
   if (!list) {
     set_status("读取更新列表失败！");
@@ -203,8 +245,11 @@ void update_window::run_update() {
     end_after_pause();
   }
   const std::vector<listed_file> files = files_to_fetch(*list, version.value_or(std::string()));
-  for (const auto& f : files) 列表框1->list_add_item(q(f.name));
-  if (files.empty()) platform::end_program(0);
+  QStringList names;
+  names.reserve(static_cast<qsizetype>(files.size()));
+  for (const auto& f : files) names << q(f.name);
+  列表框1->list_add_items(names);
+  if (files.empty()) end_at_once();
 
   const int n = static_cast<int>(files.size());
   多功能条1->set_maximum(n);
@@ -223,6 +268,7 @@ void update_window::run_update() {
       set_status(q("下载失败 " + f.name));
       end_after_pause();
     }
+    platform::crash_point("updrel-file-downloaded");
     set_bar_position(j);
   }
 
@@ -233,7 +279,7 @@ void update_window::run_update() {
   // still runs and nothing has changed. Putting the files in place then only renames them.
   std::vector<std::string> staged;
   for (const auto& f : order) {
-    auto copy = platform::stage_download(in_tmp(f), f.name);
+    auto copy = platform::stage_download(in_tmp(f), f.name, own_ending);
     if (!copy) {
       for (const auto& s : staged) platform::delete_file(s);
       for (const auto& g : files) platform::delete_file(in_tmp(g));
@@ -241,10 +287,12 @@ void update_window::run_update() {
       end_after_pause();
     }
     staged.push_back(*copy);
+    platform::crash_point("updrel-file-staged");
   }
 
-  // Only the copies that run from this folder; never this program itself.
-  for (const auto& f : files) platform::terminate_process(f.name, grace_ms, platform::program_folder());
+  // Only the programs whose own file is replaced (a name that differs in letter case is another
+  // file); never this program itself.
+  for (const auto& f : files) platform::terminate_programs_of_file(f.name, grace_ms);
 
   for (int j = 1; j <= n; ++j) {
     const listed_file& f = order[j - 1];
@@ -258,6 +306,7 @@ void update_window::run_update() {
       end_after_pause();
     }
     platform::crash_point("updrel-file-replaced");
+    if (j == n) platform::crash_point("updrel-last-file-replaced");
     platform::delete_file(in_tmp(f));
     set_bar_position(j);
   }

@@ -2,7 +2,10 @@
 #include <QLabel>
 #include <QString>
 
+#include <memory>
+
 #include "platform/controls.h"
+#include "platform/run_lock.h"
 
 namespace update {
 
@@ -25,7 +28,12 @@ class update_window : public platform::Window {
  private:
   void set_status(const QString& caption);
   void set_bar_position(int position);
+  void clear_up_earlier_runs();
+  [[noreturn]] void end_at_once();
   [[noreturn]] void end_after_pause();
+
+  // Held from the start of the run to its end: tells this run whether another runs on the folder.
+  std::unique_ptr<platform::RunLock> run_lock_;
 };
 
 }  // namespace update

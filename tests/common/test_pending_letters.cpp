@@ -4,12 +4,17 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <optional>
+
+#include <sys/stat.h>
 
 #include "common/pending_letters.h"
 #include "platform/files.h"
+#include "platform/share.h"
 #include "platform/text.h"
 #include "tests/support/program_folder.h"
+#include "tests/support/scoped_env.h"
 
 namespace {
 
@@ -107,6 +112,73 @@ TEST_F(PendingLetterFiles, AMissingFolderFailsWithoutAFile) {
   std::filesystem::remove_all(folder.tmp());
   EXPECT_FALSE(common::write_letter("sghz1", "x"));
   EXPECT_FALSE(platform::file_exists(common::letter_path("sghz1")));
+}
+
+// A letter names its attachment; only files of the office's folders that are not its own data go.
+TEST_F(PendingLetterFiles, AttachmentsComeOnlyFromTheOfficesFolders) {
+  namespace fs = std::filesystem;
+  const std::string drive = folder.file("drive-d");
+  fs::create_directories(drive + "/稿件");
+  fs::create_directories(folder.file("tmp/稿件"));
+  ASSERT_TRUE(platform::write_registry_value("LanmanServer/Parameters/SizReqbuf", "14596"));
+  for (const std::string& f : {folder.file("tmp/稿件/意见.doc"), drive + "/稿件/意见.doc", folder.file("settings.ini"),
+                               folder.file("backup/qkssjk.mdb"),
+                               folder.file("backup/.qkssjk.mdb.12-0-3.part"), folder.file("ver.txt")})
+    std::ofstream(f) << "x";
+  fs::create_hard_link(folder.database(), folder.file("tmp/copy.mdb"));
+  fs::create_symlink("/etc/hostname", folder.file("tmp/host"));
+  fs::create_symlink(folder.file("data"), folder.file("tmp/db"));
+  fs::create_symlink("/etc", drive + "/etc");
+  ASSERT_EQ(::mkfifo(folder.file("tmp/pipe").c_str(), 0666), 0);
+  test_support::ScopedEnv drive_d("OFFICE_DRIVE_D", drive);
+  test_support::ScopedEnv drive_e("OFFICE_DRIVE_E", folder.path());  // a drive that holds the office
+  test_support::ScopedEnv drive_f("OFFICE_DRIVE_F");
+  drive_f.unset();
+
+  struct Case {
+    const char* path;
+    std::string file;  // the file that is attached; empty: refused
+  };
+  const Case cases[] = {
+      {"tmp\\稿件\\意见.doc", folder.file("tmp/稿件/意见.doc")},
+      {"tmp\\..\\tmp\\稿件\\意见.doc", folder.file("tmp/稿件/意见.doc")},
+      {"ver.txt", folder.file("ver.txt")},
+      {"d:\\稿件\\意见.doc", drive + "/稿件/意见.doc"},
+      {"D:稿件\\..\\稿件\\意见.doc", drive + "/稿件/意见.doc"},
+      {"e:\\tmp\\稿件\\意见.doc", folder.file("tmp/稿件/意见.doc")},
+      // Out of the folder, absolute, another machine's share.
+      {"..\\secret\\x.txt", ""},
+      {"tmp\\..\\..\\x.txt", ""},
+      {"/etc/hostname", ""},
+      {"\\etc\\hostname", ""},
+      {"\\\\server\\share\\x.doc", ""},
+      {"tmp\\host", ""},                  // a link that leads out
+      {"d:\\etc\\hostname", ""},          // ... of the drive's folder too
+      {"d:\\..\\..\\etc\\hostname", ""},  // ".." stays at the drive's root, where there is no such file
+      {"f:\\稿件\\意见.doc", ""},          // a drive with no folder
+      // The office's own files, under any name.
+      {"data\\qkssjk.mdb", ""},
+      {"tmp\\..\\data\\qkssjk.mdb", ""},
+      {"tmp\\db\\qkssjk.mdb", ""},
+      {"tmp\\copy.mdb", ""},
+      {"e:\\data\\qkssjk.mdb", ""},
+      {"backup\\qkssjk.mdb", ""},
+      {"backup\\.qkssjk.mdb.12-0-3.part", ""},
+      {"settings.ini", ""},
+      {"e:\\.config-home\\office-suite\\registry.ini", ""},  // the registry stand-in's, in this test
+      // No such file, a folder, or no file of data.
+      {"tmp\\gone.doc", ""},
+      {"tmp\\稿件", ""},
+      {"tmp\\pipe", ""},  // a pipe: reading it would wait for a writer
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    const auto file = common::attachment_file(c.path);
+    if (c.file.empty())
+      EXPECT_EQ(file, std::nullopt);
+    else
+      EXPECT_EQ(file, fs::canonical(c.file).string());
+  }
 }
 
 }  // namespace

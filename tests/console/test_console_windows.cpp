@@ -6,10 +6,15 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QFocusEvent>
+#include <QListWidget>
+#include <QMessageBox>
 #include <QTimer>
 
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -143,7 +148,7 @@ TEST_F(Console, FirstRunLeadsFromTheEmptyDatabaseToTheConsole) {
   EXPECT_EQ(rights_in_console, "管理员");
   EXPECT_EQ(program.open_child, 0);
   // That log-in wrote no userid.rec, no usage row and made no share.
-  EXPECT_FALSE(platform::file_exists("userid.rec"));
+  EXPECT_FALSE(platform::file_exists(console::last_operator_file));
   EXPECT_TRUE(usage().empty());
   EXPECT_FALSE(recorded("shareadd", 0));
   // The stored set-up: the administrator can log in with the typed password.
@@ -171,6 +176,97 @@ TEST_F(Console, ClosingTheSetUpBeforeSavingEndsTheProgram) {
   EXPECT_EQ(end_codes, std::vector<int>{0});
   EXPECT_TRUE(rows("t_regist", "t_id").empty());
   EXPECT_TRUE(rows("t_caozuozhe", "t_bianhao").empty());
+}
+
+// Operators stored before the administrator (授权 saved first, or a set-up left half done) never
+// lock the office out of its administration: 授权 stores nothing until 初始化 has been saved, and
+// every start runs the set-up until the administrator exists.
+TEST_F(Console, NoOfficeIsLeftWithoutItsAdministrator) {
+  // One start of hublo: `in_setup` runs on the set-up window; false when no set-up window came.
+  auto start = [&](console::Hublo& run, const std::function<void(console::settings_window&)>& in_setup) {
+    run.end_handler = [this](int code) { end_codes.push_back(code); };
+    auto* login = new console::login_window(run);
+    platform::show_window(login, false);
+    bool set_up = false;
+    QTimer when_shown;  // goes with this start when no set-up window came
+    when_shown.setSingleShot(true);
+    QObject::connect(&when_shown, &QTimer::timeout, [&] {
+      if (!run.settings || !run.settings->isVisible()) return;
+      set_up = true;
+      in_setup(*run.settings);
+    });
+    when_shown.start(0);
+    login->load_operators();
+    return set_up;
+  };
+  auto type_operator = [](console::settings_window& s) {
+    s.高级选择夹1->user_pick(1);
+    s.高级表格2->user_edit(1, 0, "wang");
+    s.高级表格2->user_edit(1, 1, q("编辑"));
+    s.高级表格2->user_edit(1, 2, q("查阅员"));
+    s.高级表格2->user_edit(1, 3, "w1");
+    s.超级按钮2->click();
+  };
+  {
+    // A new office: 授权 first stores nothing and says so; closed so, the program ends.
+    ScriptedMessages messages;
+    messages.expect("请先完成初始化！", MB_ERROR, "提示：");
+    console::Hublo run;
+    EXPECT_TRUE(start(run, [&](console::settings_window& s) {
+      type_operator(s);
+      s.图形按钮1->click();
+    }));
+  }
+  EXPECT_EQ(end_codes, std::vector<int>{0});
+  EXPECT_TRUE(rows("t_caozuozhe", "t_bianhao").empty());
+
+  // An office left half set up: its identity and an operator, no administrator.
+  console_test::add_row("t_regist", {{"t_id", "zcdw"}, {"t_dw", "编辑部"}});
+  add_operator("wang", "查阅员", "w1");
+  {
+    // Every start runs the set-up; closing it unfinished ends the program (not the set-up again).
+    console::Hublo run;
+    EXPECT_TRUE(start(run, [](console::settings_window& s) { s.图形按钮1->click(); }));
+  }
+  EXPECT_EQ(end_codes, (std::vector<int>{0, 0}));
+  {
+    ScriptedMessages messages;
+    messages.expect("数据已保存！", MB_INFORMATION, "提示：").expect("已保存！", MB_INFORMATION, "提示：");
+    console::Hublo run;
+    EXPECT_TRUE(start(run, [&](console::settings_window& s) {
+      EXPECT_EQ(s.高级表格1->get_cell(0, 1), q("编辑部"));
+      s.高级表格1->user_edit(6, 1, "admin");
+      s.高级表格1->user_edit(7, 1, "secret");
+      s.超级按钮1->click();
+      s.高级选择夹1->user_pick(4);
+      QTimer::singleShot(0, [&] {
+        EXPECT_TRUE(run.console && run.console->isVisible());
+        if (run.console) platform::destroy_window(run.console);
+      });
+      s.超级按钮7->click();
+    }));
+    EXPECT_EQ(run.login->组合框1->items(), (QStringList{"wang", "admin"}));
+  }
+  // The office is set up: the next start goes straight to the login, and the administrator's
+  // 授权 stores operators.
+  console::Hublo run;
+  EXPECT_FALSE(start(run, [](console::settings_window&) {}));
+  EXPECT_EQ(run.login->组合框1->items(), (QStringList{"wang", "admin"}));
+  EXPECT_EQ(end_codes, (std::vector<int>{0, 0}));
+  ScriptedMessages messages;
+  messages.expect("数据已保存！", MB_INFORMATION, "提示：");
+  run.current_operator = "admin";
+  run.current_rights = "管理员";
+  auto* s = new console::settings_window(run);
+  platform::show_window(s, false);
+  s->高级选择夹1->user_pick(1);
+  s->高级表格2->user_edit(2, 0, "li");
+  s->高级表格2->user_edit(2, 2, q("建档员"));
+  s->高级表格2->user_edit(2, 3, "l2");
+  s->超级按钮2->click();
+  const auto stored = rows("t_caozuozhe", "t_bianhao");
+  ASSERT_EQ(stored.size(), 3u);
+  EXPECT_EQ(stored[2][1], "li");
 }
 
 TEST_F(Console, UnreadableDatabaseIsReportedNotSetUp) {
@@ -246,7 +342,7 @@ TEST_F(Console, LoginChecksThePasswordOfEachRowOfTheName) {
   add_operator("张三", "管理员", "two");
   add_operator("李四", "建档员", "x");
   {
-    platform::TextFileWriter f("userid.rec");
+    platform::TextFileWriter f(console::last_operator_file);
     f.write_line("张三");
     ASSERT_TRUE(f.close());
   }
@@ -291,7 +387,7 @@ TEST_F(Console, LoginChecksThePasswordOfEachRowOfTheName) {
   ASSERT_TRUE(program.console);
   EXPECT_TRUE(program.console->isVisible());
   EXPECT_EQ(program.current_rights, "管理员");  // of the row whose password matched
-  EXPECT_EQ(platform::read_whole_file("userid.rec"), std::string("\xD5\xC5\xC8\xFD\r\n"));
+  EXPECT_EQ(platform::read_whole_file(console::last_operator_file), std::string("\xD5\xC5\xC8\xFD\r\n"));
   EXPECT_EQ(usage(), (std::vector<std::vector<std::string>>{{"张三", "", "登陆系统"}}));
   // The share was missing: the registry value, then the share command with name and folder.
   EXPECT_EQ(platform::read_registry_value("LanmanServer/Parameters/SizReqbuf"), "FFFF");
@@ -336,13 +432,14 @@ TEST_F(Console, AClerkChangesHisPasswordAndLogsInWithIt) {
 TEST_F(Console, LastOperatorIsPreselectedOnlyByItsWholeName) {
   add_operator("张三三", "建档员", "a");
   add_operator("张三", "查阅员", "b");
+  add_operator("admin", "管理员", "c");
   struct {
     const char* file_line;
     int selected;
     const char* rights;
   } cases[] = {{"张三", 1, "查阅员"}, {"张", -1, ""}, {"张三三 ", -1, ""}, {"张三三", 0, "建档员"}};
   for (const auto& c : cases) {
-    platform::TextFileWriter f("userid.rec");
+    platform::TextFileWriter f(console::last_operator_file);
     f.write_line(c.file_line);
     ASSERT_TRUE(f.close());
     console::Hublo run;
@@ -362,6 +459,55 @@ TEST_F(Console, ExistingShareIsLeftAlone) {
   // A folder with a blank stays one word of the command.
   EXPECT_EQ(platform::share_command_words("net usershare add %1 %2", "sharvo$", "/a b/c%1"),
             (std::vector<std::string>{"net", "usershare", "add", "sharvo$", "/a b/c%1"}));
+}
+
+// A settings.ini that others can change runs none of its commands: its share check (a marker here)
+// does not run, the defaults do, and the console says why once after the login. A private one's
+// commands run and nothing is said.
+TEST_F(Console, SettingsThatOthersCanChangeRunNoneOfTheirCommands) {
+  namespace fs = std::filesystem;
+  add_operator("张三", "管理员", "pw");
+  ::unsetenv("OFFICE_SHARE_CHECK_COMMAND");  // from settings.ini, or the default
+  write_recorder("planted");
+  const std::string settings = folder.file("settings.ini");
+  std::ofstream(settings) << "[office]\nshare_check_command=" << folder.file("planted") << " %1\n";
+  struct {
+    const char* what;
+    fs::perms file, folder;
+    bool used;
+  } cases[] = {
+      {"private", fs::perms(0644), fs::perms(0700), true},
+      {"group-writable", fs::perms(0664), fs::perms(0700), false},
+      {"writable by others", fs::perms(0606), fs::perms(0700), false},
+      {"in a group-writable folder", fs::perms(0600), fs::perms(0770), false},
+  };
+  for (const auto& c : cases) {
+    fs::permissions(settings, c.file);
+    fs::permissions(folder.path(), c.folder);
+    console::Hublo run;
+    run.end_handler = [](int) {};
+    auto* login = new console::login_window(run);
+    platform::show_window(login, false);
+    ASSERT_TRUE(login->load_operators());
+    login->组合框1->select_text(q("张三"));
+    login->on_operator_selected();
+    login->编辑框1->setText("pw");
+    {
+      ScriptedMessages messages;
+      if (!c.used) messages.expect(q("设置文件可被他人修改，未采用其中的命令！"), platform::MB_WARNING, "提示：");
+      login->log_in();
+    }
+    ASSERT_TRUE(login->logged_in()) << c.what;
+    if (c.used) {
+      EXPECT_EQ(recorded("planted"), (std::vector<std::string>{"sharvo$"})) << c.what;
+      EXPECT_FALSE(recorded("shareadd", 300)) << c.what;  // the marker said the share is there
+    } else {
+      EXPECT_FALSE(recorded("planted", 300)) << c.what;
+      // The default check finds no share here: the share command of the environment runs.
+      EXPECT_EQ(recorded("shareadd"), (std::vector<std::string>{"sharvo$", folder.path()})) << c.what;
+    }
+  }
+  fs::permissions(folder.path(), fs::perms(0700));
 }
 
 // ---- console -------------------------------------------------------------------------------------
@@ -574,6 +720,54 @@ TEST_F(Console, SavingWithoutConnectionKeepsTheBusyLabel) {
   EXPECT_FALSE(s->标签2->isHidden());
 }
 
+// A list without a current item that takes the focus (its window opens, a message box closes over
+// it) gets none: the operator has chosen nothing, so nothing is loaded and nothing enabled.
+TEST_F(Console, AListTakingTheFocusChoosesNothing) {
+  console_test::add_row("t_zhuanjia", {{"p_xingming", "王五"}, {"p_danwei", "北京大学"}, {"p_dianhua", "010-6275"}});
+  log_in_as("admin", "管理员");
+  console::personnel_window* people = nullptr;
+  struct Case {
+    const char* list;
+    std::function<QListWidget*()> open;  // the window, just before the list takes the focus
+  };
+  const Case cases[] = {
+      {"人员资料 对象列表",
+       [&] {
+         program.person_mode = "专家";
+         people = new console::personnel_window(program);
+         platform::show_window(people, false);
+         return people->对象列表;
+       }},
+      {"检查与优化 选择列表框1",
+       [&] {
+         auto* s = new console::settings_window(program);
+         platform::show_window(s, false);
+         s->高级选择夹1->user_pick(3);
+         s->选择列表框1->set_item_checked(1, true);
+         ScriptedMessages messages;
+         messages.expect("处理完毕！", MB_INFORMATION, "提示：");
+         s->超级按钮6->click();
+         return s->选择列表框1;
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.list);
+    QListWidget* list = c.open();
+    for (Qt::FocusReason reason : {Qt::ActiveWindowFocusReason, Qt::TabFocusReason, Qt::OtherFocusReason}) {
+      QFocusEvent in(QEvent::FocusIn, reason);
+      QApplication::sendEvent(list, &in);
+      EXPECT_EQ(list->currentRow(), -1) << reason;
+    }
+  }
+  EXPECT_FALSE(people->删除->isEnabled());
+  EXPECT_FALSE(people->保存->isEnabled());
+  EXPECT_EQ(people->档案->get_cell(10, 1), "");
+  // The operator's own choice loads the record.
+  people->对象列表->setCurrentRow(0);
+  EXPECT_EQ(people->档案->get_cell(10, 1), "010-6275");
+  EXPECT_TRUE(people->删除->isEnabled());
+}
+
 // Pictures of the windows for a look by eye, when OFFICE_SCREENSHOTS names a folder.
 TEST_F(Console, Screenshots) {
   const char* dir = std::getenv("OFFICE_SCREENSHOTS");
@@ -605,10 +799,33 @@ TEST_F(Console, Screenshots) {
     program.person_mode = mode;
     auto* p = new console::personnel_window(program);
     platform::show_window(p, false);
+    QApplication::processEvents();
+    if (p->增加->isEnabled()) p->grab().save(QString("%1/personnel_opened.png").arg(dir));
     p->对象列表->setCurrentRow(0);
     QApplication::processEvents();
     p->grab().save(QString("%1/personnel_%2.png").arg(dir).arg(p->增加->isEnabled() ? "experts" : "authors"));
     platform::destroy_window(p);
+  }
+  // The settings window's own boxes, as they come up over it.
+  const struct {
+    const char* file;
+    const char* text;
+    int flags;
+  } boxes[] = {{"box_setup_first", "请先完成初始化！", MB_ERROR},
+               {"box_operator_gone", "第2行的操作者已被删除！如要保留，请输入其口令。", MB_ERROR},
+               {"box_no_login", "发信服务器不接受登陆，用户名和口令未经检测！", platform::MB_WARNING}};
+  QApplication::setActiveWindow(s);
+  for (const auto& b : boxes) {
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+      auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+      if (!box) return;
+      poll.stop();
+      box->grab().save(QString("%1/%2.png").arg(dir, b.file));
+      box->accept();
+    });
+    poll.start(5);
+    platform::show_message(q(b.text), b.flags, "提示：");
   }
 }
 

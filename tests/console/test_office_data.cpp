@@ -62,7 +62,7 @@ TEST(Login, EachPasswordOfANameLogsInWithItsOwnRow) {
 TEST_F(OfficeData, LastOperatorFileIsOneGbkLineWithCrLf) {
   EXPECT_FALSE(console::read_last_operator());
   ASSERT_TRUE(console::write_last_operator("张三"));
-  EXPECT_EQ(platform::read_whole_file("userid.rec"), std::string("\xD5\xC5\xC8\xFD\r\n"));
+  EXPECT_EQ(platform::read_whole_file(console::last_operator_file), std::string("\xD5\xC5\xC8\xFD\r\n"));
   EXPECT_EQ(console::read_last_operator(), "张三");
 }
 

@@ -26,19 +26,18 @@ using test_support::FailingTable;
 using SettingsData = console_test::DataTest;
 
 TEST(Operators, CheckNamesTheFirstRowAtFault) {
-  const std::string hash = platform::hash_password("old");
   struct {
     OperatorEntry entry;
     const char* why;
   } cases[] = {
-      {{1, "zhang", "编辑", "建档员", "pw", ""}, ""},
-      {{2, "zhang", "", "", "", hash}, ""},  // an empty password cell keeps the stored one
-      {{3, "zhang san", "编辑", "建档员", "pw", ""}, "第3行操作者姓名不能为空，也不能含有空格！"},
-      {{4, "", "编辑", "建档员", "pw", ""}, "第4行操作者姓名不能为空，也不能含有空格！"},
-      {{5, "li", "管理员", "建档员", "pw", ""}, "第5行的职位和权限不能是“管理员”！"},
-      {{6, "li", "编辑", "管理员", "pw", ""}, "第6行的职位和权限不能是“管理员”！"},
-      {{7, "li", "编辑", "查阅员", "", ""}, "请输入第7行操作者的登陆口令！"},
-      {{8, "li", "编辑", "查阅员", "  ", hash}, "请输入第8行操作者的登陆口令！"},
+      {{1, "zhang", "编辑", "建档员", "pw", 0}, ""},
+      {{2, "zhang", "", "", "", 17}, ""},  // an empty password cell keeps the stored one
+      {{3, "zhang san", "编辑", "建档员", "pw", 0}, "第3行操作者姓名不能为空，也不能含有空格！"},
+      {{4, "", "编辑", "建档员", "pw", 0}, "第4行操作者姓名不能为空，也不能含有空格！"},
+      {{5, "li", "管理员", "建档员", "pw", 0}, "第5行的职位和权限不能是“管理员”！"},
+      {{6, "li", "编辑", "管理员", "pw", 0}, "第6行的职位和权限不能是“管理员”！"},
+      {{7, "li", "编辑", "查阅员", "", 0}, "请输入第7行操作者的登陆口令！"},
+      {{8, "li", "编辑", "查阅员", "  ", 17}, "请输入第8行操作者的登陆口令！"},
   };
   for (const auto& c : cases)
     EXPECT_EQ(console::check_operators({c.entry}), c.why) << c.entry.grid_row;
@@ -46,41 +45,59 @@ TEST(Operators, CheckNamesTheFirstRowAtFault) {
   EXPECT_EQ(console::check_operators({cases[0].entry, cases[6].entry, cases[2].entry}),
             "请输入第7行操作者的登陆口令！");
   // Rows of blanks only are empty; a row with an operator behind it never is.
-  EXPECT_TRUE(console::is_empty_operator_row({9, " ", "", " ", "", ""}));
-  EXPECT_FALSE(console::is_empty_operator_row({9, "", "", "", "", hash}));
-  EXPECT_FALSE(console::is_empty_operator_row({9, "", "编辑", "", "", ""}));
+  EXPECT_TRUE(console::is_empty_operator_row({9, " ", "", " ", "", 0}));
+  EXPECT_FALSE(console::is_empty_operator_row({9, "", "", "", "", 17}));
+  EXPECT_FALSE(console::is_empty_operator_row({9, "", "编辑", "", "", 0}));
 }
 
-TEST_F(SettingsData, OperatorsAreReplacedWholeOrNotAtAll) {
-  add_operator("admin", "管理员", "a");
+TEST_F(SettingsData, OperatorsAreStoredWholeOrNotAtAll) {
+  using Outcome = console::OperatorsSaved::Outcome;
   add_operator("wang", "查阅员", "w");
+  add_operator("li", "建档员", "l");
   const auto before = rows("t_caozuozhe", "t_bianhao");
-  const std::vector<OperatorEntry> entries = {{1, "zhao", "发行", "建档员", "z1", ""},
-                                              {2, "wang", "广告", "查阅员", "", before[1][4]}};
-  {
-    // The deletion goes through, the new rows cannot be added: the old operators stay.
-    FailingTable refused(db.connection, "t_caozuozhe", FailingTable::inserts);
-    EXPECT_FALSE(console::store_operators(db, entries));
-  }
+  const long long wang = std::stoll(before[0][0]), li = std::stoll(before[1][0]);
+  const std::vector<OperatorEntry> entries = {{1, "zhao", "发行", "建档员", "z1", 0},
+                                              {2, "wang", "广告", "查阅员", "", wang}};
+  // No administrator yet: nobody could administer what would be stored.
+  EXPECT_EQ(console::store_operators(db, entries).outcome, Outcome::no_administrator);
   EXPECT_EQ(rows("t_caozuozhe", "t_bianhao"), before);
+
+  add_operator("admin", "管理员", "a");
+  const auto with_admin = rows("t_caozuozhe", "t_bianhao");
+  {
+    // li can be deleted, zhao cannot be added: li stays.
+    FailingTable refused(db.connection, "t_caozuozhe", FailingTable::inserts);
+    EXPECT_EQ(console::store_operators(db, entries).outcome, Outcome::failed);
+  }
+  EXPECT_EQ(rows("t_caozuozhe", "t_bianhao"), with_admin);
   {
     // Another machine holds the write lock past the time-out.
     console_test::OtherMachineWriting other;
     console_test::open_impatient(db);
-    EXPECT_FALSE(console::store_operators(db, entries));
+    EXPECT_EQ(console::store_operators(db, entries).outcome, Outcome::failed);
   }
-  EXPECT_EQ(rows("t_caozuozhe", "t_bianhao"), before);
+  EXPECT_EQ(rows("t_caozuozhe", "t_bianhao"), with_admin);
+  // A row whose operator was deleted elsewhere, its password cell empty: refused, nothing changes.
+  EXPECT_EQ(console::store_operators(db, {{1, "li", "编辑", "建档员", "", li + 100}}).outcome,
+            Outcome::operator_gone);
+  EXPECT_EQ(rows("t_caozuozhe", "t_bianhao"), with_admin);
 
-  const auto hashes = console::store_operators(db, entries);
-  ASSERT_TRUE(hashes);
+  const auto saved = console::store_operators(db, entries);
+  ASSERT_EQ(saved.outcome, Outcome::stored);
   const auto after = rows("t_caozuozhe", "t_bianhao");
   ASSERT_EQ(after.size(), 3u);
-  EXPECT_EQ(after[0], before[0]);  // the administrator is never touched
-  EXPECT_EQ((std::vector<std::string>(after[1].begin() + 1, after[1].end())),
-            (std::vector<std::string>{"zhao", "发行", "建档员", (*hashes)[0], "正常"}));
-  EXPECT_TRUE(platform::verify_password(after[1][4], "z1"));
-  EXPECT_EQ((std::vector<std::string>(after[2].begin() + 1, after[2].end())),
-            (std::vector<std::string>{"wang", "广告", "查阅员", before[1][4], "正常"}));
+  // wang keeps his row and his password; li is gone.
+  ASSERT_EQ(saved.ids.size(), 2u);
+  EXPECT_EQ(saved.ids[1], wang);
+  EXPECT_EQ((std::vector<std::string>(after[0].begin(), after[0].begin() + 4)),
+            (std::vector<std::string>{std::to_string(wang), "wang", "广告", "查阅员"}));
+  EXPECT_EQ(after[0][4], before[0][4]);
+  EXPECT_EQ(after[1], with_admin[2]);  // the administrator is never touched
+  EXPECT_EQ(after[2][0], std::to_string(saved.ids[0]));
+  EXPECT_EQ((std::vector<std::string>(after[2].begin() + 1, after[2].end() - 2)),
+            (std::vector<std::string>{"zhao", "发行", "建档员"}));
+  EXPECT_EQ(after[2][5], "正常");
+  EXPECT_TRUE(platform::verify_password(after[2][4], "z1"));
 }
 
 TEST(MailServer, ThePortIsTheWholeNumberOfAPort) {

@@ -18,6 +18,8 @@
 #include <string>
 #include <vector>
 
+#include "common/backup.h"
+#include "console/hublo.h"
 #include "console/office_data.h"
 #include "console/settings_window.h"
 #include "platform/messages.h"
@@ -72,6 +74,15 @@ class SettingsTabs : public console_test::ConsoleTest {
   static void press(QWidget* w, int key) {
     QKeyEvent down(QEvent::KeyPress, key, Qt::NoModifier);
     QApplication::sendEvent(w, &down);
+  }
+  // 改口令: the old password, the new one twice, and 保存, which stores it.
+  static void change_password(console::settings_window* s, const char* old_password, const char* new_password) {
+    s->编辑框9->setText(old_password);
+    s->编辑框10->setText(new_password);
+    s->编辑框11->setText(new_password);
+    ScriptedMessages messages;
+    messages.expect("口令已更新", MB_INFORMATION, tip);
+    s->超级按钮5->click();
   }
   static void focus(QWidget* w, Qt::FocusReason reason) {
     QFocusEvent in(QEvent::FocusIn, reason);
@@ -329,6 +340,82 @@ TEST_F(SettingsTabs, OperatorRowsBelowAGapAreSavedAndFaultyRowsRefused) {
   EXPECT_TRUE(platform::verify_password(stored[1][3], "q3"));
 }
 
+// Another hublo on another connection changes the operators while this 授权 is open: a password
+// changed through 用户口令 stays changed through a later save here, and an operator deleted there
+// is not brought back without a password typed for him.
+TEST_F(SettingsTabs, OperatorsSavedHereKeepWhatAnotherHubloChangedMeanwhile) {
+  add_operator("admin", "管理员", "boss");
+  add_operator("wang", "查阅员", "old wang");
+  add_operator("li", "建档员", "li pw");
+  log_in_as("admin", "管理员");
+  auto* s = open_settings(1);
+  platform::Grid* g = s->高级表格2;
+  ASSERT_EQ(g->get_cell(2, 0), "li");
+
+  console::Hublo other;
+  other.end_handler = [](int) {};
+  ASSERT_TRUE(common::open_database(other.database, common::mode_read_write));
+  auto open_other = [&](const char* name, const char* rights, const char* mode) {
+    other.current_operator = name;
+    other.current_rights = rights;
+    other.person_mode = mode;
+    if (other.settings) platform::destroy_window(other.settings);
+    auto* w = new console::settings_window(other);
+    platform::show_window(w, false);
+    return w;
+  };
+  auto save_here = [&] {
+    ScriptedMessages messages;
+    messages.expect("数据已保存！", MB_INFORMATION, tip);
+    s->超级按钮2->click();
+  };
+  auto logs_in = [&](const std::string& name, const std::string& password) {
+    const auto cache = console::read_operators(program.database.recordset);
+    return cache && console::find_login(*cache, name, password) >= 0;
+  };
+
+  // wang's 用户口令 there.
+  auto* theirs = open_other("wang", "查阅员", "no");
+  change_password(theirs, "old wang", "new wang");
+  // Here, li's position changes and the operators are saved.
+  g->user_edit(2, 1, q("广告"));
+  save_here();
+  EXPECT_TRUE(logs_in("wang", "new wang"));
+  EXPECT_FALSE(logs_in("wang", "old wang"));
+  EXPECT_TRUE(logs_in("li", "li pw"));
+  EXPECT_EQ(operators()[1][1], "广告");
+
+  // The administrator there deletes li; here he is still in the grid, his password cell empty.
+  theirs = open_other("admin", "管理员", "");
+  theirs->高级选择夹1->user_pick(1);
+  theirs->高级表格2->user_move(2, 0);
+  {
+    ScriptedMessages messages;
+    messages.expect("真的删除此项〔不可恢复！）？", MB_QUESTION, "询问？", ANSWER_YES)
+        .expect("数据已保存！", MB_INFORMATION, tip);
+    theirs->cd->actions()[0]->trigger();
+    theirs->超级按钮2->click();
+  }
+  const auto without_li = rows("t_caozuozhe", "t_bianhao");
+  ASSERT_EQ(without_li.size(), 2u);
+  g->user_edit(1, 1, q("编务"));
+  {
+    ScriptedMessages messages;
+    messages.expect("第2行的操作者已被删除！如要保留，请输入其口令。", MB_ERROR, tip)
+        .expect("请输入第2行操作者的登陆口令！", MB_ERROR, tip);
+    s->超级按钮2->click();
+    s->超级按钮2->click();
+  }
+  EXPECT_EQ(rows("t_caozuozhe", "t_bianhao"), without_li);
+  // With a password typed, keeping him is the administrator's own choice.
+  g->user_edit(2, 3, "li again");
+  save_here();
+  EXPECT_TRUE(logs_in("li", "li again"));
+  EXPECT_FALSE(logs_in("li", "li pw"));
+  EXPECT_TRUE(logs_in("wang", "new wang"));
+  EXPECT_EQ(operators()[0][1], "编务");
+}
+
 // ---- 服务器 --------------------------------------------------------------------------------------
 
 TEST_F(SettingsTabs, MailServerIsLoadedFromItsRow) {
@@ -392,6 +479,35 @@ TEST_F(SettingsTabs, MailServerTestTakesTheTypedValuesAndSavingNeedsTheSameConfi
   EXPECT_EQ(mail_row(), (std::vector<std::string>{"127.0.0.1", port, "office", "s3cret", "editor@example.org"}));
   EXPECT_EQ(s->编辑框1->text(), "127.0.0.1");
   EXPECT_TRUE(server.received().empty());  // the test sends nothing
+}
+
+// A server that offers no login is reached without one: a user name typed for it was never checked,
+// and the test says so instead of passing it.
+TEST_F(SettingsTabs, MailServerTestOfAServerWithoutLoginSaysTheLoginWasNotChecked) {
+  test_support::SmtpServer server;  // no login, no TLS
+  ASSERT_TRUE(server.started());
+  test_support::ScopedEnv plain("OFFICE_MAIL_ALLOW_PLAIN_LOGIN", "1");
+  log_in_as("admin", "管理员");
+  auto* s = open_settings(2);
+  s->编辑框1->setText("127.0.0.1");
+  s->编辑框2->setText(QString::number(server.port()));
+  struct {
+    const char* user;
+    const char* text;
+    int flags;
+    const char* title;
+  } cases[] = {
+      {"office", "发信服务器不接受登陆，用户名和口令未经检测！", platform::MB_WARNING, "提示："},
+      {"", "发信服务器测试正常！", MB_INFORMATION, "成功！"},
+  };
+  for (const auto& c : cases) {
+    s->编辑框3->setText(c.user);
+    s->编辑框4->setText("whatever");
+    ScriptedMessages messages;
+    messages.expect(q(c.text), c.flags, q(c.title));
+    s->超级按钮4->click();
+  }
+  EXPECT_TRUE(server.logins().empty());
 }
 
 // A listener on 127.0.0.1 that takes connections (the kernel completes them) and never speaks.
@@ -500,13 +616,28 @@ TEST_F(SettingsTabs, BackupIsACheckedCopyOfTheLiveData) {
     s->超级按钮6->click();
   }
   const std::string copy = folder.file("backup/qkssjk.mdb");
-  ASSERT_TRUE(platform::check_database_file(copy, platform::setting(platform::settings::database_key)));
+  ASSERT_TRUE(common::is_office_database(copy));
   common::DatabasePair backup(common::Program::hublo);
   ASSERT_TRUE(backup.connection.connect_database(copy, platform::setting(platform::settings::database_key)));
   backup.recordset.bind_recordset(backup.connection);
   ASSERT_TRUE(backup.recordset.open_table("t_jbr"));
   EXPECT_EQ(backup.recordset.record_count(), 3);  // the latest copy replaced the first
   common::close_database(backup);
+
+  // A live database emptied (SQLite takes an empty file for an empty database): the task is named
+  // and the copy stays as it was.
+  const auto good_copy = platform::read_whole_file(copy);
+  const std::string live = common::database_path(), aside = folder.file("data/aside.mdb");
+  ASSERT_TRUE(platform::rename_file(live, aside));
+  ASSERT_TRUE(platform::write_whole_file(live, ""));
+  {
+    s->选择列表框1->set_item_checked(0, true);
+    ScriptedMessages messages;
+    messages.expect("数据库备份失败！", MB_ERROR, tip);
+    s->超级按钮6->click();
+  }
+  ASSERT_TRUE(platform::rename_file(aside, live));
+  EXPECT_EQ(platform::read_whole_file(copy), good_copy);
 
   // A place the copy cannot be written to: the task is named, the old copy stays.
   test_support::ScopedEnv elsewhere("OFFICE_BACKUP_FILE", folder.file("no such folder/qkssjk.mdb"));
@@ -578,14 +709,7 @@ TEST_F(SettingsTabs, PasswordChangeChecksTheOldPasswordAndStoresTheNewOne) {
   }
   EXPECT_EQ(rows("t_caozuozhe", "t_bianhao"), before);
 
-  s->编辑框9->setText("old pw");
-  s->编辑框10->setText(" it's new ");
-  s->编辑框11->setText(" it's new ");
-  {
-    ScriptedMessages messages;
-    messages.expect("口令已更新", MB_INFORMATION, tip);
-    s->超级按钮5->click();
-  }
+  change_password(s, "old pw", " it's new ");
   const auto after = rows("t_caozuozhe", "t_bianhao");
   EXPECT_TRUE(platform::verify_password(after[0][4], " it's new "));  // stored with its blanks
   EXPECT_EQ(after[1], before[1]);

@@ -4,8 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
-#include <linux/fs.h>
-#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -18,6 +16,7 @@
 #include "common/schema.h"
 #include "platform/dates.h"
 #include "platform/text.h"
+#include "tests/support/unwritable.h"
 
 namespace letters_test {
 
@@ -96,41 +95,13 @@ inline void set_written(const std::string& path, const platform::DateTime& when)
   ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0) << path;
 }
 
-// A file that cannot be deleted while the object lives: the immutable attribute where the test
-// may set it (root), else a read-only folder (which stops anyone else). ok() is false where
+// A file that cannot be deleted while the object lives: the file itself immutable where the test
+// may set that (root), else its folder read-only (which stops anyone else). ok() is false where
 // neither holds.
-class Undeletable {
+class Undeletable : public test_support::Unwritable {
  public:
-  explicit Undeletable(std::string path) : path_(std::move(path)) {
-    immutable_ = set_immutable(true);
-    if (!immutable_ && ::geteuid() != 0) {
-      folder_ = path_.substr(0, path_.rfind('/'));
-      read_only_ = ::chmod(folder_.c_str(), 0555) == 0;
-    }
-  }
-  ~Undeletable() { release(); }
-  Undeletable(const Undeletable&) = delete;
-  Undeletable& operator=(const Undeletable&) = delete;
-  bool ok() const { return immutable_ || read_only_; }
-  void release() {
-    if (immutable_) set_immutable(false);
-    if (read_only_) ::chmod(folder_.c_str(), 0755);
-    immutable_ = read_only_ = false;
-  }
-
- private:
-  bool set_immutable(bool on) {
-    const int fd = ::open(path_.c_str(), O_RDONLY);
-    if (fd < 0) return false;
-    int flags = 0;
-    bool ok = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
-    flags = on ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
-    ok = ok && ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
-    ::close(fd);
-    return ok;
-  }
-  std::string path_, folder_;
-  bool immutable_ = false, read_only_ = false;
+  explicit Undeletable(const std::string& path)
+      : Unwritable(::geteuid() == 0 ? path : path.substr(0, path.rfind('/'))) {}
 };
 
 }  // namespace letters_test

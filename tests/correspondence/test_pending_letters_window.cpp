@@ -8,8 +8,11 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <optional>
 #include <thread>
 
 #include "common/pending_letters.h"
@@ -307,7 +310,8 @@ TEST_F(Replies, MixedBatchSendsTheMailableAndListsTheRest) {
   QObject::connect(window->进度条1, &QProgressBar::valueChanged, [&](int v) { steps.push_back(v); });
   {
     ScriptedMessages boxes;
-    boxes.expect("以下编号的邮件发送不成功：\r\nsghz20240002\r\ntgtz_1", info, tip);
+    boxes.expect("以下编号的邮件发送不成功：\r\nsghz20240002", info, tip)
+        .expect("以下编号的信件无法发送，仍保留：\r\ntgtz_1（附件tmp\\gone.doc无法发送）", info, tip);
     window->超级按钮1->click();
   }
   EXPECT_EQ(steps, (std::vector<int>{25, 50, 75, 100}));
@@ -412,7 +416,7 @@ TEST_F(Replies, AttachmentOnADriveIsFoundThroughTheDriveSetting) {
   tick({1});
   {
     ScriptedMessages boxes;  // no setting for d: the attachment is not found and the letter stays
-    boxes.expect("以下编号的邮件发送不成功：\r\nxgtz_5", info, tip);
+    boxes.expect("以下编号的信件无法发送，仍保留：\r\nxgtz_5（附件d:\\稿件\\意见.doc无法发送）", info, tip);
     window->超级按钮1->click();
   }
   EXPECT_TRUE(server.received().empty());
@@ -515,103 +519,241 @@ TEST_F(Replies, AllSentSaysDoneAndALetterGoneMeanwhileIsSkipped) {
   EXPECT_EQ(sent_rows().size(), 2u);
 }
 
-// The log of a letter that went out cannot be stored: the letter stays (nothing is lost), but no
-// later 回复, 自动回复 or 确认回复 of this run sends it again. A lock that frees itself while the
-// log row waits a second time costs nothing.
-TEST_F(Replies, ALetterMailedButNotLoggedIsNeverMailedAgain) {
-  SmtpServer server(test_support::smtp_options([&](SmtpOptions& o) {
-    o.user = "office"; o.password = "pw"; o.starttls = true; }));
+// A database that cannot take the log rows: nothing is mailed, the letters stay, and once it can,
+// one run mails each once. A file that cannot be written is said at the start too.
+TEST_F(Replies, AnUnwritableDatabaseMailsNothing) {
+  SmtpServer server;
   ASSERT_TRUE(server.started());
-  use_server(server);
-  put("sghz1.txt", "a@example.org\r\n甲先生\r\n正文甲");
-  put("sghz2.txt", "b@example.org\r\n乙先生\r\n正文乙");
-  put("sghz3.txt", "c@example.org\r\n丙先生\r\n正文丙");
-  open();
-  auto row_of = [&](const char* number) { return int(column(1).indexOf(number)) + 1; };
-  // Another machine holds the write lock for longer than both tries wait.
+  letters_test::put_mail_settings("127.0.0.1", std::to_string(server.port()), "", "", "o@example.org");
   common::DatabasePair other(common::Program::hublo);
-  ASSERT_TRUE(common::open_database(other, common::mode_read_write));
-  ASSERT_TRUE(other.connection.begin_write());
-  tick({row_of("sghz1")});
-  {
-    ScriptedMessages boxes;
-    boxes.expect("以下编号的邮件已发出，但发信记录保存失败，信件仍保留：\r\nsghz1", info, tip);
-    window->超级按钮1->click();
-  }
-  other.connection.rollback();
-  EXPECT_TRUE(exists("sghz1"));
-  EXPECT_FALSE(window->高级表格1->is_checked(row_of("sghz1"), 0));
-  EXPECT_TRUE(sent_rows().empty());
+  struct Case {
+    const char* fault;
+    std::string path;  // made unwritable; empty: another machine holds the write lock
+    bool said_at_start;
+  };
+  const Case cases[] = {{"a read-only database file", folder.database(), true},
+                        {"a read-only data folder", folder.file("data"), false},
+                        {"the write lock held past the time-out", "", false}};
+  std::size_t mailed = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.fault);
+    // Other letters than the last case's (the same text, logged in the same second, is taken for
+    // a letter already sent).
+    put("sghz1.txt", "a@example.org\r\n甲先生\r\n" + std::string(c.fault));
+    put("sghz2.txt", "b@example.org\r\n乙先生\r\n" + std::string(c.fault));
+    std::optional<test_support::Unwritable> locked;
+    if (!c.path.empty()) {
+      locked.emplace(c.path);
+      if (!locked->ok()) GTEST_SKIP() << "no way to make the database unwritable here";
+    }
+    {
+      ScriptedMessages boxes;
+      if (c.said_at_start) boxes.expect("数据库无法写入，信件不能发出或登记！", platform::MB_ERROR, tip);
+      open();
+    }
+    ASSERT_TRUE(test_support::reconnect_with_timeout(window->database(), 200));
+    if (c.path.empty()) {
+      ASSERT_TRUE(common::open_database(other, common::mode_read_write));
+      ASSERT_TRUE(other.connection.begin_write());
+    }
+    {
+      ScriptedMessages boxes;
+      boxes.expect("数据库无法写入，信件没有发出！", platform::MB_ERROR, tip);
+      window->超级按钮2->click();
+    }
+    EXPECT_FALSE(window->标签2->isVisible());
+    EXPECT_EQ(server.received().size(), mailed);
+    EXPECT_TRUE(exists("sghz1") && exists("sghz2"));
+    EXPECT_EQ(column(1).size(), 2);
 
-  tick({row_of("sghz1")});
-  {
-    ScriptedMessages boxes;
-    boxes.expect("没有选择需要回复的邮件！", info, tip).expect("没有选择信件！", info, tip);
-    window->超级按钮1->click();
-    window->超级按钮6->click();
+    // The fault clears: one run mails each once.
+    if (locked) locked->release();
+    common::close_database(other);
+    ASSERT_TRUE(test_support::reconnect_with_timeout(window->database(), 200));
+    {
+      ScriptedMessages boxes;
+      boxes.expect("邮件处理完毕！", info, tip);
+      window->超级按钮2->click();
+    }
+    mailed += 2;
+    EXPECT_EQ(server.received().size(), mailed);
+    EXPECT_EQ(sent_rows().size(), mailed);
+    EXPECT_FALSE(exists("sghz1") || exists("sghz2"));
+    platform::destroy_window(window);
+    window = nullptr;
   }
-
-  // The lock is held past the first wait and let go during the second: stored, sent once.
-  ASSERT_TRUE(other.connection.begin_write());
-  std::thread release([&] {
-    while (server.received().size() < 2) std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    std::this_thread::sleep_for(std::chrono::milliseconds(6500));
-    other.connection.rollback();
-  });
-  window->高级表格1->set_check(row_of("sghz1"), 0, false);
-  tick({row_of("sghz2")});
-  {
-    ScriptedMessages boxes;
-    boxes.expect("邮件处理完毕！", info, tip);
-    window->超级按钮1->click();
-  }
-  release.join();
-  EXPECT_FALSE(exists("sghz2"));
-  EXPECT_EQ(sent_rows().size(), 1u);
-
-  // 自动回复 passes it over too.
-  {
-    ScriptedMessages boxes;
-    boxes.expect("邮件处理完毕！", info, tip);
-    window->超级按钮2->click();
-  }
-  EXPECT_EQ(column(1), QStringList{"sghz1"});
-  std::vector<std::string> recipients;
-  for (const auto& m : server.received()) recipients.push_back(m.rcpt_tos.at(0));
-  EXPECT_EQ(recipients, (std::vector<std::string>{"a@example.org", "b@example.org", "c@example.org"}));
-  const auto rows = sent_rows();
-  ASSERT_EQ(rows.size(), 2u);
-  EXPECT_EQ(rows[1].recipient, "丙");
 }
 
-// A letter whose file cannot be removed: e-mailed or confirmed and logged, it is named and left
-// out of this run; a deletion that fails says so and keeps the row. The next start completes what
-// it can, once, and sends nothing again.
+// The server accepted a mail and the log cannot take its row (another machine took the lock in that
+// instant): the letter is no longer pending anywhere, the letters after it wait, and the next run or
+// the next start stores the row, once, without mailing it again.
+// Another machine's claim whose files look old by this machine's clock may still be at work (that
+// machine's clock is behind this one's): a run of 回复 passes its letter over as gone rather than
+// giving it back and mailing it too. The next start gives back what has stayed so.
+TEST_F(Replies, ARunLeavesAnotherMachinesClaimThatLooksOld) {
+  SmtpServer server;
+  ASSERT_TRUE(server.started());
+  letters_test::put_mail_settings("127.0.0.1", std::to_string(server.port()), "", "", "o@example.org");
+  put("sghz1.txt", "a@example.org\r\n甲先生\r\n正文甲");
+  put("sghz2.txt", "b@example.org\r\n乙先生\r\n正文乙");
+  open();
+  // Another machine claims sghz1 and is mailing it; its files carry its own clock's time.
+  const std::string claimed = folder.file("tmp/.sghz1.txt~other-pc~17.claimed");
+  const std::string sending = folder.file("tmp/.sghz1.txt~other-pc~17.sending");
+  std::filesystem::rename(folder.file("tmp/sghz1.txt"), claimed);
+  std::ofstream(sending) << "{}";
+  for (const std::string& f : {claimed, sending})
+    letters_test::set_written(f, platform::add_to_date(platform::current_time(), platform::DateUnit::Days, -1));
+  window->选择框1->click();
+  {
+    ScriptedMessages boxes;
+    boxes.expect("以下编号的信件已不存在，未作处理：\r\nsghz1", info, tip);
+    window->超级按钮1->click();
+  }
+  ASSERT_EQ(server.received().size(), 1u);
+  EXPECT_EQ(server.received()[0].rcpt_tos, std::vector<std::string>{"b@example.org"});
+  EXPECT_TRUE(platform::file_exists(claimed) && platform::file_exists(sending));
+  EXPECT_FALSE(exists("sghz1"));
+
+  platform::destroy_window(window);
+  open();
+  EXPECT_EQ(column(1), QStringList{"sghz1"});
+}
+
+TEST_F(Replies, AMailAcceptedButNotLoggedIsLoggedLaterAndNeverMailedAgain) {
+  // The server stores each mail at once and says so a while later: the lock is taken in between.
+  SmtpServer server(test_support::smtp_options([](SmtpOptions& o) { o.answer_delay_ms = 1500; }));
+  ASSERT_TRUE(server.started());
+  letters_test::put_mail_settings("127.0.0.1", std::to_string(server.port()), "", "", "o@example.org");
+  common::DatabasePair other(common::Program::hublo);
+  ASSERT_TRUE(common::open_database(other, common::mode_read_write));
+  for (const bool at_next_start : {false, true}) {
+    SCOPED_TRACE(at_next_start ? "the next start" : "the next run");
+    const std::size_t mails_before = server.received().size(), rows_before = sent_rows().size();
+    // Other texts than the last case's (the same text, logged in the same second, is taken for a
+    // letter already sent).
+    const std::string text_a = "正文甲" + std::to_string(at_next_start), text_b = "正文乙" + std::to_string(at_next_start);
+    put("sghz1.txt", "a@example.org\r\n甲先生\r\n" + text_a);
+    put("sghz2.txt", "b@example.org\r\n乙先生\r\n" + text_b);
+    open();
+    ASSERT_TRUE(test_support::reconnect_with_timeout(window->database(), 200));
+    std::thread lock([&] {
+      for (int i = 0; i < 6000 && server.received().size() == mails_before; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      EXPECT_TRUE(other.connection.begin_write());
+    });
+    window->选择框1->click();
+    {
+      ScriptedMessages boxes;
+      boxes.expect("以下编号的邮件发送不成功：\r\nsghz2", info, tip)
+          .expect("以下编号的邮件已发出，但发信记录暂时无法保存，将在下次处理信件时补记：\r\nsghz1", info, tip);
+      window->超级按钮1->click();
+    }
+    lock.join();
+    EXPECT_EQ(column(1), QStringList{"sghz2"});
+    EXPECT_FALSE(exists("sghz1"));  // mailed: hidden from every listing
+    EXPECT_EQ(sent_rows().size(), rows_before);
+    other.connection.rollback();
+
+    if (at_next_start) {
+      platform::destroy_window(window);
+      ScriptedMessages boxes;
+      boxes.expect("以下编号的信件已发出并登记，现已移出待处理信件：\r\nsghz1", info, tip);
+      open();
+    }
+    {
+      ScriptedMessages boxes;
+      boxes.expect("邮件处理完毕！", info, tip);
+      window->超级按钮2->click();
+    }
+    std::vector<std::string> recipients;
+    for (std::size_t i = mails_before; i < server.received().size(); ++i)
+      recipients.push_back(server.received()[i].rcpt_tos.at(0));
+    EXPECT_EQ(recipients, (std::vector<std::string>{"a@example.org", "b@example.org"}));
+    const auto rows = sent_rows();
+    ASSERT_EQ(rows.size(), rows_before + 2);
+    EXPECT_EQ(std::count_if(rows.begin(), rows.end(), [](const auto& r) { return r.recipient == "甲"; }),
+              at_next_start ? 2 : 1);
+    EXPECT_EQ(rows[rows_before].text + rows[rows_before + 1].text,
+              "\r\n甲先生\r\n" + text_a + "\r\n乙先生\r\n" + text_b);
+    EXPECT_TRUE(platform::find_files(folder.file("tmp/*")).empty());
+    platform::destroy_window(window);
+    window = nullptr;
+  }
+}
+
+// A letter that cannot go as it stands (not GBK, an attachment from outside the office's folders or
+// of its own data, or one that is not there) is not mailed, is named with its reason, and stays
+// pending and listed as it was.
+TEST_F(Replies, LettersThatCannotGoAsTheyStandAreNamedAndStay) {
+  SmtpServer server;
+  ASSERT_TRUE(server.started());
+  letters_test::put_mail_settings("127.0.0.1", std::to_string(server.port()), "", "", "o@example.org");
+  std::ofstream(folder.file("tmp/意见.doc")) << "opinion";
+  const std::string utf8 = "e@example.org\r\n张三先生/女士：\r\n  稿件已收到。\r\n";
+  std::ofstream(folder.file("tmp/sghz1.txt"), std::ios::binary) << utf8;  // written by another tool
+  put("sghz2.txt", "f@example.org\r\n李四先生\r\n附件$/etc/hostname$");
+  put("sghz3.txt", "g@example.org\r\n王五先生\r\n附件$data\\qkssjk.mdb$");
+  put("sghz4.txt", "h@example.org\r\n赵六先生\r\n附件$..\\secret\\x.txt$");
+  put("sghz5.txt", "i@example.org\r\n钱七先生\r\n附件$tmp\\意见.doc$");
+  open();
+  EXPECT_EQ(column(1), QStringList({"sghz1", "sghz2", "sghz3", "sghz4", "sghz5"}));  // listed all the same
+  std::map<std::string, std::string> before;
+  for (int i = 1; i <= 4; ++i)
+    before["sghz" + std::to_string(i)] = letters_test::file_bytes(folder.file("tmp/sghz" + std::to_string(i) + ".txt"));
+  {
+    ScriptedMessages boxes;
+    boxes.expect("以下编号的信件无法发送，仍保留：\r\nsghz1（信件不是GBK编码）\r\n"
+                 "sghz2（附件/etc/hostname无法发送）\r\nsghz3（附件data\\qkssjk.mdb无法发送）\r\n"
+                 "sghz4（附件..\\secret\\x.txt无法发送）",
+                 info, tip);
+    window->超级按钮2->click();
+  }
+  const auto mails = server.received();
+  ASSERT_EQ(mails.size(), 1u);
+  EXPECT_EQ(mails[0].rcpt_tos, std::vector<std::string>{"i@example.org"});
+  ASSERT_EQ(mails[0].attachments.size(), 1u);
+  EXPECT_EQ(mails[0].attachments[0].bytes, "opinion");
+  EXPECT_EQ(column(1), QStringList({"sghz1", "sghz2", "sghz3", "sghz4"}));
+  EXPECT_EQ(ticks(), (std::vector<bool>{true, true, true, true}));
+  for (const auto& [number, bytes] : before) EXPECT_EQ(letters_test::file_bytes(folder.file("tmp/" + number + ".txt")), bytes) << number;
+  EXPECT_EQ(sent_rows().size(), 1u);
+}
+
+// A letter whose file cannot be renamed or removed cannot be claimed: it is neither mailed nor
+// confirmed, and that is said; a deletion that fails says so and keeps the row. One that a run which
+// died had logged is named at the start and passed over by every handler; once its file can go, the
+// next start completes it, and nothing is sent or logged twice.
 TEST_F(Replies, LettersThatCannotBeRemovedAreNamedAndNeverSentTwice) {
   SmtpServer server(test_support::smtp_options([&](SmtpOptions& o) { o.starttls = true; }));
   ASSERT_TRUE(server.started());
   put_three_letters(server);
-  open();
+  letters_test::set_written(folder.file("tmp/sghz2.txt"), {2024, 3, 7, 9, 0, 0});
+  {
+    common::DatabasePair pair(common::Program::lettrin);
+    ASSERT_TRUE(common::open_database(pair, common::mode_read_write));
+    ASSERT_TRUE(correspondence::record_sent_letter(pair.recordset, correspondence::SentBy::post, "乙",
+                                                   "收稿回执", "\r\n乙先生\r\n正文乙", "李编辑"));
+  }
   letters_test::Undeletable stuck1(folder.file("tmp/sghz1.txt")), stuck2(folder.file("tmp/sghz2.txt")),
       stuck3(folder.file("tmp/sghz3.txt"));
   if (!stuck1.ok() || !stuck2.ok() || !stuck3.ok()) GTEST_SKIP() << "no way to make a file undeletable here";
   {
     ScriptedMessages boxes;
-    boxes.expect("以下编号的邮件已发出并登记，但信件文件无法删除：\r\nsghz1", info, tip)
-        .expect("没有可以发出的邮件！", info, tip);
+    boxes.expect("以下编号的信件已发出并登记，但信件文件无法删除，本次不再处理：\r\nsghz2", info, tip);
+    open();
+  }
+  {
+    ScriptedMessages boxes;
     tick({1});
+    boxes.expect("以下编号的邮件发送不成功：\r\nsghz1", info, tip);
     window->超级按钮1->click();
-    window->超级按钮2->click();
-    tick({2});
-    boxes.expect("以下编号的信件已登记，但信件文件无法删除：\r\nsghz2", info, tip);
-    window->超级按钮6->click();
-    tick({1, 2});
-    boxes.expect("没有选择信件！", info, tip);
+    boxes.expect("以下编号的信件登记失败，信件仍保留：\r\nsghz1", info, tip);
     window->超级按钮6->click();
     window->高级表格1->set_check(1, 0, false);
-    window->高级表格1->set_check(2, 0, false);
-    // 自动打印 and 全选 pass them over too: a letter logged as posted is never printed again for the
-    // post, the one without an address that is still pending is.
+    // 全选 and 自动打印 pass over the letter logged as posted: it is never printed for the post again.
+    window->选择框1->click();
+    EXPECT_EQ(ticks(), (std::vector<bool>{true, false, true}));
     platform::PrintSink sink;
     platform::set_print_sink(&sink);
     boxes.expect("打印完成！", info, tip);
@@ -619,33 +761,26 @@ TEST_F(Replies, LettersThatCannotBeRemovedAreNamedAndNeverSentTwice) {
     platform::set_print_sink(nullptr);
     ASSERT_EQ(sink.jobs.size(), 1u);
     const QString printed = sink.jobs[0].pages.at(0).lines().join("|");
-    EXPECT_TRUE(printed.contains("丙先生"));
-    EXPECT_FALSE(printed.contains("乙先生") || printed.contains("甲先生"));
-    window->选择框1->click();
-    EXPECT_EQ(ticks(), (std::vector<bool>{false, false, true}));
+    EXPECT_TRUE(printed.contains("甲先生") && printed.contains("丙先生"));
+    EXPECT_FALSE(printed.contains("乙先生"));
     boxes.expect("真的要删除选中的信件？", platform::MB_QUESTION, "询问？", platform::ANSWER_YES)
-        .expect("以下编号的信件无法删除，仍保留：\r\nsghz3", info, tip);
+        .expect("以下编号的信件无法删除，仍保留：\r\nsghz1\r\nsghz3", info, tip);
     window->超级按钮4->click();
   }
   EXPECT_EQ(column(1), QStringList({"sghz1", "sghz2", "sghz3"}));
-  EXPECT_EQ(sent_rows().size(), 2u);
+  EXPECT_TRUE(server.received().empty());
+  EXPECT_EQ(sent_rows().size(), 1u);
 
-  platform::destroy_window(window);
-  {
-    ScriptedMessages boxes;
-    boxes.expect("以下编号的信件已发出并登记，但信件文件无法删除，本次不再处理：\r\nsghz1\r\nsghz2", info, tip);
-    open();
-    boxes.expect("没有可以发出的邮件！", info, tip);
-    window->超级按钮2->click();
-  }
   stuck1.release();
   stuck2.release();
   stuck3.release();
   platform::destroy_window(window);
   {
     ScriptedMessages boxes;
-    boxes.expect("以下编号的信件已发出并登记，现已移出待处理信件：\r\nsghz1\r\nsghz2", info, tip);
+    boxes.expect("以下编号的信件已发出并登记，现已移出待处理信件：\r\nsghz2", info, tip);
     open();
+    boxes.expect("邮件处理完毕！", info, tip);
+    window->超级按钮2->click();
   }
   EXPECT_EQ(column(1), QStringList{"sghz3"});
   EXPECT_FALSE(exists("sghz1") || exists("sghz2"));

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -359,7 +360,8 @@ TEST_F(ImportRun, FeesAreKeptPerManuscriptDirectionAndKind) {
                                "2012-3-9;20120001;张三丰;版面费;350;不是经办人",
                                "",
                                ";;无编号;注册费;1",
-                               "2012-3-10;20120005"});
+                               "2012-3-10;20120005",  // cut after its number
+                               "2012-3-11;2012000;张三;版面费;400"});  // a number of seven digits
   old.lines("DAT/2013sr.REC", {"2013-1-2;20130001;李四;注册费;100"});
   old.lines("DAT/2012zc.rec", {"2012-4-1;20120001;张三;审稿费;80;李会计", "昨天;20120002;王五;稿费;90;赵会计"});
 
@@ -379,25 +381,75 @@ TEST_F(ImportRun, FeesAreKeptPerManuscriptDirectionAndKind) {
             (Row{"收入", "2012-03-09", "20120001", "单位乙", "张三丰", "版面费", "350", "孙", "备注乙"}));
   EXPECT_EQ(fee("收入", "20120001", "注册费"),
             (Row{"收入", "2012-03-07", "20120001", "", "张三", "注册费", "100", "", ""}));
-  EXPECT_EQ(fee("收入", "20120005", ""), (Row{"收入", "2012-03-10", "20120005", "", "", "", "", "", ""}));
+  EXPECT_TRUE(db.rows("t_fyjl", "gjbh=? or gjbh=? or gjbh=?", {"20120005", "2012000", ""}).empty());
   EXPECT_EQ(fee("收入", "20130001", "注册费"),
             (Row{"收入", "2013-01-02", "20130001", "", "李四", "注册费", "100", "", ""}));
   EXPECT_EQ(fee("支出", "20120001", "审稿费"),
             (Row{"支出", "2012-04-01", "20120001", "", "张三", "审稿费", "80", "李会计", ""}));
   EXPECT_EQ(fee("支出", "20120002", "稿费"), (Row{"支出", "", "20120002", "", "王五", "稿费", "90", "赵会计", ""}));
-  EXPECT_EQ(db.rows("t_fyjl").size(), 7u);
+  EXPECT_EQ(db.rows("t_fyjl").size(), 6u);
 
   const auto& income = counts(result, "收入记录");
-  EXPECT_EQ(income.added, 3);
+  EXPECT_EQ(income.added, 2);
   EXPECT_EQ(income.updated, 2);
-  EXPECT_EQ(income.skipped, 1);
+  EXPECT_EQ(income.skipped, 3);
   // Files of a direction are gathered first (the bar counts files), then written (it counts lines).
   EXPECT_EQ(recorder.listed.back(), (Row{old.path("DAT/2012zc.rec")}));
   EXPECT_EQ(Row(recorder.captions.end() - 6, recorder.captions.end()),
             (Row{"导入收入记录 ……", "统计收入记录数量 ……", "导入收入记录 ……", "导入支出记录 ……",
                  "统计支出记录数量 ……", "导入支出记录 ……"}));
   EXPECT_EQ(std::vector<std::int64_t>(recorder.maxima.end() - 4, recorder.maxima.end()),
-            (std::vector<std::int64_t>{2, 6, 1, 2}));
+            (std::vector<std::int64_t>{2, 7, 1, 2}));
+}
+
+// Fee files damaged on their way (a line cut short, a file of random bytes) store no row; every
+// line skipped is counted in the closing message.
+TEST_F(ImportRun, DamagedFeeFilesStoreNoRow) {
+  old.lines("dat/2012sr.rec", {"2012-3-7;20120001;张三;版面费;300",
+                               "2012-3-8;20120002;李四;版",  // cut in the fee kind
+                               "2012-3-9;2012000"});          // cut in the number
+  // 2,000 lines of 100 random bytes: ";" and digits among them, no blank line.
+  std::mt19937 random(22);
+  std::string noise;
+  for (int line = 0; line < 2000; ++line) {
+    for (int k = 0; k < 100; ++k) {
+      char c = static_cast<char>(random() % 256);
+      if (c == '\n' || c == '\r' || c == ' ' || c == '\t') c = ';';
+      noise += c;
+    }
+    noise += "\r\n";
+  }
+  old.bytes("dat/2013sr.rec", noise);
+  old.bytes("dat/2013zc.rec", noise);
+
+  const ImportResult result = run();
+  ASSERT_EQ(result.outcome, ImportResult::Outcome::done);
+  const Rows fees = Db().rows("t_fyjl");
+  ASSERT_EQ(fees.size(), 1u);
+  EXPECT_EQ(Row(fees[0].begin() + 1, fees[0].end()),
+            (Row{"收入", "2012-03-07", "20120001", "", "张三", "版面费", "300", "", ""}));
+  EXPECT_EQ(counts(result, "收入记录").skipped, 2002);
+  EXPECT_EQ(counts(result, "支出记录").skipped, 2000);
+  const std::string text = legacy_import::completion_text(result);
+  EXPECT_NE(text.find("收入记录：新增 1 条，更新 0 条，跳过 2002 条"), std::string::npos) << text;
+  EXPECT_NE(text.find("支出记录：新增 0 条，更新 0 条，跳过 2000 条"), std::string::npos) << text;
+}
+
+// The old folder is a folder of this machine: a "\" in its name is part of the name.
+TEST_F(ImportRun, AnOldFolderWithABackslashInItsName) {
+  old = test_old_folder::OldFolder(folder.path() + "/旧版\\备份");
+  old.lines("Sy/gjlb.sy", {"综述"});
+  old.lines("Dat/2012.rec", {manuscript_line({{1, "20120001"}, {5, "题目"}, {27, "2009年第03 期"}})});
+  old.lines("Dat/2012sr.rec", {"2012-3-7;20120001;张三;版面费;300"});
+
+  const ImportResult result = run();
+  ASSERT_EQ(result.outcome, ImportResult::Outcome::done);
+  EXPECT_TRUE(result.unreadable.empty());
+  Db db;
+  EXPECT_EQ(db.rows("t_lanmu").size(), 1u);
+  // The issue code is trimmed after the conversion, so that the fee program's issue query finds it.
+  EXPECT_EQ(db.one("t_gjxx", "a_bianhao=?", {"20120001"})[20], "200903");
+  EXPECT_EQ(db.rows("t_fyjl").size(), 1u);
 }
 
 TEST_F(ImportRun, ASecondRunChangesNothingAndCaptionsComeInOrder) {

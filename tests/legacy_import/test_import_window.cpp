@@ -7,6 +7,8 @@
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QScrollBar>
+#include <QPainter>
+#include <QScreen>
 #include <QTimer>
 
 #include <cstdlib>
@@ -185,6 +187,23 @@ TEST_F(ImportWindow, AFileInALongFolderShowsItsName) {
   EXPECT_EQ(w->列表框1->horizontalScrollBar()->maximum(), 0);
 }
 
+// The folder chosen in the folder window is a folder of this machine: a "\" in its name is part of
+// the name, not a separator of the office's Windows paths.
+TEST_F(ImportWindow, AFolderWithABackslashInItsNameIsReadAsChosen) {
+  const test_old_folder::OldFolder odd(folder.path() + "/旧版\\备份");
+  odd.lines("dat/2012zc.rec", {"2012-4-1;20120001;张三;审稿费;80;钱会计"});
+  auto w = open_window_on(odd);
+  ASSERT_TRUE(shown);
+  EXPECT_EQ(w->old_folder(), odd.folder());
+  ScriptedMessages msgs;
+  msgs.answer_next(platform::ANSWER_OK);
+  w->按钮1->click();
+  ASSERT_EQ(msgs.shown().size(), 1u);
+  EXPECT_TRUE(msgs.shown()[0].text.contains("支出记录：新增 1 条")) << msgs.shown()[0].text.toStdString();
+  EXPECT_EQ(w->列表框1->items(), QStringList{QString::fromStdString(odd.path("dat/2012zc.rec"))});
+  EXPECT_EQ(count_rows("t_fyjl"), 1);
+}
+
 TEST_F(ImportWindow, ADatabaseThatCannotServeIsReportedInsteadOfTheCompletion) {
   auto w = open_window_on_old_folder();
   ASSERT_TRUE(shown);
@@ -205,6 +224,51 @@ TEST_F(ImportWindow, ADatabaseThatCannotServeIsReportedInsteadOfTheCompletion) {
   }
   EXPECT_FALSE(w->标签2->isVisible());
   EXPECT_TRUE(w->列表框1->items().isEmpty());
+}
+
+// Renders the window while a run goes on, for a look by eye when MIGREL_SCREENSHOTS names a
+// folder: what the screen shows of the status line and the bar.
+TEST_F(ImportWindow, Screenshots) {
+  const char* out = std::getenv("MIGREL_SCREENSHOTS");
+  if (!out) GTEST_SKIP() << "set MIGREL_SCREENSHOTS to a folder to render the window";
+  std::vector<std::string> lines;
+  for (int k = 1; k <= 20000; ++k)
+    lines.push_back(manuscript_line({{1, std::to_string(20120000 + k)}, {5, "题目" + std::to_string(k)}}));
+  old.lines("dat/2012.rec", lines);
+  auto w = open_window_on_old_folder();
+  ASSERT_TRUE(shown);
+  w->grab().save(QString(out) + "/migrel_idle.png");
+  // Once a third of the rows are written: the screen as the status line is about to be painted
+  // (the bar as its last paint left it), with the status line as the screen shows it when the bar
+  // is next about to be painted (each is blank under its own paint, and they do not overlap).
+  struct Shooter : QObject {
+    import_window* window;
+    QImage running;
+    bool shot = false;
+    QImage screen() const { return window->screen()->grabWindow(window->winId()).toImage(); }
+    bool eventFilter(QObject* o, QEvent* e) override {
+      const platform::ProgressBar* bar = window->进度条1;
+      if (e->type() != QEvent::Paint || shot) return false;
+      if (o == window->标签2 && running.isNull() && bar->maximum_value() == 20000 &&
+          bar->position() * 3 > bar->maximum_value())
+        running = screen();
+      if (o == bar && !running.isNull()) {
+        const QRect status(window->标签2->mapTo(window, QPoint(0, 0)), window->标签2->size());
+        QPainter(&running).drawImage(status, screen(), status);
+        shot = true;
+      }
+      return false;
+    }
+  } shooter;
+  shooter.window = w.get();
+  w->标签2->installEventFilter(&shooter);
+  w->进度条1->installEventFilter(&shooter);
+  ScriptedMessages msgs;
+  msgs.answer_next(platform::ANSWER_OK);
+  w->按钮1->click();
+  w->标签2->removeEventFilter(&shooter);
+  ASSERT_TRUE(shooter.shot);
+  shooter.running.save(QString(out) + "/migrel_running.png");
 }
 
 }  // namespace

@@ -16,6 +16,9 @@ using test_old_folder::manuscript_line;
 using test_old_folder::shifted;
 using Lines = std::vector<std::string>;
 
+// A test line in UTF-8 as the GBK bytes of a file; bytes that are no UTF-8 stay as they are.
+std::string gbk_or_bytes(const std::string& line) { return platform::to_gbk(line).value_or(line); }
+
 Lines gbk_each(const Lines& utf8) {
   Lines out;
   for (const auto& l : utf8) out.push_back(gbk(l));
@@ -121,8 +124,9 @@ TEST(OldRecords, ShortAndOddManuscriptLines) {
     const char* field;
     const char* code;
   };
-  for (const Case& c : std::vector<Case>{{"2012年第03期", "201203"}, {"201203", "201203"}, {"", ""},
-                                         {"2012年第3期", "20123"}, {"第03期", "第03期"}})
+  for (const Case& c : std::vector<Case>{{"2012年第03期", "201203"}, {"2009年第03 期", "200903"},
+                                         {"201203", "201203"}, {"", ""}, {"2012年第3期", "20123"},
+                                         {"第03期", "第03期"}})
     EXPECT_EQ(issue_code_of(c.field), c.code) << c.field;
   for (const char* n : {"20120001", "99999999"}) EXPECT_TRUE(is_manuscript_number(n)) << n;
   for (const char* n : {"2012001", "201200011", "2012000a", "", "２０１２０００１"})
@@ -197,6 +201,21 @@ TEST(OldRecords, FeeLinesAreTakenUntrimmed) {
   EXPECT_EQ(short_line.number, "20120002");
   EXPECT_EQ(short_line.kind, "");
   EXPECT_EQ(short_line.handler, "");
+
+  // Taken: a manuscript number and every field up to the amount; an expense line may lack its
+  // handler. Not taken: a line cut before its amount, a number of other than eight digits.
+  struct Case {
+    const char* line;
+    bool whole;
+  };
+  for (const Case& c : std::vector<Case>{{"2012-3-7;20120001;张三;版面费;300", true},
+                                         {"2012-3-7;20120001;张三;审稿费;80;钱会计", true},
+                                         {"2012-3-7;20120001;张三;版面费", false},
+                                         {"2012-3-7;2012000", false},
+                                         {"2012-3-7;2012000;张三;版面费;300", false},
+                                         {"2012-3-7; 20120001;张三;版面费;300", false},
+                                         {"\xff\x01;;\x80", false}})
+    EXPECT_EQ(is_whole_fee_line(parse_fee_line(gbk_or_bytes(c.line))), c.whole) << c.line;
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <QToolButton>
 
 #include <fstream>
+#include <functional>
 #include <map>
 #include <memory>
 #include <set>
@@ -22,6 +23,7 @@
 #include "platform/dates.h"
 #include "platform/files.h"
 #include "platform/program.h"
+#include "platform/settings.h"
 #include "tests/support/program_folder.h"
 #include "tests/support/scripted_messages.h"
 #include "tests/support/stub_programs.h"
@@ -310,18 +312,29 @@ TEST_F(MainWindow, BackupAndRestoreFromTheMenu) {
   // The program's connection goes on storing.
   EXPECT_TRUE(common::append_usage_row(w.database().recordset, "zhang", "", "after restore"));
 
-  // A damaged copy, or one under another key, is not offered.
+  // A copy that is not the office's database is not offered: damaged, under another key, emptied,
+  // or a database of the right key without the office's tables.
   add_experts(1);
-  std::ofstream(copy, std::ios::binary | std::ios::trunc) << "damaged";
-  boxes.expect("数据恢复失败！", 64, "提示：");
-  w.menu_item("数据恢复")->trigger();
-  boxes.verify();
-  ASSERT_TRUE(platform::create_database(copy, "another key", "CREATE TABLE t_zhuanjia (p_bianhao INTEGER)",
-                                        nullptr, true));
-  boxes.expect("数据恢复失败！", 64, "提示：");
-  w.menu_item("数据恢复")->trigger();
-  boxes.verify();
-  EXPECT_EQ(experts(other), 1);
+  const std::function<void()> not_the_office[] = {
+      [&] { std::ofstream(copy, std::ios::binary | std::ios::trunc) << "damaged"; },
+      [&] {
+        ASSERT_TRUE(platform::create_database(copy, "another key", "CREATE TABLE t_zhuanjia (p_bianhao INTEGER)",
+                                              nullptr, true));
+      },
+      [&] { std::ofstream(copy, std::ios::binary | std::ios::trunc); },
+      [&] {
+        ASSERT_TRUE(platform::create_database(copy, platform::setting(platform::settings::database_key),
+                                              "CREATE TABLE t_zhuanjia (p_bianhao INTEGER)", nullptr, true));
+      },
+  };
+  for (const auto& make : not_the_office) {
+    make();
+    boxes.expect("数据恢复失败！", 64, "提示：");
+    w.menu_item("数据恢复")->trigger();
+    boxes.verify();
+    EXPECT_EQ(experts(other), 1);
+    EXPECT_EQ(experts(w.database()), 1);
+  }
 
   // A backup that cannot be written says so.
   ::setenv("OFFICE_BACKUP_FILE", folder.file("missing/qkssjk.mdb").c_str(), 1);

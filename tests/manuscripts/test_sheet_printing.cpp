@@ -10,10 +10,14 @@
 #include <map>
 #include <optional>
 
+#include "common/backup.h"
+#include "manuscripts/registration.h"
 #include "manuscripts/registration_window.h"
 #include "platform/files.h"
 #include "platform/printing.h"
 #include "tests/manuscripts/registration_fixture.h"
+#include "tests/support/pdf_words.h"
+#include "tests/support/scoped_env.h"
 #include "tests/support/scripted_messages.h"
 #include "tests/support/window_test_main.h"
 
@@ -233,6 +237,111 @@ TEST_F(SheetPrinting, ExitingTheProgramSkipsTheClosingSteps) {
   const auto log = rows("t_syjl", {"r_cz"}, "r_id");
   EXPECT_EQ(std::count(log.begin(), log.end(), std::vector<std::string>{"结束稿件登记"}), 1);
   EXPECT_TRUE(sink.jobs.empty());
+}
+
+// A restore while the sheet is open: the queue and the sheet's number follow the restored rows, so
+// that the next manuscript given a number that went gets its own receipt and sheet, and nothing of the
+// manuscript that went is printed or left under that number. A restore on another machine, which the
+// window never hears of, leaves the queue as it was; the save still writes the new manuscript's files.
+TEST_F(SheetPrinting, ARestoreSettlesTheOpenSheet) {
+  for (const bool here : {true, false}) {
+    SCOPED_TRACE(here ? "restored here" : "restored on another machine");
+    open();
+    sink = {};
+    const std::string kept = save_sheet("备份之前");
+    {
+      ScriptedMessages boxes;
+      boxes.expect("数据备份完成！", 64, "提示：");
+      main->backup_database();
+    }
+    const std::string gone = save_sheet("备份之后");
+    if (here) {
+      const auto made = platform::file_time(folder.file("backup/qkssjk.mdb"));
+      ASSERT_TRUE(made);
+      ScriptedMessages boxes;
+      boxes.expect("系统数据将恢复至" + QString::fromStdString(platform::date_time_text(*made)) + "确定吗？", 36,
+                   "询问？", platform::ANSWER_YES);
+      boxes.expect("数据恢复成功！", 64, "提示：");
+      main->restore_database();
+      EXPECT_EQ(reg().打印任务列表->items(), QStringList{QString::fromStdString(kept)});
+      EXPECT_EQ(tmp_files(), (std::vector<std::string>{kept + ".etb", "sghz" + kept + ".txt"}));
+      // The sheet's manuscript is not on file any more: it is a new sheet again, with the number the
+      // restored rows propose.
+      EXPECT_EQ(reg().registration_mode(), manuscripts::mode_new);
+      EXPECT_EQ(cell(0, 1).toStdString(), gone);
+    } else {
+      ASSERT_TRUE(common::restore_database(common::Program::mavrel));
+    }
+
+    const std::string next = save_sheet("恢复之后");
+    EXPECT_EQ(next, gone);
+    const auto receipt = platform::read_gbk_text(folder.file("tmp/sghz" + next + ".txt"));
+    ASSERT_TRUE(receipt);
+    EXPECT_NE(receipt->find("恢复之后"), std::string::npos) << *receipt;
+    EXPECT_EQ(reg().打印任务列表->items(), (QStringList{QString::fromStdString(kept), QString::fromStdString(next)}));
+    ScriptedMessages boxes;
+    boxes.expect("是否打印封签？", 36, "询问？", platform::ANSWER_YES);
+    reg().close();
+    EXPECT_EQ(printed(), (std::vector<std::pair<QString, QString>>{{QString::fromStdString(kept), "备份之前"},
+                                                                   {QString::fromStdString(next), "恢复之后"}}));
+    boxes.verify();
+    main.reset();
+    for (const std::string& name : tmp_files()) platform::delete_file(folder.file("tmp/" + name));
+    seed([](platform::Recordset& rs) {
+      rs.open_table("t_gjxx");
+      if (rs.record_count() > 0) rs.delete_records(3);
+    });
+  }
+}
+
+// A long title and address print whole, on more lines within their merged cells: the rows grow, and
+// every character lies inside its cell on the paper (a text cut at the cell's edge is still in the
+// PDF's text, beyond the edge, so its place is what tells).
+TEST_F(SheetPrinting, LongValuesPrintWholeInsideTheirCells) {
+  const QString title = "基于多年定位试验的秸秆还田与氮肥配施对华北平原冬小麦夏玉米轮作体系土壤有机碳储量及作物产量稳定性影响的综合评价与机理研究";
+  const QString address = "河北省石家庄市裕华区槐中路五百九十八号河北省农林科学院粮油作物研究所耕作栽培中心";
+  ASSERT_EQ(title.size(), 60);
+  ASSERT_EQ(address.size(), 40);
+  const std::string pdf = folder.file("long.pdf");
+  test_support::ScopedEnv to_pdf("OFFICE_PRINT_TO_PDF", pdf);
+  open();
+  const int screen_height = sheet().row_height_of(1);
+  save_sheet(title);
+  sheet().user_edit(3, 5, address);
+  reg().工具条1->click(7);
+  EXPECT_EQ(sheet().row_height_of(1), screen_height);  // the sheet on the screen keeps its layout
+
+  ASSERT_EQ(printed().size(), 1u);
+  const auto& heights = sink.jobs[0].pages.at(0).grids.at(0).row_heights;
+  EXPECT_GT(heights[1], heights[0]);
+  EXPECT_GT(heights[3], heights[0]);
+  EXPECT_EQ(heights[2], heights[0]);
+  EXPECT_EQ(sink.jobs[0].pages.size(), 1u);
+
+  const auto words = test_support::pdf_words(pdf);
+  auto find = [&](const QString& text) {
+    const auto it = std::find_if(words.begin(), words.end(), [&](const test_support::PdfWord& w) { return w.text == text; });
+    EXPECT_NE(it, words.end()) << text.toStdString();
+    return it == words.end() ? test_support::PdfWord{} : *it;
+  };
+  // The cells around: the date's label above the title, the first author below it (and the contact
+  // person, the same name, left of the address), the labels right of the title and left of the address.
+  const test_support::PdfWord above = find("收到日期"), author = find("张三"), funding = find("基金项目"),
+                    address_label = find("通讯地址"), below = find("工作单位");
+  QString title_printed, address_printed;
+  for (const test_support::PdfWord& w : words) {
+    if (w.top > above.bottom && w.bottom < author.top && w.left >= author.left - 1 && w.text != "基金项目") {
+      title_printed += w.text;
+      EXPECT_LE(w.right, funding.left) << w.text.toStdString();
+    }
+    if (w.top > author.bottom && w.bottom < below.top && w.left > address_label.right) {
+      address_printed += w.text;
+      EXPECT_LE(w.right, test_support::a4_width_pt - 28.3) << w.text.toStdString();  // inside the right margin
+    }
+  }
+  EXPECT_EQ(title_printed, title);
+  EXPECT_EQ(address_printed, address);
+  if (const char* out = std::getenv("MAVREL_SCREENSHOTS")) platform::copy_file(pdf, std::string(out) + "/mavrel_long_sheet.pdf");
 }
 
 // Without a sink the sheet goes to the PDF file that the print_to_pdf setting names.

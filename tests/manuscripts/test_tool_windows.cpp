@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QPointer>
+#include <QTest>
 
 #include <cstdlib>
 
@@ -126,6 +127,53 @@ TEST_F(ToolWindows, ATemplateThatCannotBeStoredIsReported) {
   boxes.expect("数据保存失败！", 16, "提示：");
   w->按钮1->click();
   EXPECT_TRUE(w->has_unsaved_edits());
+}
+
+// A template edited outside the program may mix CR LF, LF and CR: left as it was, it is no edit. A
+// template that could not be read cannot be typed over until a read succeeds.
+TEST_F(ToolWindows, TemplatesAreComparedAsStoredAndAFailedReadIsReadOnly) {
+  const std::string mixed = "第一行\r\n第二行\n第三行\r第四行\r\n";
+  seed([&](platform::Recordset& rs) {
+    rs.open_table("t_xjys");
+    rs.write_field("qstz", mixed);
+    ASSERT_TRUE(rs.update_record());
+  });
+  open_main();
+  ScriptedMessages boxes;  // nothing is asked
+  auto* w = show<letter_format_window>();
+  w->信件类别->setCurrentIndex(1);
+  EXPECT_FALSE(w->has_unsaved_edits());
+  boxes.expect("已保存！", 64, "提示：");
+  w->按钮1->click();  // stored as it was
+  EXPECT_EQ(templates().at(1), mixed);
+  w->信件类别->setCurrentIndex(2);
+  EXPECT_EQ(w->信件类别->selected_index(), 2);
+  boxes.verify();
+
+  const std::vector<std::string> stored = templates();
+  seed([](platform::Recordset& rs) {
+    rs.open_table("t_xjys");
+    rs.delete_records(3);
+  });
+  boxes.expect("数据库没有连接！", 16, "提示：");
+  w->信件类别->setCurrentIndex(3);
+  boxes.verify();
+  EXPECT_TRUE(w->信件内容->isReadOnly());
+  EXPECT_FALSE(w->按钮1->isEnabled());
+  QTest::keyClicks(w->信件内容, "typed");
+  EXPECT_EQ(w->信件内容->text(), "");
+  EXPECT_FALSE(w->has_unsaved_edits());
+
+  seed([&](platform::Recordset& rs) {
+    rs.open_recordset("t_xjys", "sghz=?", {"no such template"});
+    rs.add_record();
+    for (int k = 0; k < 6; ++k) rs.write_field(k, stored[std::size_t(k)]);
+    ASSERT_TRUE(rs.update_record());
+  });
+  w->信件类别->setCurrentIndex(4);
+  EXPECT_FALSE(w->信件内容->isReadOnly());
+  EXPECT_EQ(w->信件内容->text().toStdString(), stored[4]);
+  w->close();
 }
 
 // ---- usage-log history ----------------------------------------------------------------------------

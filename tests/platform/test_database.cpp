@@ -9,6 +9,7 @@
 #include <functional>
 
 #include "platform/database.h"
+#include "tests/support/unwritable.h"
 
 #define SQLITE_HAS_CODEC 1
 #include <sqlcipher/sqlite3.h>
@@ -370,6 +371,21 @@ TEST_F(Db, ReadOnlyConnectionRefusesWrites) {
   EXPECT_FALSE(r.last_error().empty());
   EXPECT_FALSE(r.delete_records(3));
   EXPECT_EQ(scalar("SELECT t_dw FROM t_regist"), "月刊");
+}
+
+// A file that cannot be written still opens when writing was asked for (SQLite falls back to
+// reading it): the connection says so, so that no caller takes it for writable.
+TEST_F(Db, AFileThatCannotBeWrittenOpensReadOnlyAndSaysSo) {
+  test_support::Unwritable locked(path_);
+  if (!locked.ok()) GTEST_SKIP() << "no way to make the file unwritable here";
+  Connection c;
+  ASSERT_TRUE(open(c, 3));
+  EXPECT_TRUE(c.read_only());
+  Recordset r;
+  r.bind_recordset(c);
+  ASSERT_TRUE(r.open_table("t_syjl"));
+  ASSERT_TRUE(r.add_record());
+  EXPECT_FALSE(r.update_record());
 }
 
 // ---- reading ----------------------------------------------------------------------------------------

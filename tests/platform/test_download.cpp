@@ -1,13 +1,15 @@
 // Downloads over libcurl against a web server on 127.0.0.1: the server setting's forms, complete
-// files only, certificate checks, the scheme kept through redirects, the connection test, and the
-// permissions of a replaced file.
+// files only (a body whose end the server marked, within the caller's limit), certificate checks,
+// the scheme kept through redirects, the connection test, and the permissions of a replaced file.
 #include <gtest/gtest.h>
 
 #include <QTemporaryDir>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -61,39 +63,65 @@ TEST(DownloadServer, SettingForms) {
   }
 }
 
-TEST(Download, OnlyACompleteTransferReplacesTheFile) {
-  HttpServer server({.short_paths = {"/short"}});
+TEST(Download, OnlyABodyWhoseEndIsMarkedAndReachedReplacesTheFile) {
+  using test_support::Body;
+  HttpServer server({.bodies = {{"/short", Body::shorter_than_announced},
+                                {"/cut", Body::cut},
+                                {"/chunked", Body::chunked},
+                                {"/chunked-cut", Body::chunked_cut},
+                                {"/endless", Body::endless}}});
   ASSERT_TRUE(server.started());
-  server.put("/f", "0123456789");
+  const std::string big(5000, 'x');
+  for (const char* path : {"/f", "/chunked"}) server.put(path, "0123456789");
   server.put("/short", "abc");
+  server.put("/cut", "0123456789");
+  server.put("/chunked-cut", "0123456789");
+  server.put("/endless", "endless ");
+  server.put("/big", big);
   QTemporaryDir dir;
   const std::string target = dir.path().toStdString() + "/target";
-  write_bytes(target, "old");
   platform::Downloader downloader(*platform::parse_download_server(server.address()));
 
   struct Case {
     const char* path;
+    std::int64_t limit;
     bool complete;
     long status;
-    std::int64_t received, announced;
+    platform::BodyEnd end;
+    bool too_large;
   };
+  using platform::BodyEnd;
   const std::vector<Case> cases = {
-      {"/f", true, 200, 10, 10},
-      {"/missing", false, 404, 0, -1},
-      {"/short", false, 200, 3, 103},  // the server closes before the announced end
+      {"/f", -1, true, 200, BodyEnd::length, false},
+      {"/chunked", -1, true, 200, BodyEnd::chunks, false},
+      {"/big", 5000, true, 200, BodyEnd::length, false},  // a limit that the body just meets
+      {"/missing", -1, false, 404, BodyEnd::unmarked, false},
+      // The server closes before the announced end.
+      {"/short", -1, false, 200, BodyEnd::length, false},
+      // Half the body and a close: without a length nothing tells it from a whole one.
+      {"/cut", -1, false, 200, BodyEnd::unmarked, false},
+      {"/chunked-cut", -1, false, 200, BodyEnd::chunks, false},
+      // Past the limit: an announced size at once, a body without one once it passes it.
+      {"/big", 4999, false, 200, BodyEnd::length, true},  // refused before its body
+      {"/endless", 100000, false, 200, BodyEnd::unmarked, true},
   };
   for (const auto& c : cases) {
-    const auto r = downloader.download(c.path, target);
-    EXPECT_TRUE(r.started) << c.path;
-    EXPECT_EQ(r.complete(), c.complete) << c.path << ": " << r.error;
-    EXPECT_EQ(r.http_status, c.status) << c.path;
-    if (c.status == 200) {
-      EXPECT_EQ(r.received, c.received) << c.path;
-      EXPECT_EQ(r.announced, c.announced) << c.path;
+    SCOPED_TRACE(std::string(c.path) + " limit " + std::to_string(c.limit));
+    write_bytes(target, "old");
+    const auto r = downloader.download(c.path, target, c.limit);
+    EXPECT_TRUE(r.started);
+    EXPECT_EQ(r.complete(), c.complete) << r.error;
+    EXPECT_EQ(r.http_status, c.status);
+    if (c.status == 200 && !c.too_large) {
+      EXPECT_EQ(r.end, c.end);
     }
-    // Only the complete file arrived; the failed ones left it as it was, with no partial file.
-    EXPECT_EQ(read_bytes(target), "0123456789") << c.path;
-    EXPECT_EQ(names_in(dir.path().toStdString()), std::vector<std::string>{"target"}) << c.path;
+    EXPECT_EQ(r.too_large, c.too_large);
+    if (c.too_large) {
+      EXPECT_LE(r.received, c.limit);
+    }
+    // Only a complete file arrived; a failed one left it as it was, with no partial file.
+    EXPECT_EQ(read_bytes(target), !c.complete ? "old" : c.limit == 5000 ? big : "0123456789");
+    EXPECT_EQ(names_in(dir.path().toStdString()), std::vector<std::string>{"target"});
   }
 }
 
@@ -175,6 +203,54 @@ TEST(Download, AReplacedFileKeepsItsPermissionsAndANewProgramRuns) {
   EXPECT_FALSE(platform::stage_download(d + "/dl", d + "/folder"));
   EXPECT_TRUE(fs::is_directory(d + "/folder"));
   EXPECT_EQ(names_in(d), before);
+}
+
+// tmp/ is shared by the office's users: a download is writable by the downloader alone whatever the
+// umask, and only such a file of its own is staged; one that someone else could have written, or
+// put in its place as a link, stages nothing and leaves the installed file as it was.
+TEST(Download, OnlyTheDownloadersOwnFileIsStaged) {
+  QTemporaryDir dir;
+  const std::string d = dir.path().toStdString();
+  HttpServer server;
+  ASSERT_TRUE(server.started());
+  server.put("/hublo", "#!/bin/sh\necho new\n");
+  const mode_t old_umask = ::umask(002);
+  const auto r = platform::Downloader(*platform::parse_download_server(server.address())).download("/hublo", d + "/dl");
+  ::umask(old_umask);
+  ASSERT_TRUE(r.complete()) << r.error;
+  EXPECT_EQ(mode_of(d + "/dl"), 0644u);
+
+  write_bytes(d + "/installed", "old", 0755);
+  write_bytes(d + "/private", "planted", 0600);
+  struct Case {
+    const char* what;
+    std::function<void(const std::string&)> plant;
+  };
+  std::vector<Case> refused = {
+      {"group-writable", [](const std::string& p) { write_bytes(p, "planted", 0664); }},
+      {"writable by others", [](const std::string& p) { write_bytes(p, "planted", 0606); }},
+      {"a link", [&](const std::string& p) { fs::create_symlink(d + "/private", p); }},
+      {"a second name of another file", [&](const std::string& p) { fs::create_hard_link(d + "/private", p); }},
+  };
+  if (::geteuid() == 0)  // only root can make a file of another user
+    refused.push_back({"another user's", [](const std::string& p) {
+                         write_bytes(p, "planted", 0644);
+                         EXPECT_EQ(::chown(p.c_str(), 4242, 4242), 0);
+                       }});
+  for (const auto& c : refused) {
+    const std::string planted = d + "/planted";
+    c.plant(planted);
+    const auto before = names_in(d);
+    EXPECT_FALSE(platform::stage_download(planted, d + "/installed")) << c.what;
+    EXPECT_EQ(names_in(d), before) << c.what;
+    fs::remove(planted);
+  }
+  EXPECT_EQ(read_bytes(d + "/installed"), "old");
+
+  // The real download is staged; a program new to its folder is writable by its owner alone.
+  const auto staged = platform::stage_download(d + "/dl", d + "/new");
+  ASSERT_TRUE(staged);
+  EXPECT_EQ(mode_of(*staged), 0755u);
 }
 
 }  // namespace

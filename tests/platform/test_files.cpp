@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/files.h"
+#include "platform/run_lock.h"
 #include "tests/support/program_folder.h"
 
 namespace {
@@ -181,6 +182,33 @@ TEST_F(Files, CopyReplacesTheTargetAndKeepsPermissions) {
   EXPECT_FALSE(platform::delete_file("tmp\\tool2"));
   EXPECT_TRUE(platform::is_directory("tmp"));
   EXPECT_FALSE(platform::file_exists("tmp"));
+}
+
+// Runs of one program on one folder: the first alone until it shares, the others beside it; the
+// file goes with the last one to let go, and a run that meets a lock held alone waits its time.
+TEST_F(Files, RunLockTellsARunWhetherOthersWorkOnTheFolder) {
+  const std::string lock = "tmp\\.run.lock";
+  {
+    platform::RunLock first(lock);
+    EXPECT_TRUE(first.alone());
+    {
+      platform::RunLock waiting(lock, 100);  // the first clears up alone: no lock within 100 ms
+      EXPECT_FALSE(waiting.alone());
+    }
+    first.share();
+    EXPECT_FALSE(first.alone());
+    platform::RunLock second(lock);
+    EXPECT_FALSE(second.alone());
+    first.release();
+    EXPECT_EQ(names_in("tmp"), std::set<std::string>{".run.lock"});
+    second.release();
+    EXPECT_TRUE(names_in("tmp").empty());
+    platform::RunLock third(lock);  // a new file, and alone again
+    EXPECT_TRUE(third.alone());
+  }
+  EXPECT_TRUE(names_in("tmp").empty());
+  platform::RunLock nowhere("nofolder\\.run.lock");
+  EXPECT_FALSE(nowhere.alone());
 }
 
 TEST_F(Files, GbkLinesSplitAtLineEnds) {

@@ -12,6 +12,7 @@
 #include <QMouseEvent>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -20,6 +21,7 @@
 #include "platform/grid.h"
 #include "platform/grid_delegate.h"
 #include "platform/printing.h"
+#include "tests/support/pdf_words.h"
 
 using platform::Grid;
 using platform::InputKind;
@@ -127,6 +129,17 @@ class GridTest : public ::testing::Test {
  protected:
   void SetUp() override { app(); }
   QString path(const QString& name) const { return dir.filePath(name); }
+  // Prints the grid into the PDF file `name` of the test's folder; what the print sink saw of it.
+  platform::PrintedJob print_to_pdf(Grid& g, const QString& name) {
+    platform::PrintSink sink;
+    platform::set_print_sink(&sink);
+    qputenv("OFFICE_PRINT_TO_PDF", path(name).toUtf8());
+    g.print_grid();
+    qunsetenv("OFFICE_PRINT_TO_PDF");
+    platform::set_print_sink(nullptr);
+    EXPECT_EQ(sink.jobs.size(), 1u);
+    return sink.jobs.empty() ? platform::PrintedJob{} : sink.jobs[0];
+  }
   QTemporaryDir dir;
 };
 
@@ -779,16 +792,9 @@ TEST_F(GridTest, PrintedCellsWrapTheirTextRatherThanCutIt) {
   g.set_cell(1, 0, organisation);
   g.set_cell(2, 1, address);
   g.set_cell(3, 2, "短");
-  platform::PrintSink sink;
-  platform::set_print_sink(&sink);
+  const platform::PrintedJob job = print_to_pdf(g, "wrapped.pdf");
   const QString pdf = path("wrapped.pdf");
-  qputenv("OFFICE_PRINT_TO_PDF", pdf.toUtf8());
-  g.print_grid();
-  qunsetenv("OFFICE_PRINT_TO_PDF");
-  platform::set_print_sink(nullptr);
-
-  ASSERT_EQ(sink.jobs.size(), 1u);
-  const auto& heights = sink.jobs[0].pages.at(0).grids.at(0).row_heights;
+  const auto& heights = job.pages.at(0).grids.at(0).row_heights;
   EXPECT_EQ(heights[0], 24);
   EXPECT_EQ(heights[3], 24);
   EXPECT_GT(heights[1], 2 * 24);
@@ -799,6 +805,55 @@ TEST_F(GridTest, PrintedCellsWrapTheirTextRatherThanCutIt) {
   printed.remove(QRegularExpression("\\s"));
   EXPECT_TRUE(printed.contains(organisation)) << printed.toStdString();
   EXPECT_TRUE(printed.contains(address)) << printed.toStdString();
+}
+
+// A merged region's text wraps within the region's width and its (last) row grows; a text that
+// would not fit on a page even so is printed smaller until it does. Nothing lies beyond its region.
+TEST_F(GridTest, MergedRegionsWrapWithinTheirWidthOrCondenseToAPage) {
+  const QString title = QString("稻麦轮作试验").repeated(10);   // 60 characters, three regions wide
+  const QString opinion = QString("审稿意见正文").repeated(1500);  // far more than a page holds
+  Grid g(4, 4);
+  for (int c = 0; c < 4; ++c) g.set_column_width(c, 100);
+  g.set_cell(0, 0, "题目");
+  g.set_cell(0, 1, title);
+  g.merge_region(0, 1, 0, 3);
+  g.set_cell(1, 0, "下一行");
+  g.set_cell(2, 0, opinion);
+  g.merge_region(2, 0, 3, 3);
+  const platform::PrintedJob job = print_to_pdf(g, "merged.pdf");
+  const auto& heights = job.pages.at(0).grids.at(0).row_heights;
+  EXPECT_GT(heights[0], 24);
+  EXPECT_EQ(heights[1], 24);
+  EXPECT_EQ(heights[2], 24);  // the region's first row keeps its height, its last grows
+  EXPECT_GT(heights[3], 24 * 10);
+  EXPECT_EQ(job.pages.size(), 1u);  // condensed, the region fits on the page
+
+  const auto words = test_support::pdf_words(path("merged.pdf").toStdString());
+  auto first = [&](const QString& text) {
+    for (const auto& w : words)
+      if (w.text == text) return w;
+    ADD_FAILURE() << text.toStdString();
+    return test_support::PdfWord{};
+  };
+  const auto label = first("题目"), next = first("下一行");
+  QString title_printed, opinion_printed;
+  double title_line = 0, opinion_line = 1e6;  // heights of the lines, as printed
+  for (const auto& w : words) {
+    if (w.left > label.right && w.bottom < next.top) {
+      title_printed += w.text;
+      title_line = std::max(title_line, w.bottom - w.top);
+      // Within the region: the page's right margin of 10 mm lies beyond it.
+      EXPECT_LE(w.right, test_support::a4_width_pt - 28.3) << w.text.toStdString();
+    }
+    if (w.top > next.bottom) {
+      opinion_printed += w.text;
+      opinion_line = std::min(opinion_line, w.bottom - w.top);
+      EXPECT_LE(w.bottom, test_support::a4_height_pt - 28.3) << "below the page's bottom margin";
+    }
+  }
+  EXPECT_EQ(title_printed, title);
+  EXPECT_EQ(opinion_printed, opinion);
+  EXPECT_LT(opinion_line, title_line * 0.8);  // printed smaller
 }
 
 TEST_F(GridTest, PrintedSheetAsTheSinkSeesIt) {

@@ -123,7 +123,25 @@ TEST_F(Mail, StartTlsWhenOfferedAndTlsFromTheStart) {
     EXPECT_EQ(got[0].login, "office");
     EXPECT_EQ(got[0].body, "\r\n正文");
     EXPECT_EQ(server.logins(), std::vector<std::string>{"tls"});
+    EXPECT_TRUE(mail.logged_in());
   }
+}
+
+// A server that offers no login is reached without one, whatever was given: the client tells that
+// no login took place, so that a caller does not take the password for checked.
+TEST_F(Mail, AServerWithoutLoginIsReachedWithoutOne) {
+  SmtpServer server;
+  ASSERT_TRUE(server.started());
+  PlainLoginAllowed allowed;
+  MailClient mail;
+  for (const char* user : {"office", ""}) {
+    SCOPED_TRACE(user);
+    ASSERT_EQ(mail.connect_mail_server("127.0.0.1", server.port(), user, "pw", 5000), 1) << mail.last_error();
+    EXPECT_FALSE(mail.logged_in());
+    EXPECT_EQ(mail.send_mail("退稿函", "\r\nshort", "b@example.org", "", "", "office@example.org", ""), "");
+  }
+  EXPECT_TRUE(server.logins().empty());
+  EXPECT_EQ(server.received().size(), 2u);
 }
 
 TEST_F(Mail, StartTlsOfferedAndThenRefusedGetsNoLogin) {

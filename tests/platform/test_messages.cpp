@@ -1,5 +1,5 @@
-// Message boxes: the real box (icon, buttons, answers, line breaks, modality) and the scripted
-// handler tests use in its place.
+// Message boxes: the real box (icon, buttons, answers, line breaks, modality), a window asked to
+// close while its box is up, and the scripted handler tests use in its place.
 #include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
@@ -7,11 +7,15 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QMessageBox>
+#include <QPrintPreviewDialog>
+#include <QPointer>
 #include <QRegularExpression>
 #include <QTimer>
 #include <functional>
 
+#include "platform/controls.h"
 #include "platform/messages.h"
+#include "platform/printing.h"
 #include "platform/window_loop.h"
 #include "tests/support/scripted_messages.h"
 
@@ -122,6 +126,106 @@ TEST_F(MessagesTest, StandardButtonsSpeakChinese) {
   EXPECT_EQ(yes_no.filter(QRegularExpression("^(是|否)")).size(), 2) << yes_no.join(",").toStdString();
 }
 
+// Lets queued calls and deferred deletions of the test's own level run.
+void settle() {
+  for (int i = 0; i < 3; ++i) {
+    QApplication::processEvents();
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  }
+}
+
+// A window on screen and active, whose close handler counts the requests and refuses the first
+// `refused` of them; it closes on each later one.
+struct CountingWindow {
+  explicit CountingWindow(int refused = 0) : w(new Window), window(w) {
+    w->on_close_requested = [this, refused] {
+      if (++closing > refused) destroy_window(w);
+    };
+  }
+  bool show() {
+    if (!show_window(w, false)) return false;
+    QApplication::setActiveWindow(w);
+    return true;
+  }
+  Window* w;
+  QPointer<Window> window;
+  int closing = 0;
+};
+
+// A window whose button shows a box; while the box is up the window is asked to close, by a close
+// request or by the window's own close button. The box is the window's (its parent), and the
+// event loop of the box turns once before it is answered: nothing may be deleted under it, the
+// handler that showed it runs to its end, and the window closes after it, once.
+TEST_F(MessagesTest, AWindowAskedToCloseWhileItsBoxIsUpClosesAfterIt) {
+  struct Case {
+    const char* how;
+    bool by_request;
+  };
+  for (const Case& c : {Case{"close request", true}, Case{"close button", false}}) {
+    SCOPED_TRACE(c.how);
+    CountingWindow counting;
+    Window* w = counting.w;
+    QPointer<Window>& window = counting.window;
+    auto* save = new Button("保　存", w->client());
+    auto* close = new Button("关　闭", w->client());
+    close->on_clicked = [w] { destroy_window(w); };
+    ASSERT_TRUE(counting.show());
+
+    bool handler_ended = false, alive_under_box = false;
+    QWidget* box_parent = nullptr;
+    save->on_clicked = [&] {
+      answer_box("数据已保存！", 64, "提示：", [&](QMessageBox* box) {
+        box_parent = box->parentWidget();
+        if (c.by_request) window->close();
+        else close->click();
+        QTimer::singleShot(20, box, [&, box] {
+          alive_under_box = window && window->isVisible() && window_exists(window) && box->isVisible();
+          box->button(QMessageBox::Ok)->click();
+        });
+      });
+      handler_ended = window && window_exists(window);  // still there for the rest of its handler
+    };
+    save->click();
+    EXPECT_EQ(box_parent, w);
+    EXPECT_TRUE(alive_under_box);
+    EXPECT_TRUE(handler_ended);
+    EXPECT_FALSE(message_box_open());
+    settle();
+    EXPECT_FALSE(window);
+    EXPECT_EQ(counting.closing, c.by_request ? 1 : 0);
+  }
+}
+
+// The print preview is a box of its window too: a close that reaches the window while it is up
+// waits until it is closed.
+TEST_F(MessagesTest, AWindowAskedToCloseWhileItsPrintPreviewIsUpClosesAfterIt) {
+  CountingWindow counting;
+  QPointer<Window>& window = counting.window;
+  auto* grid_place = new QWidget(counting.w->client());
+  ASSERT_TRUE(counting.show());
+  bool alive_under_preview = false, previewed = false;
+  QTimer poll;
+  poll.setInterval(5);
+  QObject::connect(&poll, &QTimer::timeout, [&] {
+    auto* preview = qobject_cast<QPrintPreviewDialog*>(QApplication::activeModalWidget());
+    if (!preview) return;
+    poll.stop();
+    window->close();
+    QTimer::singleShot(20, preview, [&, preview] {
+      alive_under_preview = window && window_exists(window) && preview->isVisible();
+      preview->reject();
+    });
+  });
+  poll.start();
+  show_print_preview("登记表", grid_place, [&](PrintJob&) { previewed = true; });
+  EXPECT_TRUE(previewed);
+  EXPECT_TRUE(alive_under_preview);
+  EXPECT_EQ(counting.closing, 0);
+  settle();
+  EXPECT_FALSE(window);
+  EXPECT_EQ(counting.closing, 1);
+}
+
 TEST_F(MessagesTest, ScriptAnswersAndRecords) {
   test_support::ScriptedMessages script;
   script.expect("真的要删除选中的信件？", 36, "询问？", ANSWER_YES)
@@ -164,6 +268,48 @@ TEST_F(MessagesTest, ScriptFailsOnSurprises) {
   EXPECT_EQ(show_message("x", 64, "y"), 7);
   reset_message_handler();
   EXPECT_EQ(calls, 1);
+}
+
+// The loop a program's main window runs in (mavrel, tollux, migrel, updrel) ends when the window
+// is closed, not when it is merely asked to: a close asked for while a box is up is held until the
+// box is answered, and the window's own close handler (the usage row, the database) runs then,
+// before the loop ends. A close the handler refuses leaves the loop running.
+TEST_F(MessagesTest, TheProgramLoopEndsWhenItsWindowHasClosed) {
+  struct Case {
+    const char* how;
+    bool refuse_first;
+  };
+  for (const Case& c : {Case{"closed during its box", false}, Case{"a close refused, then one accepted", true}}) {
+    SCOPED_TRACE(c.how);
+    CountingWindow counting(c.refuse_first ? 1 : 0);
+    Window* w = counting.w;
+    QPointer<Window>& window = counting.window;
+    const int& closing = counting.closing;
+    ASSERT_TRUE(counting.show());
+    int closing_when_box_answered = -1;
+    QTimer::singleShot(0, w, [&] {
+      if (c.refuse_first) {
+        window->close();
+        // The loop goes on: a later close, accepted, ends it.
+        QTimer::singleShot(20, window, [&] { window->close(); });
+        return;
+      }
+      answer_box("数据备份完成！", 64, "提示：", [&](QMessageBox* box) {
+        window->close();
+        QTimer::singleShot(20, box, [&, box] {
+          closing_when_box_answered = closing;
+          box->button(QMessageBox::Ok)->click();
+        });
+      });
+    });
+    run_until_closed(w);
+    if (!c.refuse_first) {
+      EXPECT_EQ(closing_when_box_answered, 0);
+    }
+    EXPECT_EQ(closing, c.refuse_first ? 2 : 1);
+    EXPECT_FALSE(window && window_exists(window));
+    settle();
+  }
 }
 
 }  // namespace

@@ -75,6 +75,20 @@ TEST_F(Processes, RunPassesEveryWordUnchangedAndEndsByName) {
   EXPECT_EQ(platform::terminate_process("stubrec", 100, folder.path()), 0);
 }
 
+// A program is ended through its own file: a name of another letter case is another file, and a
+// file that is not there runs nothing.
+TEST_F(Processes, EndingTheProgramsOfAFileGoesByTheFileItself) {
+  make_stub("stubfile");
+  ASSERT_TRUE(platform::run_command_line("stubfile", {}));
+  ASSERT_TRUE(recorded("stubfile"));
+  make_stub("STUBFILE");
+  EXPECT_EQ(platform::terminate_programs_of_file("STUBFILE", 200), 0);
+  EXPECT_EQ(platform::terminate_programs_of_file("Stubfile", 200), 0);
+  EXPECT_EQ(running("stubfile").size(), 1u);
+  EXPECT_EQ(platform::terminate_programs_of_file("stubfile", 2000), 1);
+  EXPECT_TRUE(running("stubfile").empty());
+}
+
 TEST_F(Processes, AProcessThatIgnoresTheRequestIsKilledAfterTheGraceTime) {
   make_stub("stubdeaf", "trap '' TERM\n");
   ASSERT_TRUE(platform::run_command_line(folder.file("stubdeaf"), {}));

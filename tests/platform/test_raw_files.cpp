@@ -65,6 +65,17 @@ TEST_F(RawFiles, PathsAreFoundWhateverTheirLetterCase) {
       {base + "nothere/fy.sy", std::nullopt},
   };
   for (const Case& c : cases) EXPECT_EQ(platform::find_path_ignoring_case(c.asked), c.found) << c.asked;
+
+  // A path of this machine is taken as it stands: a "\" in a folder's name is part of the name.
+  put("a\\b/Dat/2013.rec", "4");
+  const std::string odd = folder.path() + "/a\\b/";
+  const auto found = platform::find_path_ignoring_case(platform::NativePath{odd + "dat/2013.rec"});
+  ASSERT_TRUE(found);
+  EXPECT_EQ(found->path, odd + "Dat/2013.rec");
+  EXPECT_EQ(platform::read_raw_lines(*found), std::vector<std::string>{"4"});
+  EXPECT_EQ(platform::find_files(platform::NativePath{odd + "Dat/2*.rec"}),
+            std::vector<std::string>{"2013.rec"});
+  EXPECT_FALSE(platform::find_path_ignoring_case(odd + "dat/2013.rec"));  // read as a/b/dat/...
 }
 
 }  // namespace

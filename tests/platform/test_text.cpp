@@ -51,6 +51,27 @@ TEST(Gbk, MalformedBytesKeepTheRestOfTheText) {
   for (const Case& c : cases) EXPECT_EQ(platform::from_gbk(c.gbk), c.utf8) << c.utf8;
 }
 
+// A file's bytes are taken for GBK text only when they are: a UTF-8 file mostly decodes as GBK too.
+TEST(Gbk, GbkTextIsToldFromOtherBytes) {
+  struct Case {
+    std::string bytes;
+    bool gbk;
+  };
+  const std::vector<Case> cases = {
+      {"", true},
+      {"a@b.cn\r\nplain ASCII\r\n", true},
+      {*platform::to_gbk("a@b.cn\r\n张三先生/女士：\r\n  来稿“题目”已收到。\r\n"), true},
+      {"\x81\x36\xA6\x31", true},                            // a four-byte GB18030 character
+      {"a@b.cn\r\n张三先生/女士：\r\n  来稿已收到。\r\n", false},  // the same in UTF-8
+      {"\xE5\x85\x88\xE7\x94\x9F", false},                 // "先生" in UTF-8: also valid GBK bytes
+      {"\xEF\xBB\xBF" "a@b.cn\r\n", false},                 // a UTF-8 byte-order mark
+      {"\xD5\xC5\xD5", false},                                // cut off inside a character
+      {"ab\xFF\xD5\xC5", false},
+      {"caf\xE9", false},                                      // Latin-1
+  };
+  for (const Case& c : cases) EXPECT_EQ(platform::is_gbk_text(c.bytes), c.gbk) << platform::from_gbk(c.bytes);
+}
+
 // "a张三b😀": a = byte 1, 张 = 2-3, 三 = 4-5, b = 6, 😀 = 7-10.
 const std::string sample = "a张三b\xF0\x9F\x98\x80";
 

@@ -5,12 +5,11 @@
 // The killed run is this test program started again as a child in driver mode (OFFICE_KILL_DRIVE):
 // it runs the program's own start-up and window, clicks what a user would click, answers every
 // message box with Yes, and dies at the named point (OFFICE_CRASH_POINT, exit code 86) as on a
-// power cut. Nothing else can reach an offscreen window of another process.
+// power cut.
 #include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QProcess>
-#include <QTimer>
 
 #include <cstdlib>
 #include <iostream>
@@ -32,6 +31,7 @@
 #include "platform/program.h"
 #include "platform/window_loop.h"
 #include "tests/correspondence/letter_files.h"
+#include "tests/programs/program_driver.h"
 #include "tests/support/program_folder.h"
 #include "tests/support/scripted_messages.h"
 #include "tests/support/smtp_server.h"
@@ -40,33 +40,8 @@ namespace {
 
 // ---- the killed run ------------------------------------------------------------------------------
 
-template <class W>
-W* shown_window(const char* name) {
-  for (QWidget* w : QApplication::topLevelWidgets())
-    if (w->isVisible() && w->objectName() == name) return static_cast<W*>(w);
-  return nullptr;
-}
-
-// Once the program's window shows: `act` on it, then close it as the user would.
-template <class W>
-void when_shown(const char* name, std::function<void(W&)> act) {
-  auto* timer = new QTimer;
-  QObject::connect(timer, &QTimer::timeout, [=] {
-    W* w = shown_window<W>(name);
-    if (!w) return;
-    timer->stop();
-    act(*w);
-    w->close();
-  });
-  timer->start(20);
-}
-
-void set_words(std::vector<std::string> words) {
-  words.insert(words.begin(), "program");
-  std::vector<char*> argv;
-  for (auto& w : words) argv.push_back(w.data());
-  platform::set_command_line(static_cast<int>(argv.size()), argv.data());
-}
+using program_driver::set_words;
+using program_driver::when_shown;
 
 int drive(const std::string& what) {
   platform::set_message_handler([](const QString& text, int, const QString&) {

@@ -31,7 +31,12 @@ HttpServer::HttpServer(HttpOptions options) : tls_(options.tls) {
     if (cert_.empty()) return;
     args << "--cert" << folder + "/cert.pem" << "--key" << folder + "/key.pem";
   }
-  for (const auto& p : options.short_paths) args << "--short" << QString::fromStdString(p);
+  static const std::map<Body, const char*> hows = {
+      {Body::whole, "whole"},     {Body::shorter_than_announced, "short"},
+      {Body::cut, "cut"},         {Body::chunked, "chunked"},
+      {Body::chunked_cut, "chunked-cut"}, {Body::endless, "endless"}};
+  for (const auto& [path, how] : options.bodies)
+    args << "--body" << QString::fromStdString(path + "=" + hows.at(how));
   for (const auto& [path, url] : options.redirects)
     args << "--redirect" << QString::fromStdString(path + "=" + url);
   process_ = std::make_unique<QProcess>();

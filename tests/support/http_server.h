@@ -1,8 +1,8 @@
 #pragma once
 // A real web server on 127.0.0.1 for one test: tests/support/http_server.py (Python's http.server)
 // on a free port, plain or over TLS with a certificate made for it. It serves the files put into
-// it, logs every request, and can announce more bytes than it sends or redirect a path. The server
-// is killed and its folder removed when the object goes.
+// it, logs every request, and can send a path's body in the ways a transfer fails (see Body) or
+// redirect a path. The server is killed and its folder removed when the object goes.
 #include <QProcess>
 #include <QTemporaryDir>
 #include <map>
@@ -12,9 +12,19 @@
 
 namespace test_support {
 
+// How a path's body is sent; every way closes the connection after it.
+enum class Body {
+  whole,        // with its length
+  shorter_than_announced,  // announces 100 bytes more than the file holds, sends the file
+  cut,          // no length; the first half of the file
+  chunked,      // chunked, with its last chunk
+  chunked_cut,  // chunked; the first half of the file, no last chunk
+  endless,      // no length; the file over and over until the client gives up
+};
+
 struct HttpOptions {
   bool tls = false;
-  std::vector<std::string> short_paths;           // announce 100 bytes more than the file holds
+  std::map<std::string, Body> bodies;             // path -> how; whole by default
   std::map<std::string, std::string> redirects;   // path -> URL of a 302
 };
 

@@ -5,9 +5,14 @@ below the root, so names in any encoding (GBK too) are served as they are. A mis
 Every request is logged to --log as one JSON line: the decoded path (latin-1, one character a byte),
 the login of its Authorization header, and whether it came over TLS.
 
---short PATH (repeatable) announces 100 bytes more than the file holds, sends the file and closes
-the connection. --redirect PATH=URL answers PATH with a 302 to URL. Prints "PORT <n>" once it
-listens; runs until it is killed.
+--body PATH=HOW (repeatable) sends that path's file otherwise than whole with its length:
+  short        announces 100 bytes more than the file holds, sends the file and closes
+  cut          announces no length, sends the first half of the file and closes
+  chunked      chunked transfer coding, the file in two chunks and the last chunk
+  chunked-cut  chunked, the first half of the file in one chunk, then closes without the last chunk
+  endless      announces no length and sends the file over and over until the client gives up
+--redirect PATH=URL answers PATH with a 302 to URL. Prints "PORT <n>" once it listens; runs until
+it is killed.
 """
 import argparse
 import base64
@@ -27,7 +32,7 @@ def parse_args():
     p.add_argument("--log", required=True)
     p.add_argument("--cert")
     p.add_argument("--key")
-    p.add_argument("--short", action="append", default=[])
+    p.add_argument("--body", action="append", default=[])
     p.add_argument("--redirect", action="append", default=[])
     return p.parse_args()
 
@@ -35,6 +40,7 @@ def parse_args():
 ARGS = parse_args()
 LOG_LOCK = threading.Lock()
 REDIRECTS = dict(r.split("=", 1) for r in ARGS.redirect)
+BODIES = dict(b.rsplit("=", 1) for b in ARGS.body)
 
 
 class Handler(http.server.BaseHTTPRequestHandler):
@@ -66,13 +72,36 @@ class Handler(http.server.BaseHTTPRequestHandler):
             return
         with open(file, "rb") as f:
             body = f.read()
-        short = raw_path.decode("latin-1") in ARGS.short
+        how = BODIES.get(raw_path.decode("latin-1"), "whole")
+        half = len(body) // 2
+        self.close_connection = True
+        self.protocol_version = "HTTP/1.1"
         self.send_response(200)
         self.send_header("Content-Type", "application/octet-stream")
-        self.send_header("Content-Length", str(len(body) + (100 if short else 0)))
+        self.send_header("Connection", "close")
+        if how in ("whole", "short"):
+            self.send_header("Content-Length", str(len(body) + (100 if how == "short" else 0)))
+        if how.startswith("chunked"):
+            self.send_header("Transfer-Encoding", "chunked")
         self.end_headers()
-        self.wfile.write(body)
-        self.close_connection = True
+        if how in ("whole", "short"):
+            self.wfile.write(body)
+        elif how == "cut":
+            self.wfile.write(body[:half])
+        elif how == "chunked":
+            for part in (body[:half], body[half:]):
+                if part:
+                    self.wfile.write(b"%x\r\n%s\r\n" % (len(part), part))
+            self.wfile.write(b"0\r\n\r\n")
+        elif how == "chunked-cut":
+            self.wfile.write(b"%x\r\n%s\r\n" % (half, body[:half]))
+        elif how == "endless":
+            try:
+                while True:
+                    self.wfile.write(body)
+            except OSError:
+                pass
+        self.wfile.flush()
 
 
 class Server(socketserver.ThreadingMixIn, http.server.HTTPServer):

@@ -31,6 +31,9 @@ TempProgramFolder::TempProgramFolder() {
   }
   if (const char* old = std::getenv("OFFICE_PROGRAM_FOLDER")) previous_ = old;
   ::setenv("OFFICE_PROGRAM_FOLDER", path_.c_str(), 1);
+  // What a program keeps for the user on this machine (the registry stand-in) goes there too.
+  if (const char* old = std::getenv("XDG_CONFIG_HOME")) previous_config_ = old;
+  ::setenv("XDG_CONFIG_HOME", config_home().c_str(), 1);
 }
 
 TempProgramFolder::~TempProgramFolder() {
@@ -38,6 +41,10 @@ TempProgramFolder::~TempProgramFolder() {
     ::setenv("OFFICE_PROGRAM_FOLDER", previous_->c_str(), 1);
   else
     ::unsetenv("OFFICE_PROGRAM_FOLDER");
+  if (previous_config_)
+    ::setenv("XDG_CONFIG_HOME", previous_config_->c_str(), 1);
+  else
+    ::unsetenv("XDG_CONFIG_HOME");
   std::error_code ec;
   fs::remove_all(path_, ec);
 }

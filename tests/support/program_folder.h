@@ -1,6 +1,7 @@
 #pragma once
 // A temporary program folder for one test: data/ holds a fresh copy of the delivered database, tmp/
-// and backup/ are empty, and OFFICE_PROGRAM_FOLDER points at it until the folder is removed again.
+// and backup/ are empty, and OFFICE_PROGRAM_FOLDER points at it until the folder is removed again
+// (XDG_CONFIG_HOME too, at a folder inside it).
 #include <gtest/gtest.h>
 
 #include <optional>
@@ -21,6 +22,9 @@ class TempProgramFolder {
   const std::string& path() const { return path_; }
   std::string database() const { return path_ + "/data/qkssjk.mdb"; }
   std::string tmp() const { return path_ + "/tmp"; }
+  // The user's configuration folder (XDG_CONFIG_HOME) for as long as the folder lives; it lies
+  // inside it, but is made only when a program writes there.
+  std::string config_home() const { return path_ + "/.config-home"; }
   // A path inside the folder: "tmp/sghz20240012.txt".
   std::string file(std::string_view relative) const;
   // Renames a table of the folder's database, so that every read of it fails from then on, as on a
@@ -30,6 +34,7 @@ class TempProgramFolder {
  private:
   std::string path_;
   std::optional<std::string> previous_;
+  std::optional<std::string> previous_config_;
 };
 
 // Connects `pair` anew, read and write, with a lock time-out of its own: a test need not wait a

@@ -44,6 +44,7 @@ SmtpServer::SmtpServer(SmtpOptions options) {
   }
   if (!options.refuse_rcpt.empty()) args << "--refuse-rcpt" << QString::fromStdString(options.refuse_rcpt);
   if (options.vanish_after >= 0) args << "--vanish-after" << QString::number(options.vanish_after);
+  if (options.answer_delay_ms > 0) args << "--answer-delay-ms" << QString::number(options.answer_delay_ms);
 
   process_ = std::make_unique<QProcess>();
   port_ = start_server_script(*process_, "tests/support/smtp_server.py", args, "the SMTP server");

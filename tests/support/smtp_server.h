@@ -20,6 +20,7 @@ struct SmtpOptions {
   bool refuse_starttls = false;  // STARTTLS offered (with starttls), then refused with 454
   std::string refuse_rcpt;    // recipients holding this text are refused (550)
   int vanish_after = -1;      // after this many mails the server drops the line and ends
+  int answer_delay_ms = 0;    // each mail is stored at once and accepted ("250") this much later
 };
 
 // Options filled in place: smtp_options([](SmtpOptions& o) { o.starttls = true; }).

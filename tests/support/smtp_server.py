@@ -7,8 +7,9 @@ whether TLS and a login were used). Prints "PORT <n>" once it listens; runs unti
 Options make it behave as the cases need: a login (--user/--password, then required), STARTTLS
 offered (--cert/--key), STARTTLS offered but then refused (--refuse-starttls, as a server, or
 someone between, that wants the login in clear), TLS from the first byte (--implicit-tls),
-recipients refused (--refuse-rcpt TEXT) and a server that goes away (--vanish-after N: the
-connection is dropped and the server ends when mail N+1 begins). Every login the server is given
+recipients refused (--refuse-rcpt TEXT), a server that goes away (--vanish-after N: the
+connection is dropped and the server ends when mail N+1 begins) and a slow one (--answer-delay-ms
+N: each mail is stored at once, its "250" sent N ms later). Every login the server is given
 is noted in --logins, one line each: "tls" or "plain", by the connection it came over.
 """
 import argparse
@@ -37,6 +38,7 @@ def parse_args():
     p.add_argument("--logins")
     p.add_argument("--refuse-rcpt")
     p.add_argument("--vanish-after", type=int, default=-1)
+    p.add_argument("--answer-delay-ms", type=int, default=0)
     return p.parse_args()
 
 
@@ -105,6 +107,8 @@ class Handler:
         # The mail is complete on disk before the client hears "250".
         os.replace(os.path.join(folder, "%d.eml.part" % n), os.path.join(folder, "%d.eml" % n))
         os.replace(os.path.join(folder, "%d.json.part" % n), os.path.join(folder, "%d.json" % n))
+        if self.args.answer_delay_ms > 0:
+            await asyncio.sleep(self.args.answer_delay_ms / 1000)
         return "250 Message accepted"
 
 

@@ -42,7 +42,8 @@ TEST(UpdateList, NewerLinesGiveTheirNamesOnceInOrderOfFirstAppearance) {
 
 TEST(UpdateList, OnlyPlainFileNamesAreTaken) {
   const auto files = update::files_to_fetch(
-      "2;../x;/etc/passwd;a\\b;..;.;x..y;tab\there;ok;\xb8\xfc\xd0\xc2.txt;\x81\x5c;bad\xff", "1");
+      "2;../x;/etc/passwd;a\\b;..;.;x..y;tab\there;c:x;C:;x:y; ;  ;ok;\xb8\xfc\xd0\xc2.txt;\x81\x5c;bad\xff",
+      "1");
   ASSERT_EQ(names(files), (std::vector<std::string>{"ok", "更新.txt", "乗"}));
   // The GBK bytes stay with the name for the URL; "乗" ends in the byte of "\" and is no path.
   EXPECT_EQ(files[1].gbk_name, "\xb8\xfc\xd0\xc2.txt");

@@ -10,10 +10,12 @@
 #include <QTemporaryDir>
 
 #include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
 #include "platform/program.h"
+#include "platform/run_lock.h"
 #include "tests/support/file_bytes.h"
 #include "tests/support/http_server.h"
 #include "tests/support/program_folder.h"
@@ -101,6 +103,16 @@ class UpdateRun : public test_support::ProgramFolderTest {
   }
 
   void use_server(const HttpServer& server) { server_setting.set(server.address()); }
+
+  // Shows `w` and runs the update at once, to its end.
+  static void run_at_once(update::update_window& w) {
+    w.on_first_shown = [] {};
+    platform::show_window(&w, false);
+    try {
+      w.run_update();
+    } catch (const ProgramEnded&) {
+    }
+  }
 
   // Shows the window as the program does and runs the update once it has been shown.
   Outcome run() {
@@ -246,34 +258,46 @@ TEST_F(UpdateRun, NothingNewEndsAtOnceAndChangesNothing) {
 }
 
 TEST_F(UpdateRun, AFailedTransferReplacesNothingAndEndsNoProgram) {
+  using test_support::Body;
   install("1");
   // A listed program that runs from the folder: a failed run must leave it running.
   write_bytes(at("tollux"), stub, 0755);
   RunningStub running(at("tollux"));
+  // Cut after its first line, the list would still name ver.txt.
+  const std::string list = "2;ver.txt;hublo\r\n2;mavrel;tollux\r\n";
+  ASSERT_EQ(list.size() % 2, 0u);
+  ASSERT_EQ(list.find("\r\n") + 2, list.size() / 2);
   struct Case {
     const char* what;
-    bool serve_list, serve_hublo, short_hublo, old_list;
+    bool serve_list, serve_hublo, old_list;
+    std::map<std::string, Body> bodies;
     QString caption;
     Strings requested;
     Strings left_in_tmp;
   };
+  const Strings to_hublo = {list_path, files_path + "ver.txt", files_path + "hublo"};
   const std::vector<Case> cases = {
-      {"a 404", true, false, false, false, "下载失败 hublo",
-       {list_path, files_path + "mavrel", files_path + "hublo"}, {"gxlb.txt"}},
-      {"shorter than announced", true, true, true, false, "下载失败 hublo",
-       {list_path, files_path + "mavrel", files_path + "hublo"}, {"gxlb.txt"}},
-      {"no list, an old one in tmp", false, true, false, true, "读取更新列表失败！", {list_path}, {}},
+      {"a 404", true, false, false, {}, "下载失败 hublo", to_hublo, {"gxlb.txt"}},
+      {"shorter than announced", true, true, false, {{files_path + "hublo", Body::shorter_than_announced}},
+       "下载失败 hublo", to_hublo, {"gxlb.txt"}},
+      {"a file without a length, cut short", true, true, false, {{files_path + "hublo", Body::cut}},
+       "下载失败 hublo", to_hublo, {"gxlb.txt"}},
+      {"the list without a length, cut short at a line end", true, true, false, {{list_path, Body::cut}},
+       "读取更新列表失败！", {list_path}, {}},
+      {"a list that never ends", true, true, false, {{list_path, Body::endless}}, "读取更新列表失败！",
+       {list_path}, {}},
+      {"no list, an old one in tmp", false, true, true, {}, "读取更新列表失败！", {list_path}, {}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    HttpServer server({.short_paths = {files_path + "hublo"}});
+    HttpServer server({.bodies = c.bodies});
     ASSERT_TRUE(server.started());
     use_server(server);
-    if (c.serve_list) server.put(list_path, "2;mavrel;hublo;tollux;ver.txt");
+    if (c.serve_list) server.put(list_path, list);
     server.put(files_path + "mavrel", "new mavrel");
     server.put(files_path + "tollux", "new tollux");
     server.put(files_path + "ver.txt", "2");
-    if (c.serve_hublo) server.put(files_path + "hublo", "new hublo");
+    if (c.serve_hublo) server.put(files_path + "hublo", std::string(1000, 'h'));
     if (c.old_list) write_bytes(at("tmp/gxlb.txt"), "9;mavrel\r\n");
 
     const Outcome out = run();
@@ -322,19 +346,47 @@ TEST_F(UpdateRun, NamesThatAreNoPlainFileAreSkipped) {
   use_server(server);
   QTemporaryDir elsewhere;
   const std::string outside = elsewhere.path().toStdString() + "/abs";
-  server.put(list_path, "2;../escape;" + outside + ";a\\b;..;ok");
-  server.put(files_path + "ok", "ok");
-  server.put(files_path + "escape", "escape");
+  // A drive of the office's Windows paths lies in a folder of its own, outside the program folder.
+  const std::string drive_c = elsewhere.path().toStdString() + "/drive_c";
+  fs::create_directory(drive_c);
+  ScopedEnv drive("OFFICE_DRIVE_C", drive_c);
+  server.put(list_path, "2;../escape;" + outside + ";a\\b;..;c:x;C:; ;ok");
+  for (const char* name : {"ok", "escape", "c:x", "C:", " "}) server.put(files_path + name, "#!/bin/sh\n");
 
   const Outcome out = run();
   EXPECT_EQ(out.captions.back(), "更新完毕！");
   EXPECT_EQ(out.listed, QStringList{"ok"});
   EXPECT_EQ(server.requested_paths(), (Strings{list_path, files_path + "ok"}));
-  EXPECT_EQ(read_bytes(at("ok")), "ok");
+  EXPECT_EQ(read_bytes(at("ok")), "#!/bin/sh\n");
   EXPECT_FALSE(fs::exists(fs::path(folder.path()).parent_path() / "escape"));
   EXPECT_FALSE(fs::exists(outside));
+  EXPECT_TRUE(fs::is_empty(drive_c));
   EXPECT_EQ(names_in(folder.path()), (Strings{"backup", "data", "ok", "tmp"}));
   EXPECT_EQ(names_in(folder.tmp()), Strings{"gxlb.txt"});
+}
+
+// A name that differs from a running program's only in letter case is another file: it is
+// installed beside that program, which goes on running.
+TEST_F(UpdateRun, OnlyTheProgramsWhoseOwnFileIsReplacedAreEnded) {
+  HttpServer server;
+  ASSERT_TRUE(server.started());
+  use_server(server);
+  install("1");
+  write_bytes(at("mavrel"), stub, 0755);
+  write_bytes(at("hublo"), stub, 0755);
+  RunningStub mavrel(at("mavrel"));
+  RunningStub hublo(at("hublo"));
+  server.put(list_path, "2;MAVREL;hublo");
+  server.put(files_path + "MAVREL", "#!/bin/sh\necho upper\n");
+  server.put(files_path + "hublo", "#!/bin/sh\necho new hublo\n");
+
+  const Outcome out = run();
+  EXPECT_EQ(out.captions.back(), "更新完毕！");
+  EXPECT_TRUE(mavrel.running());
+  EXPECT_FALSE(hublo.running());
+  EXPECT_EQ(read_bytes(at("mavrel")), stub);
+  EXPECT_EQ(read_bytes(at("MAVREL")), "#!/bin/sh\necho upper\n");
+  EXPECT_EQ(read_bytes(at("hublo")), "#!/bin/sh\necho new hublo\n");
 }
 
 TEST_F(UpdateRun, AnAddressThatCannotServeEndsWithItsCaption) {
@@ -386,12 +438,7 @@ TEST_F(UpdateRun, ALongFileNameShowsWhole) {
   server.put(list_path, "2;" + name);  // never served: the run ends on its caption
 
   update::update_window w;
-  w.on_first_shown = [] {};
-  platform::show_window(&w, false);
-  try {
-    w.run_update();
-  } catch (const ProgramEnded&) {
-  }
+  run_at_once(w);
   QLabel* status = w.标签3;
   ASSERT_EQ(status->text(), QString::fromStdString("下载失败 " + name));
   // The same caption on one line with room to spare draws every glyph: the status line must draw
@@ -403,6 +450,24 @@ TEST_F(UpdateRun, ALongFileNameShowsWhole) {
   const int shown = ink(status->grab().toImage());
   EXPECT_GT(shown, expected * 95 / 100) << "drawn " << shown << " of " << expected;
   EXPECT_LE(status->geometry().bottom(), w.多功能条1->geometry().top());
+}
+
+// Renders the window as a cut download leaves it, for a look by eye when UPDREL_SCREENSHOTS names a
+// folder.
+TEST_F(UpdateRun, Screenshots) {
+  const char* out = std::getenv("UPDREL_SCREENSHOTS");
+  if (!out) GTEST_SKIP() << "set UPDREL_SCREENSHOTS to a folder to render the window";
+  HttpServer server({.bodies = {{files_path + "hublo", test_support::Body::cut}}});
+  ASSERT_TRUE(server.started());
+  use_server(server);
+  install("1");
+  server.put(list_path, "2;mavrel;hublo;ver.txt");
+  for (const char* name : {"mavrel", "hublo", "ver.txt"})
+    server.put(files_path + name, std::string(1000, 'x'));
+  update::update_window w;
+  run_at_once(w);
+  const QPixmap shot = w.grab();
+  EXPECT_TRUE(shot.save(QString(out) + "/updrel_cut_download.png")) << shot.isNull();
 }
 
 // The built program, copied into the folder as an installation holds it: it ends the listed
@@ -448,6 +513,19 @@ TEST_F(UpdateRun, TheProgramEndsTheProgramsItReplacesButNotItself) {
   EXPECT_EQ(names_in(folder.tmp()), Strings{"gxlb.txt"});
 }
 
+// The program as a user starts it, from its folder's files, against `server`; with a crash point
+// it dies there as on a power cut. Gives its exit code.
+int run_program(const HttpServer& server, const char* crash_point) {
+  QProcess updrel;
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert("OFFICE_UPDATE_SERVER", QString::fromStdString(server.address()));
+  if (crash_point) env.insert("OFFICE_CRASH_POINT", crash_point);
+  updrel.setProcessEnvironment(env);
+  updrel.start(OFFICE_BINARY_DIR "/update/updrel", {});
+  EXPECT_TRUE(updrel.waitForFinished(60000));
+  return updrel.exitCode();
+}
+
 // The program dies after it has put the first file in place (a power cut): ver.txt is still the
 // old one, so the next run offers the update again and completes it.
 TEST_F(UpdateRun, ARunThatDiesWhileReplacingIsCompletedByTheNext) {
@@ -459,22 +537,12 @@ TEST_F(UpdateRun, ARunThatDiesWhileReplacingIsCompletedByTheNext) {
   server.put(files_path + "hublo", "#!/bin/sh\necho new hublo\n");
   server.put(files_path + "ver.txt", "2");
 
-  const auto run_program = [&](const char* crash_point) {
-    QProcess updrel;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("OFFICE_UPDATE_SERVER", QString::fromStdString(server.address()));
-    if (crash_point) env.insert("OFFICE_CRASH_POINT", crash_point);
-    updrel.setProcessEnvironment(env);
-    updrel.start(OFFICE_BINARY_DIR "/update/updrel", {});
-    EXPECT_TRUE(updrel.waitForFinished(60000));
-    return updrel.exitCode();
-  };
-  EXPECT_EQ(run_program("updrel-file-replaced"), platform::crash_point_exit_code);
+  EXPECT_EQ(run_program(server, "updrel-file-replaced"), platform::crash_point_exit_code);
   EXPECT_EQ(read_bytes(at("mavrel")), "#!/bin/sh\necho new mavrel\n");
   EXPECT_EQ(read_bytes(at("hublo")), "#!/bin/sh\necho old hublo\n");
   EXPECT_EQ(read_bytes(at("ver.txt")), "1");
 
-  EXPECT_EQ(run_program(nullptr), 0);
+  EXPECT_EQ(run_program(server, nullptr), 0);
   EXPECT_EQ(read_bytes(at("mavrel")), "#!/bin/sh\necho new mavrel\n");
   EXPECT_EQ(read_bytes(at("hublo")), "#!/bin/sh\necho new hublo\n");
   EXPECT_EQ(mode_of(at("hublo")), 0755u);
@@ -483,6 +551,70 @@ TEST_F(UpdateRun, ARunThatDiesWhileReplacingIsCompletedByTheNext) {
   EXPECT_EQ(server.requested_paths(),
             (Strings{list_path, files_path + "mavrel", files_path + "hublo", files_path + "ver.txt",
                      list_path, files_path + "mavrel", files_path + "hublo", files_path + "ver.txt"}));
+}
+
+// Wherever a run dies (receiving a body, between downloads, having written the new files beside
+// the old ones, after a file or the last one is in place), the next complete run leaves the folder
+// updated, tmp\ holding only the list, and no hidden copy anywhere.
+TEST_F(UpdateRun, AfterARunKilledAnywhereTheNextLeavesOnlyTheList) {
+  HttpServer server;
+  ASSERT_TRUE(server.started());
+  server.put(list_path, "2;mavrel;hublo;ver.txt\r\n");
+  server.put(files_path + "mavrel", "#!/bin/sh\necho new mavrel\n");
+  server.put(files_path + "hublo", "#!/bin/sh\necho new hublo\n");
+  server.put(files_path + "ver.txt", "2");
+  for (const char* point : {"download-body-received", "updrel-file-downloaded", "updrel-file-staged",
+                            "updrel-file-replaced", "updrel-last-file-replaced"}) {
+    SCOPED_TRACE(point);
+    test_support::TempProgramFolder folder;  // a fresh folder for each point
+    const auto at = [&folder](const std::string& n) { return folder.file(n); };
+    write_bytes(at("mavrel"), "#!/bin/sh\necho old mavrel\n", 0755);
+    write_bytes(at("hublo"), "#!/bin/sh\necho old hublo\n", 0755);
+    write_bytes(at("ver.txt"), "1");
+    // Another program's temporary file and files of its own in tmp\ are not the update's.
+    write_bytes(at("tmp/.sghz20260001.txt.77-0-5.part"), "letter being written");
+    write_bytes(at("tmp/sghz20260001.txt"), "letter");
+
+    EXPECT_EQ(run_program(server, point), platform::crash_point_exit_code);
+    EXPECT_EQ(run_program(server, nullptr), 0);
+    EXPECT_EQ(read_bytes(at("mavrel")), "#!/bin/sh\necho new mavrel\n");
+    EXPECT_EQ(read_bytes(at("hublo")), "#!/bin/sh\necho new hublo\n");
+    EXPECT_EQ(read_bytes(at("ver.txt")), "2");
+    EXPECT_EQ(names_in(folder.tmp()),
+              (Strings{".sghz20260001.txt.77-0-5.part", "gxlb.txt", "sghz20260001.txt"}));
+    EXPECT_EQ(names_in(folder.path()), (Strings{"backup", "data", "hublo", "mavrel", "tmp", "ver.txt"}));
+  }
+}
+
+// What earlier runs left is cleared only when no other run of the update works on the folder:
+// while one does, the files may be its own.
+TEST_F(UpdateRun, LeftoversAreClearedOnlyWhenNoOtherRunWorksOnTheFolder) {
+  HttpServer server;
+  ASSERT_TRUE(server.started());
+  use_server(server);
+  install("2");
+  server.put(list_path, "2;mavrel\r\n");  // nothing newer: the run ends at once
+  const Strings leftovers_in_tmp = {".mavrel.12-0-7.updrel", ".update.txt.12-1-9.updrel", "ver.txt"};
+  for (const auto& name : leftovers_in_tmp) write_bytes(at("tmp/" + name), "left");
+  write_bytes(at(".mavrel.12-2-4.updrel"), "left");
+  write_bytes(at(".notes.updrel"), "a file the update did not write");
+  {
+    platform::RunLock other("tmp\\.updrel.lock");  // another run, on this machine or another
+    ASSERT_TRUE(other.alone());
+    other.share();
+    const Outcome out = run();
+    EXPECT_EQ(out.code, 0);
+    Strings expected = leftovers_in_tmp;
+    expected.insert(expected.begin() + 2, {".updrel.lock", "gxlb.txt"});
+    EXPECT_EQ(names_in(folder.tmp()), expected);
+    EXPECT_TRUE(fs::exists(at(".mavrel.12-2-4.updrel")));
+  }
+  const Outcome out = run();
+  EXPECT_EQ(out.code, 0);
+  EXPECT_EQ(names_in(folder.tmp()), Strings{"gxlb.txt"});
+  EXPECT_FALSE(fs::exists(at(".mavrel.12-2-4.updrel")));
+  EXPECT_TRUE(fs::exists(at(".notes.updrel")));
+  expect_installed_unchanged("2");
 }
 
 }  // namespace
