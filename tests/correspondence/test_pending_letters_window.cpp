@@ -23,6 +23,7 @@
 #include "tests/correspondence/letter_files.h"
 #include "tests/support/program_folder.h"
 #include "tests/support/scripted_messages.h"
+#include "tests/support/seams.h"
 #include "tests/support/smtp_server.h"
 #include "tests/support/window_test_main.h"
 
@@ -38,19 +39,15 @@ using test_support::SmtpServer;
 constexpr int info = platform::MB_INFORMATION;
 const QString tip = "提示：";
 
-struct ProgramEnded {
-  int code;
-};
+using test_support::ProgramEnded;
 
 class PendingLetters : public test_support::ProgramFolderTest {
  protected:
-  PendingLetters() {
-    platform::set_end_program_handler([](int code) { throw ProgramEnded{code}; });
-  }
   ~PendingLetters() override {
     if (window) platform::destroy_window(window);
-    platform::reset_end_program_handler();
   }
+
+  test_support::EndProgramThrows ends;
 
   void put(const std::string& name, const std::string& text) { put_letter(folder.path(), name, text); }
   bool exists(const std::string& number) const { return platform::file_exists(folder.file("tmp/" + number + ".txt")); }
@@ -956,6 +953,7 @@ TEST_F(PostedLetters, RefusalsCancelAndGoneLetters) {
 }
 
 TEST_F(PostedLetters, ALetterThatCannotBeLoggedStaysPending) {
+  test_support::ShortLockWaits short_waits;
   put("sghz1.txt", "\r\n甲先生\r\n");
   open();
   tick({1});

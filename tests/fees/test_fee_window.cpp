@@ -21,6 +21,7 @@
 #include "tests/support/test_database.h"
 #include "tests/support/program_folder.h"
 #include "tests/support/scripted_messages.h"
+#include "tests/support/seams.h"
 #include "tests/support/window_test_main.h"
 
 namespace {
@@ -54,10 +55,7 @@ QStringList row_of(platform::Grid* g, int r) {
 
 class FeeWindow : public test_support::ProgramFolderTest {
  protected:
-  void SetUp() override {
-    platform::set_clock([] { return platform::DateTime{2024, 5, 6, 10, 0, 0}; });
-  }
-  void TearDown() override { platform::set_clock(nullptr); }
+  test_support::FixedClock clock{{2024, 5, 6, 10, 0, 0}};
 
   std::unique_ptr<fees::fee_window> open_window() {
     auto w = std::make_unique<fees::fee_window>("zhang");
@@ -403,6 +401,7 @@ TEST_F(FeeWindow, ReadsThatFailAreSaid) {
 }
 
 TEST_F(FeeWindow, ALockedDatabaseStoresNoRowOfTheSave) {
+  test_support::ShortLockWaits short_waits;
   {
     Db db;
     add_fee(db, "收入", "2024-01-01", "20240001", "注册费", "50");

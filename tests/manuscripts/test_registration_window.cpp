@@ -398,7 +398,7 @@ TEST_F(Registration, EachWayOfClosingRunsTheClosingSteps) {
 
 // At the sheet's own column width a date in this machine's font lost its last digit.
 TEST_F(Registration, TheDateReceivedShowsWhole) {
-  platform::set_clock([] { return platform::DateTime{2026, 12, 28, 10, 30, 0}; });
+  clock.set({2026, 12, 28, 10, 30, 0});
   open();
   auto& g = sheet();
   ASSERT_EQ(cell(0, 3), "2026-12-28");

@@ -22,6 +22,7 @@
 #include "platform/grid_delegate.h"
 #include "platform/printing.h"
 #include "tests/support/pdf_words.h"
+#include "tests/support/seams.h"
 
 using platform::Grid;
 using platform::InputKind;
@@ -355,7 +356,7 @@ void type_keys(QWidget* w, const QString& text) {
 }
 
 TEST_F(GridTest, DateEditorStoresTheDateTypedOrRefusesIt) {
-  platform::set_clock([] { return platform::DateTime{2024, 3, 7, 10, 0, 0}; });
+  test_support::FixedClock clock({2024, 3, 7, 10, 0, 0});
   Grid g(3, 4);
   g.set_column_width(3, 40);  // narrower than a date
   g.resize(400, 200);
@@ -420,7 +421,6 @@ TEST_F(GridTest, DateEditorStoresTheDateTypedOrRefusesIt) {
   EXPECT_EQ(date->text(), "2021-06-01");
   g.commit_open_editor();
   EXPECT_EQ(g.get_cell(2, 3), "2021-06-01");
-  platform::set_clock(nullptr);
 }
 
 // A text wider than its column can be read whole by hovering over the cell.

@@ -30,14 +30,13 @@
 #include "platform/messages.h"
 #include "platform/program.h"
 #include "tests/support/program_folder.h"
+#include "tests/support/seams.h"
 #include "tests/support/test_database.h"
 #include "tests/support/window_test_main.h"
 
 namespace {
 
-struct ProgramEnded {
-  int code;
-};
+using test_support::ProgramEnded;
 
 // Answers every message box that comes up while it lives. Before it answers the first one, it runs
 // `during` and lets the box's event loop turn, then asks `still_there`.
@@ -190,8 +189,7 @@ const std::vector<Case>& cases() {
 
 class CloseDuringBox : public ::testing::TestWithParam<std::size_t> {
  protected:
-  CloseDuringBox() { platform::set_end_program_handler([](int code) { throw ProgramEnded{code}; }); }
-  ~CloseDuringBox() override { platform::reset_end_program_handler(); }
+  test_support::EndProgramThrows ends;
 };
 
 TEST_P(CloseDuringBox, TheWindowClosesAfterItsBox) {
