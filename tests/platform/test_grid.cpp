@@ -23,20 +23,12 @@
 #include "platform/printing.h"
 #include "tests/support/pdf_words.h"
 #include "tests/support/seams.h"
+#include "tests/support/window_test_main.h"
 
 using platform::Grid;
 using platform::InputKind;
 
 namespace {
-
-QApplication& app() {
-  static int argc = 1;
-  static char name[] = "test_grid";
-  static char* argv[] = {name, nullptr};
-  // Never destroyed: Qt's own statics must outlive it at exit.
-  static QApplication* a = new QApplication(argc, argv);
-  return *a;
-}
 
 constexpr qint32 NAVY = 8388608;
 const QString IS = QString(QChar(0x3000));  // ideographic space
@@ -128,7 +120,6 @@ QByteArray file_bytes(const QString& path) {
 
 class GridTest : public ::testing::Test {
  protected:
-  void SetUp() override { app(); }
   QString path(const QString& name) const { return dir.filePath(name); }
   // Prints the grid into the PDF file `name` of the test's folder; what the print sink saw of it.
   platform::PrintedJob print_to_pdf(Grid& g, const QString& name) {

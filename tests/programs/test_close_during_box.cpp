@@ -37,6 +37,7 @@
 namespace {
 
 using test_support::ProgramEnded;
+using test_support::settle;
 
 // Answers every message box that comes up while it lives. Before it answers the first one, it runs
 // `during` and lets the box's event loop turn, then asks `still_there`.
@@ -74,13 +75,6 @@ class BoxAnswerer {
   std::function<bool()> still_there_;
   QTimer poll_;
 };
-
-void settle() {
-  for (int i = 0; i < 3; ++i) {
-    QApplication::processEvents();
-    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-  }
-}
 
 // The window of one case and what it needs around it (a program's state, a main window).
 struct Opened {
