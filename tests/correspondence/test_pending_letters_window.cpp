@@ -957,16 +957,13 @@ TEST_F(PostedLetters, ALetterThatCannotBeLoggedStaysPending) {
   put("sghz1.txt", "\r\n甲先生\r\n");
   open();
   tick({1});
-  // Another machine holds the write lock for longer than lettrin waits.
-  common::DatabasePair other(common::Program::hublo);
-  ASSERT_TRUE(common::open_database(other, common::mode_read_write));
-  ASSERT_TRUE(other.connection.begin_write());
   {
+    // Another machine holds the write lock for longer than lettrin waits.
+    test_support::OtherMachineWriting other;
     ScriptedMessages boxes;
     boxes.expect("以下编号的信件登记失败，信件仍保留：\r\nsghz1", info, tip);
     window->超级按钮6->click();
   }
-  other.connection.rollback();
   EXPECT_TRUE(exists("sghz1"));
   EXPECT_EQ(column(1), QStringList{"sghz1"});
   EXPECT_EQ(ticks(), std::vector<bool>{true});

@@ -415,13 +415,13 @@ TEST_F(FeeWindow, ALockedDatabaseStoresNoRowOfTheSave) {
   grid1->user_edit(2, 1, "20240002");
   grid1->user_edit(2, 4, "审理费");
   grid1->user_edit(2, 6, "孙七");
-  // Another machine holds the write lock for longer than tollux waits: the save waits once and
-  // names every row, none of which is stored (the handler name neither).
-  Db other;
-  ASSERT_TRUE(other.pair.connection.begin_write());
-  msgs.expect("第 1、2 行数据保存失败！", platform::MB_ERROR, "提示：");
-  toolbar->click(fees::fee_window::save_button);
-  other.pair.connection.rollback();
+  {
+    // Another machine holds the write lock for longer than tollux waits: the save waits once and
+    // names every row, none of which is stored (the handler name neither).
+    test_support::OtherMachineWriting other;
+    msgs.expect("第 1、2 行数据保存失败！", platform::MB_ERROR, "提示：");
+    toolbar->click(fees::fee_window::save_button);
+  }
   auto rows = Db().ordered("t_fyjl", "fyid asc");
   ASSERT_EQ(rows.size(), 1u);
   EXPECT_EQ(rows[0][7], "50");

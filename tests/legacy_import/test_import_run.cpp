@@ -538,13 +538,10 @@ TEST_F(ImportRun, ADatabaseThatCannotBeOpenedOrWrittenStopsTheRun) {
   // Another program holds the write lock past the import's time-out: the first write gives up,
   // nothing is written and the run says where it stopped.
   {
-    common::DatabasePair other(common::Program::hublo);
-    ASSERT_TRUE(common::open_database(other, common::mode_read_write));
-    ASSERT_TRUE(other.connection.begin_write());
+    test_support::OtherMachineWriting other;
     const ImportResult locked = run();
     EXPECT_EQ(locked.outcome, ImportResult::Outcome::write_failed);
     EXPECT_EQ(locked.failed_caption, "导入期刊参数……");
-    other.connection.rollback();
   }
   EXPECT_TRUE(Db().rows("t_regist").empty());
 

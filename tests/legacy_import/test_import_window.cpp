@@ -208,9 +208,7 @@ TEST_F(ImportWindow, ADatabaseThatCannotServeIsReportedInsteadOfTheCompletion) {
   ASSERT_TRUE(shown);
   {
     // Another program holds the write lock past the time-out; the first write here is a column.
-    common::DatabasePair other(common::Program::hublo);
-    ASSERT_TRUE(common::open_database(other, common::mode_read_write));
-    ASSERT_TRUE(other.connection.begin_write());
+    test_support::OtherMachineWriting other;
     ScriptedMessages msgs;
     msgs.expect("数据保存失败！\r\n导入期刊栏目索引……", platform::MB_ERROR, "提示：");
     w->按钮1->click();
