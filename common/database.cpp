@@ -6,14 +6,15 @@
 namespace common {
 
 int connection_timeout_ms(Program program) {
+  int ms = 5000;
   switch (program) {
-    case Program::hublo: return 6000;
-    case Program::mavrel: return 8000;
+    case Program::hublo: ms = 6000; break;
+    case Program::mavrel: ms = 8000; break;
     case Program::lettrin:
     case Program::tollux:
-    case Program::migrel: return 5000;
+    case Program::migrel: break;
   }
-  return 5000;
+  return platform::lock_wait_ms(ms);
 }
 
 std::string database_path() { return platform::native_path("data\\qkssjk.mdb"); }

@@ -13,7 +13,8 @@ namespace common {
 // The programs that hold a pair; each has its own lock time-out.
 enum class Program { hublo, mavrel, lettrin, tollux, migrel };
 
-// How long a connection of the program waits for a locked file, in milliseconds.
+// How long a connection of the program waits for a locked file, in milliseconds (at most the
+// lock wait limit, platform::lock_wait_ms).
 int connection_timeout_ms(Program program);
 
 inline constexpr int mode_read_only = 1;

@@ -515,4 +515,15 @@ std::string TextFileReader::read_line() {
   return line;
 }
 
+namespace {
+std::atomic<int> lock_wait_limit{0};
+}  // namespace
+
+int lock_wait_ms(int wait_ms) {
+  const int limit = lock_wait_limit.load();
+  return limit > 0 ? std::min(wait_ms, limit) : wait_ms;
+}
+
+void set_lock_wait_limit(int limit_ms) { lock_wait_limit.store(std::max(0, limit_ms)); }
+
 }  // namespace platform

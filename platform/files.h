@@ -132,4 +132,10 @@ class TextFileReader {
   bool open_ = false;
 };
 
+// How long a wait for a lock that another run or machine holds (the database file, a run lock)
+// lasts: `wait_ms`, or the limit when one is set and it is shorter. The programs set none; a test of
+// a held lock sets a fraction of a second, so that it does not wait out a program's whole time-out.
+int lock_wait_ms(int wait_ms);
+void set_lock_wait_limit(int limit_ms);  // 0: no limit
+
 }  // namespace platform

@@ -2,6 +2,8 @@
 
 #include <sodium.h>
 
+#include <atomic>
+
 namespace platform {
 namespace {
 
@@ -10,13 +12,17 @@ bool sodium_ready() {
   return ready;
 }
 
+std::atomic<PasswordHashCost> hash_cost{PasswordHashCost::interactive};
+
 }  // namespace
 
 std::string hash_password(std::string_view password) {
   if (!sodium_ready()) return {};
   char out[crypto_pwhash_STRBYTES];
-  if (crypto_pwhash_str(out, password.data(), password.size(), crypto_pwhash_OPSLIMIT_INTERACTIVE,
-                        crypto_pwhash_MEMLIMIT_INTERACTIVE) != 0)
+  const bool least = hash_cost.load() == PasswordHashCost::least;
+  if (crypto_pwhash_str(out, password.data(), password.size(),
+                        least ? crypto_pwhash_OPSLIMIT_MIN : crypto_pwhash_OPSLIMIT_INTERACTIVE,
+                        least ? crypto_pwhash_MEMLIMIT_MIN : crypto_pwhash_MEMLIMIT_INTERACTIVE) != 0)
     return {};
   return out;
 }
@@ -28,5 +34,7 @@ bool verify_password(std::string_view stored_hash, std::string_view password) {
   const std::string hash(stored_hash);
   return crypto_pwhash_str_verify(hash.c_str(), password.data(), password.size()) == 0;
 }
+
+void set_password_hash_cost(PasswordHashCost cost) { hash_cost.store(cost); }
 
 }  // namespace platform

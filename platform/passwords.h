@@ -14,4 +14,9 @@ std::string hash_password(std::string_view password);
 // hash (empty, or anything else) matches no password at all.
 bool verify_password(std::string_view stored_hash, std::string_view password);
 
+// The work each new hash costs. The programs keep `interactive`; tests that store and check many
+// passwords choose `least`, which checks the same way because a stored hash carries its own cost.
+enum class PasswordHashCost { interactive, least };
+void set_password_hash_cost(PasswordHashCost cost);
+
 }  // namespace platform

@@ -34,7 +34,7 @@ bool still_there(int fd, const std::string& path) {
 }  // namespace
 
 RunLock::RunLock(const std::string& path, int wait_ms) : path_(native_path(path)) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(wait_ms);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(lock_wait_ms(wait_ms));
   while (true) {
     const int fd = ::open(path_.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
     if (fd < 0) return;

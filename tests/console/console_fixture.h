@@ -15,6 +15,7 @@
 #include "platform/passwords.h"
 #include "platform/settings.h"
 #include "tests/support/program_folder.h"
+#include "tests/support/seams.h"
 #include "tests/support/test_database.h"
 
 namespace console_test {
@@ -50,24 +51,11 @@ inline void open_impatient(common::DatabasePair& pair, int timeout_ms = 200) {
   ASSERT_TRUE(test_support::reconnect_with_timeout(pair, timeout_ms));
 }
 
-// Another machine holding the write lock while it lives.
-class OtherMachineWriting {
- public:
-  OtherMachineWriting() {
-    EXPECT_TRUE(common::open_database(pair_, common::mode_read_write));
-    EXPECT_TRUE(pair_.connection.begin_write());
-  }
-  ~OtherMachineWriting() { pair_.connection.rollback(); }
-
- private:
-  common::DatabasePair pair_{common::Program::mavrel};
-};
-
 // A program folder and a connection of hublo's to its database, for tests without windows.
 class DataTest : public test_support::ProgramFolderTest {
  protected:
   void SetUp() override { ASSERT_TRUE(common::open_database(db, common::mode_read_write)); }
-  ~DataTest() override { platform::set_clock({}); }
+  test_support::QuickPasswordHashes quick_hashes;
   common::DatabasePair db{common::Program::hublo};
 };
 
@@ -77,7 +65,6 @@ class ConsoleTest : public test_support::ProgramFolderTest {
   ConsoleTest() {
     program.end_handler = [this](int code) { end_codes.push_back(code); };
   }
-  ~ConsoleTest() override { platform::set_clock({}); }
 
   // The program's connection, as the login leaves it, and the operator who logged in.
   void log_in_as(const std::string& name, const std::string& rights) {
@@ -86,6 +73,7 @@ class ConsoleTest : public test_support::ProgramFolderTest {
     ASSERT_TRUE(common::open_database(program.database, common::mode_read_write));
   }
 
+  test_support::QuickPasswordHashes quick_hashes;
   console::Hublo program;
   std::vector<int> end_codes;
 };

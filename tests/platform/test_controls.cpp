@@ -18,24 +18,13 @@
 #include "platform/grid_delegate.h"
 #include "platform/messages.h"
 #include "platform/printing.h"
+#include "tests/support/window_test_main.h"
 
 using namespace platform;
 
 namespace {
 
-QApplication& app() {
-  static int argc = 1;
-  static char name[] = "test_controls";
-  static char* argv[] = {name, nullptr};
-  // Never destroyed: Qt's own statics must outlive it at exit.
-  static QApplication* a = new QApplication(argc, argv);
-  return *a;
-}
-
-class ControlsTest : public ::testing::Test {
- protected:
-  void SetUp() override { app(); }
-};
+using ControlsTest = ::testing::Test;
 
 TEST_F(ControlsTest, ComboRaisesOnlyForTheOperatorsChoice) {
   ComboBox combo;

@@ -14,6 +14,7 @@
 #include "platform/files.h"
 #include "platform/run_lock.h"
 #include "tests/support/program_folder.h"
+#include "tests/support/seams.h"
 
 namespace {
 
@@ -193,6 +194,11 @@ TEST_F(Files, RunLockTellsARunWhetherOthersWorkOnTheFolder) {
     EXPECT_TRUE(first.alone());
     {
       platform::RunLock waiting(lock, 100);  // the first clears up alone: no lock within 100 ms
+      EXPECT_FALSE(waiting.alone());
+    }
+    {
+      test_support::ShortLockWaits short_waits(100);  // the run's own wait, cut to 100 ms
+      platform::RunLock waiting(lock);
       EXPECT_FALSE(waiting.alone());
     }
     first.share();

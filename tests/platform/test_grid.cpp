@@ -22,20 +22,13 @@
 #include "platform/grid_delegate.h"
 #include "platform/printing.h"
 #include "tests/support/pdf_words.h"
+#include "tests/support/seams.h"
+#include "tests/support/window_test_main.h"
 
 using platform::Grid;
 using platform::InputKind;
 
 namespace {
-
-QApplication& app() {
-  static int argc = 1;
-  static char name[] = "test_grid";
-  static char* argv[] = {name, nullptr};
-  // Never destroyed: Qt's own statics must outlive it at exit.
-  static QApplication* a = new QApplication(argc, argv);
-  return *a;
-}
 
 constexpr qint32 NAVY = 8388608;
 const QString IS = QString(QChar(0x3000));  // ideographic space
@@ -127,7 +120,6 @@ QByteArray file_bytes(const QString& path) {
 
 class GridTest : public ::testing::Test {
  protected:
-  void SetUp() override { app(); }
   QString path(const QString& name) const { return dir.filePath(name); }
   // Prints the grid into the PDF file `name` of the test's folder; what the print sink saw of it.
   platform::PrintedJob print_to_pdf(Grid& g, const QString& name) {
@@ -355,7 +347,7 @@ void type_keys(QWidget* w, const QString& text) {
 }
 
 TEST_F(GridTest, DateEditorStoresTheDateTypedOrRefusesIt) {
-  platform::set_clock([] { return platform::DateTime{2024, 3, 7, 10, 0, 0}; });
+  test_support::FixedClock clock({2024, 3, 7, 10, 0, 0});
   Grid g(3, 4);
   g.set_column_width(3, 40);  // narrower than a date
   g.resize(400, 200);
@@ -420,7 +412,6 @@ TEST_F(GridTest, DateEditorStoresTheDateTypedOrRefusesIt) {
   EXPECT_EQ(date->text(), "2021-06-01");
   g.commit_open_editor();
   EXPECT_EQ(g.get_cell(2, 3), "2021-06-01");
-  platform::set_clock(nullptr);
 }
 
 // A text wider than its column can be read whole by hovering over the cell.

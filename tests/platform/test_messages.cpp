@@ -18,24 +18,14 @@
 #include "platform/printing.h"
 #include "platform/window_loop.h"
 #include "tests/support/scripted_messages.h"
+#include "tests/support/window_test_main.h"
 
 using namespace platform;
 
 namespace {
 
-QApplication& app() {
-  static int argc = 1;
-  static char name[] = "test_messages";
-  static char* argv[] = {name, nullptr};
-  // Never destroyed: Qt's own statics must outlive it at exit.
-  static QApplication* a = new QApplication(argc, argv);
-  return *a;
-}
-
-class MessagesTest : public ::testing::Test {
- protected:
-  void SetUp() override { app(); }
-};
+using MessagesTest = ::testing::Test;
+using test_support::settle;
 
 // Runs `act` on the box once it is up, then returns the answer of show_message.
 int answer_box(const QString& text, int flags, const QString& title,
@@ -124,14 +114,6 @@ TEST_F(MessagesTest, StandardButtonsSpeakChinese) {
   EXPECT_EQ(answer, ANSWER_YES) << yes_no.join(",").toStdString();
   // Qt adds the access key to these two ("是(&Y)").
   EXPECT_EQ(yes_no.filter(QRegularExpression("^(是|否)")).size(), 2) << yes_no.join(",").toStdString();
-}
-
-// Lets queued calls and deferred deletions of the test's own level run.
-void settle() {
-  for (int i = 0; i < 3; ++i) {
-    QApplication::processEvents();
-    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-  }
 }
 
 // A window on screen and active, whose close handler counts the requests and refuses the first
