@@ -22,9 +22,14 @@ namespace {
 using bench::Folder;
 using bench::Raw;
 
-void close_all_windows() {
+// Shows a window of the console as the operator opens it, painted; then closes every window and
+// the program's database.
+void show_then_close(QWidget* window, console::Hublo& program) {
+  platform::show_window(window, false);
+  window->repaint();
   for (QWidget* w : QApplication::topLevelWidgets()) platform::destroy_window(w);
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  common::close_database(program.database);
 }
 
 // log_in after the password check.
@@ -38,11 +43,7 @@ void login_to_console(const Folder& f) {
   auto& rs = program.database.recordset;
   if (!console::prune_usage_log(rs, platform::current_time())) std::exit(3);
   common::append_usage_row(rs, program.current_operator, "", common::usage_actions::login);
-  auto* console = new console::console_window(program);
-  platform::show_window(console, false);
-  console->repaint();
-  close_all_windows();
-  common::close_database(program.database);
+  show_then_close(new console::console_window(program), program);
 }
 
 void raw_login(const Folder& f) {
@@ -57,11 +58,7 @@ void authors(const Folder& f) {
   console::Hublo program;
   program.person_mode = "作者";
   if (!common::open_database(program.database, common::mode_read_write)) std::exit(2);
-  auto* w = new console::personnel_window(program);
-  platform::show_window(w, false);
-  w->repaint();
-  close_all_windows();
-  common::close_database(program.database);
+  show_then_close(new console::personnel_window(program), program);
 }
 
 void raw_authors(const Folder& f) {
