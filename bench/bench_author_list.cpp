@@ -21,8 +21,8 @@
 #include "console/hublo.h"
 #include "console/personnel_data.h"
 #include "console/personnel_window.h"
-#include "platform/controls.h"
-#include "platform/settings.h"
+#include "platform/ui/controls.h"
+#include "platform/core/settings.h"
 
 #define SQLITE_HAS_CODEC 1
 #include <sqlcipher/sqlite3.h>

@@ -18,7 +18,7 @@
 
 #include "common/database.h"
 #include "fees/fee_statistics.h"
-#include "platform/settings.h"
+#include "platform/core/settings.h"
 
 #ifndef SQLITE_HAS_CODEC
 #define SQLITE_HAS_CODEC 1

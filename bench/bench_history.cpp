@@ -12,8 +12,8 @@
 
 #include "common/database.h"
 #include "manuscripts/history_window.h"
-#include "platform/grid.h"
-#include "platform/settings.h"
+#include "platform/ui/grid/grid.h"
+#include "platform/core/settings.h"
 
 #define SQLITE_HAS_CODEC 1
 #include <sqlcipher/sqlite3.h>

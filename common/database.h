@@ -4,7 +4,7 @@
 #include <functional>
 #include <string>
 
-#include "platform/database.h"
+#include "platform/db/database.h"
 
 namespace common {
 

@@ -3,8 +3,8 @@
 #include <unordered_set>
 
 #include "common/schema.h"
-#include "platform/database.h"
-#include "platform/text.h"
+#include "platform/db/database.h"
+#include "platform/core/text.h"
 
 namespace console {
 

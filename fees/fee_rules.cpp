@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "fees/money.h"
-#include "platform/text.h"
+#include "platform/core/text.h"
 
 namespace fees {
 

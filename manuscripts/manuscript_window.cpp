@@ -15,10 +15,10 @@
 #include "manuscripts/letter_format_window.h"
 #include "manuscripts/registration_window.h"
 #include "manuscripts/saved_files.h"
-#include "platform/database.h"
-#include "platform/dates.h"
-#include "platform/messages.h"
-#include "platform/program.h"
+#include "platform/db/database.h"
+#include "platform/core/dates.h"
+#include "platform/ui/messages.h"
+#include "platform/core/program.h"
 
 namespace manuscripts {
 
