@@ -5,6 +5,9 @@
 // tab, filling a list) raises no event; events come only from the operator's own input. A window
 // that wants its handler run after its own change calls the handler itself.
 // Indices count from 0; "nothing" is -1.
+// Each section below is defined in a file of its own: controls.cpp (fonts, names), combo_box.cpp,
+// list_boxes.cpp, report_list.cpp, commands.cpp, tab_control.cpp, progress.cpp, edit_boxes.cpp,
+// check_boxes.cpp and windows.cpp.
 #include <QCheckBox>
 #include <QComboBox>
 #include <QIcon>
