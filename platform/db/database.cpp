@@ -237,12 +237,105 @@ std::string like_literal(std::string_view text) {
   return out;
 }
 
+namespace {
+
+// One piece of an Access condition as written.
+struct ConditionToken {
+  enum class Kind {
+    text,         // 'x' or "x"; `value` holds the text, a doubled quote as one
+    date,         // #...#; `value` holds what is between the #
+    placeholder,  // ?
+    word,         // a name or key word
+    number,       // digits, with any letters and points that follow
+    blank,        // a run of white space
+    comparison,   // = <> <= >= !=
+    other,        // any other single character: ( ) , < > and the rest
+    error,        // nothing more could be read; `value` holds why
+  };
+  Kind kind;
+  std::string_view raw;  // exactly as written
+  std::string value;
+};
+
+// Splits a condition into its pieces; it ends at the end of the text or with an error piece.
+std::vector<ConditionToken> tokenize_condition(std::string_view in) {
+  using Kind = ConditionToken::Kind;
+  std::vector<ConditionToken> tokens;
+  const std::size_t n = in.size();
+  std::size_t i = 0;
+  auto add = [&](Kind kind, std::size_t end, std::string value = {}) {
+    tokens.push_back(ConditionToken{kind, in.substr(i, end - i), std::move(value)});
+    i = end;
+  };
+  auto fail = [&](std::string why) {
+    tokens.push_back(ConditionToken{Kind::error, in.substr(i), std::move(why)});
+  };
+  while (i < n) {
+    const char c = in[i];
+    const auto uc = static_cast<unsigned char>(c);
+    std::size_t j = i + 1;
+    if (c == '\'' || c == '"') {
+      std::string text;
+      bool closed = false;
+      while (j < n) {
+        if (in[j] == c) {
+          if (j + 1 < n && in[j + 1] == c) {
+            text += c;
+            j += 2;
+            continue;
+          }
+          closed = true;
+          ++j;
+          break;
+        }
+        text += in[j++];
+      }
+      if (!closed) {
+        fail("unterminated text in condition");
+        return tokens;
+      }
+      add(Kind::text, j, std::move(text));
+    } else if (c == '#') {
+      const std::size_t close = in.find('#', i + 1);
+      if (close == std::string_view::npos) {
+        fail("unterminated date in condition");
+        return tokens;
+      }
+      add(Kind::date, close + 1, std::string(in.substr(i + 1, close - i - 1)));
+    } else if (c == '?') {
+      add(Kind::placeholder, j);
+    } else if (is_ident_start(uc)) {
+      while (j < n && is_ident_char(static_cast<unsigned char>(in[j]))) ++j;
+      add(Kind::word, j);
+    } else if (std::isdigit(uc)) {
+      while (j < n && (is_ident_char(static_cast<unsigned char>(in[j])) || in[j] == '.')) ++j;
+      add(Kind::number, j);
+    } else if (std::isspace(uc)) {
+      while (j < n && std::isspace(static_cast<unsigned char>(in[j]))) ++j;
+      add(Kind::blank, j);
+    } else if (c == '=') {
+      add(Kind::comparison, j);
+    } else if ((c == '<' && j < n && in[j] == '>') ||
+               ((c == '<' || c == '>' || c == '!') && j < n && in[j] == '=')) {
+      add(Kind::comparison, j + 1);
+    } else {
+      add(Kind::other, j);
+    }
+  }
+  return tokens;
+}
+
+}  // namespace
+
+// The translator walks the pieces once, keeping what a piece's meaning depends on: whether a "like"
+// pattern comes next, the open parentheses (Left( before its comma), and the terms of an
+// "order by".
 Translated translate_condition(std::string_view in, Values& values, const IsTextColumn& is_text) {
+  using Kind = ConditionToken::Kind;
+  const std::vector<ConditionToken> tokens = tokenize_condition(in);
   Translated t;
   std::string& out = t.sql;
   out.reserve(in.size() + 16);
-  const std::size_t n = in.size();
-  std::size_t i = 0;
   std::size_t placeholders = 0;
   bool after_like = false;  // the next operand is an Access "like" pattern
   // One entry per open parenthesis: 1 for the parenthesis of Left( before its comma, else 0.
@@ -254,14 +347,13 @@ Translated translate_condition(std::string_view in, Values& values, const IsText
     t.sql.clear();
     return t;
   };
-  auto word_at = [&](std::size_t j) {
-    std::size_t k = j;
-    while (k < n && is_ident_char(static_cast<unsigned char>(in[k]))) ++k;
-    return in.substr(j, k - j);
+  // The first piece from k on that is not white space (or the end).
+  auto skip_blanks = [&](std::size_t k) {
+    while (k < tokens.size() && tokens[k].kind == Kind::blank) ++k;
+    return k;
   };
-  auto skip_blanks = [&](std::size_t j) {
-    while (j < n && std::isspace(static_cast<unsigned char>(in[j]))) ++j;
-    return j;
+  auto is_word = [&](std::size_t k, std::string_view word) {
+    return k < tokens.size() && tokens[k].kind == Kind::word && iequals(tokens[k].raw, word);
   };
   static constexpr std::string_view kEscape = " ESCAPE '\\'";
 
@@ -286,174 +378,139 @@ Translated translate_condition(std::string_view in, Values& values, const IsText
     out.insert(e, std::string(" COLLATE ") + text_collation);
   };
 
-  while (i < n) {
-    const char c = in[i];
-    const auto uc = static_cast<unsigned char>(c);
+  for (std::size_t k = 0; k < tokens.size(); ++k) {
+    const ConditionToken& tok = tokens[k];
+    switch (tok.kind) {
+      case Kind::error:
+        return fail(tok.value);
 
-    if (c == '\'' || c == '"') {
-      // A text literal; a doubled quote stands for one quote inside it.
-      std::string text;
-      std::size_t j = i + 1;
-      bool closed = false;
-      while (j < n) {
-        if (in[j] == c) {
-          if (j + 1 < n && in[j + 1] == c) {
-            text += c;
-            j += 2;
-            continue;
+      case Kind::text:
+        if (after_like) {
+          auto pattern = like_pattern(tok.value, t.error);
+          if (!pattern) return fail(t.error);
+          out += quote_literal(*pattern);
+          out += kEscape;
+        } else if (tok.raw.front() == '\'') {
+          out.append(tok.raw);  // left exactly as written
+        } else {
+          out += quote_literal(tok.value);
+        }
+        after_like = false;
+        break;
+
+      case Kind::date: {
+        const auto d = to_date_time(tok.value);
+        if (!d) return fail("bad date in condition: " + std::string(tok.raw));
+        out += quote_literal(date_time_text(*d, tok.value.find(':') == std::string::npos));
+        after_like = false;
+        break;
+      }
+
+      case Kind::placeholder:
+        if (after_like && placeholders < values.size()) {
+          Value& v = values[placeholders];
+          std::string text;
+          if (auto* s = std::get_if<std::string>(&v.v))
+            text = *s;
+          else if (auto* i = std::get_if<long long>(&v.v))
+            text = std::to_string(*i);
+          if (!std::holds_alternative<std::monostate>(v.v)) {
+            auto pattern = like_pattern(text, t.error);
+            if (!pattern) return fail(t.error);
+            v = Value(std::move(*pattern));
           }
-          closed = true;
-          ++j;
+        }
+        out += '?';
+        if (after_like) out += kEscape;
+        ++placeholders;
+        after_like = false;
+        break;
+
+      case Kind::word: {
+        const std::string_view word = tok.raw;
+        if (iequals(word, "left")) {
+          const std::size_t j = skip_blanks(k + 1);
+          if (j < tokens.size() && tokens[j].kind == Kind::other && tokens[j].raw == "(") {
+            out += "substr(";
+            parens.push_back(1);
+            after_like = false;
+            k = j;
+            break;
+          }
+        }
+        if (iequals(word, "order")) {
+          if (k + 1 < tokens.size() && tokens[k + 1].kind == Kind::blank && is_word(k + 2, "by"))
+            t.has_order = by_follows = true;
+        } else if (by_follows && iequals(word, "by")) {
+          finish_term();  // an earlier ordering (of a subquery) ends here
+          by_follows = false;
+          out.append(word);
+          in_order = true;
+          order_depth = parens.size();
+          term_start = out.size();
+          after_like = false;
+          break;
+        } else if (in_order && parens.size() == order_depth &&
+                   (iequals(word, "asc") || iequals(word, "desc"))) {
+          finish_term();
+        }
+        after_like = iequals(word, "like");
+        out.append(word);
+        break;
+      }
+
+      case Kind::number:
+        out.append(tok.raw);
+        after_like = false;
+        break;
+
+      case Kind::blank:
+        out.append(tok.raw);
+        break;
+
+      case Kind::comparison:
+        if (tok.raw == "=" || tok.raw == "<>") {
+          // "=null" and "<>null": the writer means "is empty" and "has a value".
+          const std::size_t j = skip_blanks(k + 1);
+          if (is_word(j, "null")) {
+            if (!out.empty() && out.back() != ' ') out += ' ';
+            out += tok.raw == "=" ? "IS NULL" : "IS NOT NULL";
+            k = j;
+            after_like = false;
+            break;
+          }
+        }
+        out.append(tok.raw);
+        after_like = false;
+        break;
+
+      case Kind::other: {
+        const char c = tok.raw.front();
+        if (in_order && parens.size() == order_depth && (c == ',' || c == ')')) {
+          finish_term();
+          if (c == ',') {
+            out += c;
+            term_start = out.size();
+            break;
+          }
+          in_order = false;  // the parenthesis that held the ordering closes
+        }
+        if (c == '(') {
+          parens.push_back(0);
+        } else if (c == ')') {
+          if (!parens.empty()) parens.pop_back();
+        } else if (c == ',' && !parens.empty() && parens.back() == 1) {
+          // Left(x,n) = substr(x,1,n); both count characters.
+          out += ",1,";
+          parens.back() = 0;
+          after_like = false;
           break;
         }
-        text += in[j++];
-      }
-      if (!closed) return fail("unterminated text in condition");
-      if (after_like) {
-        auto pattern = like_pattern(text, t.error);
-        if (!pattern) return fail(t.error);
-        out += quote_literal(*pattern);
-        out += kEscape;
-      } else if (c == '\'') {
-        out.append(in.substr(i, j - i));  // left exactly as written
-      } else {
-        out += quote_literal(text);
-      }
-      after_like = false;
-      i = j;
-      continue;
-    }
-
-    if (c == '#') {
-      const std::size_t close = in.find('#', i + 1);
-      if (close == std::string_view::npos) return fail("unterminated date in condition");
-      const std::string_view inner = in.substr(i + 1, close - i - 1);
-      const auto d = to_date_time(inner);
-      if (!d) return fail("bad date in condition: #" + std::string(inner) + "#");
-      out += quote_literal(date_time_text(*d, inner.find(':') == std::string_view::npos));
-      after_like = false;
-      i = close + 1;
-      continue;
-    }
-
-    if (c == '?') {
-      if (after_like && placeholders < values.size()) {
-        Value& v = values[placeholders];
-        std::string text;
-        if (auto* s = std::get_if<std::string>(&v.v))
-          text = *s;
-        else if (auto* k = std::get_if<long long>(&v.v))
-          text = std::to_string(*k);
-        if (!std::holds_alternative<std::monostate>(v.v)) {
-          auto pattern = like_pattern(text, t.error);
-          if (!pattern) return fail(t.error);
-          v = Value(std::move(*pattern));
-        }
-      }
-      out += '?';
-      if (after_like) out += kEscape;
-      ++placeholders;
-      after_like = false;
-      ++i;
-      continue;
-    }
-
-    if (is_ident_start(uc)) {
-      const std::string_view word = word_at(i);
-      const std::size_t after = i + word.size();
-      if (iequals(word, "left")) {
-        const std::size_t j = skip_blanks(after);
-        if (j < n && in[j] == '(') {
-          out += "substr(";
-          parens.push_back(1);
-          after_like = false;
-          i = j + 1;
-          continue;
-        }
-      }
-      if (iequals(word, "order")) {
-        const std::size_t j = skip_blanks(after);
-        if (j > after && iequals(word_at(j), "by")) t.has_order = by_follows = true;
-      } else if (by_follows && iequals(word, "by")) {
-        finish_term();  // an earlier ordering (of a subquery) ends here
-        by_follows = false;
-        out.append(word);
-        in_order = true;
-        order_depth = parens.size();
-        term_start = out.size();
-        after_like = false;
-        i = after;
-        continue;
-      } else if (in_order && parens.size() == order_depth &&
-                 (iequals(word, "asc") || iequals(word, "desc"))) {
-        finish_term();
-      }
-      after_like = iequals(word, "like");
-      out.append(word);
-      i = after;
-      continue;
-    }
-
-    if (std::isdigit(uc)) {
-      std::size_t j = i;
-      while (j < n && (is_ident_char(static_cast<unsigned char>(in[j])) || in[j] == '.')) ++j;
-      out.append(in.substr(i, j - i));
-      after_like = false;
-      i = j;
-      continue;
-    }
-
-    if (in_order && parens.size() == order_depth && (c == ',' || c == ')')) {
-      finish_term();
-      if (c == ',') {
         out += c;
-        term_start = out.size();
-        ++i;
-        continue;
-      }
-      in_order = false;  // the parenthesis that held the ordering closes
-    }
-    if (c == '(') {
-      parens.push_back(0);
-    } else if (c == ')') {
-      if (!parens.empty()) parens.pop_back();
-    } else if (c == ',' && !parens.empty() && parens.back() == 1) {
-      // Left(x,n) = substr(x,1,n); both count characters.
-      out += ",1,";
-      parens.back() = 0;
-      after_like = false;
-      ++i;
-      continue;
-    }
-
-    if (c == '=' || (c == '<' && i + 1 < n && in[i + 1] == '>')) {
-      // "=null" and "<>null": the writer means "is empty" and "has a value".
-      const bool equal = c == '=';
-      const std::size_t op_end = i + (equal ? 1 : 2);
-      const std::size_t j = skip_blanks(op_end);
-      const std::string_view w = j < n ? word_at(j) : std::string_view{};
-      if (iequals(w, "null")) {
-        if (!out.empty() && out.back() != ' ') out += ' ';
-        out += equal ? "IS NULL" : "IS NOT NULL";
-        i = j + w.size();
         after_like = false;
-        continue;
+        break;
       }
-      out.append(in.substr(i, op_end - i));
-      i = op_end;
-      after_like = false;
-      continue;
     }
-    if ((c == '<' || c == '>' || c == '!') && i + 1 < n && in[i + 1] == '=') {
-      out.append(in.substr(i, 2));
-      i += 2;
-      after_like = false;
-      continue;
-    }
-
-    out += c;
-    if (!std::isspace(uc)) after_like = false;
-    ++i;
   }
 
   finish_term();
