@@ -14,8 +14,8 @@
 #include "console/maintenance.h"
 #include "console/office_data.h"
 #include "console/personnel_window.h"
-#include "platform/controls.h"
-#include "platform/dates.h"
+#include "platform/ui/controls.h"
+#include "platform/core/dates.h"
 
 namespace {
 

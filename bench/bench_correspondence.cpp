@@ -7,9 +7,9 @@
 #include "bench/office_bench.h"
 #include "correspondence/pending_letters_window.h"
 #include "correspondence/sent_log_window.h"
-#include "platform/controls.h"
-#include "platform/grid.h"
-#include "platform/text.h"
+#include "platform/ui/controls.h"
+#include "platform/ui/grid/grid.h"
+#include "platform/core/text.h"
 
 namespace {
 

@@ -9,10 +9,10 @@
 
 #include "bench/office_bench.h"
 #include "fees/fee_window.h"
-#include "platform/controls.h"
-#include "platform/dates.h"
-#include "platform/grid.h"
-#include "platform/text.h"
+#include "platform/ui/controls.h"
+#include "platform/core/dates.h"
+#include "platform/ui/grid/grid.h"
+#include "platform/core/text.h"
 
 namespace {
 

@@ -15,8 +15,8 @@
 #include "manuscripts/history_window.h"
 #include "manuscripts/manuscript_window.h"
 #include "manuscripts/registration_window.h"
-#include "platform/controls.h"
-#include "platform/grid.h"
+#include "platform/ui/controls.h"
+#include "platform/ui/grid/grid.h"
 
 namespace {
 

@@ -17,7 +17,7 @@
 #include "bench/timing.h"
 #include "common/database.h"
 #include "manuscripts/registration.h"
-#include "platform/settings.h"
+#include "platform/core/settings.h"
 
 #define SQLITE_HAS_CODEC 1
 #include <sqlcipher/sqlite3.h>

@@ -24,9 +24,9 @@
 
 #include "bench/ten_year_office.h"
 #include "bench/timing.h"
-#include "platform/grid.h"
-#include "platform/messages.h"
-#include "platform/settings.h"
+#include "platform/ui/grid/grid.h"
+#include "platform/ui/messages.h"
+#include "platform/core/settings.h"
 
 #define SQLITE_HAS_CODEC 1
 #include <sqlcipher/sqlite3.h>

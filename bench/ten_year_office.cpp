@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/dates.h"
-#include "platform/passwords.h"
-#include "platform/settings.h"
+#include "platform/core/dates.h"
+#include "platform/core/passwords.h"
+#include "platform/core/settings.h"
 
 #define SQLITE_HAS_CODEC 1
 #include <sqlcipher/sqlite3.h>

@@ -1,7 +1,7 @@
 #include "common/database.h"
 
-#include "platform/files.h"
-#include "platform/settings.h"
+#include "platform/core/files.h"
+#include "platform/core/settings.h"
 
 namespace common {
 

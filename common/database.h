@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/database.h"
-#include "platform/database_create.h"
+#include "platform/db/database.h"
+#include "platform/db/database_create.h"
 
 namespace common {
 

@@ -9,12 +9,12 @@
 #include "console/console_window.h"
 #include "console/hublo.h"
 #include "console/settings_window.h"
-#include "platform/busy.h"
-#include "platform/dates.h"
-#include "platform/files.h"
-#include "platform/messages.h"
-#include "platform/settings.h"
-#include "platform/text.h"
+#include "platform/ui/busy.h"
+#include "platform/core/dates.h"
+#include "platform/core/files.h"
+#include "platform/ui/messages.h"
+#include "platform/core/settings.h"
+#include "platform/core/text.h"
 
 namespace console {
 

@@ -3,7 +3,7 @@
 #include <string>
 
 #include "common/schema.h"
-#include "platform/database.h"
+#include "platform/db/database.h"
 
 namespace console {
 

@@ -5,10 +5,10 @@
 
 #include "common/schema.h"
 #include "console/settings_data.h"
-#include "platform/database.h"
-#include "platform/files.h"
-#include "platform/passwords.h"
-#include "platform/text.h"
+#include "platform/db/database.h"
+#include "platform/core/files.h"
+#include "platform/core/passwords.h"
+#include "platform/core/text.h"
 
 namespace console {
 

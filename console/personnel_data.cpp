@@ -5,7 +5,8 @@
 #include <unordered_map>
 
 #include "common/schema.h"
-#include "platform/database.h"
+#include "platform/db/database.h"
+#include "platform/core/text.h"
 
 namespace console {
 

@@ -15,11 +15,11 @@
 #include "console/settings_data.h"
 #include "console/settings_tabs.h"
 #include "console/settings_window.h"
-#include "platform/busy.h"
-#include "platform/dates.h"
-#include "platform/mail.h"
-#include "platform/messages.h"
-#include "platform/text.h"
+#include "platform/ui/busy.h"
+#include "platform/core/dates.h"
+#include "platform/net/mail.h"
+#include "platform/ui/messages.h"
+#include "platform/core/text.h"
 
 namespace console {
 

@@ -5,7 +5,7 @@
 
 #include "common/schema.h"
 #include "common/usage_log.h"
-#include "platform/messages.h"
+#include "platform/ui/messages.h"
 
 namespace correspondence {
 namespace {

@@ -5,7 +5,7 @@
 
 #include "common/schema.h"
 #include "fees/money.h"
-#include "platform/text.h"
+#include "platform/core/text.h"
 
 namespace fees {
 

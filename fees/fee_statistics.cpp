@@ -6,8 +6,8 @@
 
 #include "common/schema.h"
 #include "fees/fee_rules.h"
-#include "platform/database.h"
-#include "platform/text.h"
+#include "platform/db/database.h"
+#include "platform/core/text.h"
 
 namespace fees {
 namespace {

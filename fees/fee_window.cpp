@@ -11,12 +11,12 @@
 #include "common/schema.h"
 #include "common/usage_log.h"
 #include "fees/fee_statistics.h"
-#include "platform/controls.h"
-#include "platform/dates.h"
-#include "platform/grid.h"
-#include "platform/messages.h"
-#include "platform/program.h"
-#include "platform/text.h"
+#include "platform/ui/controls.h"
+#include "platform/core/dates.h"
+#include "platform/ui/grid/grid.h"
+#include "platform/ui/messages.h"
+#include "platform/core/program.h"
+#include "platform/core/text.h"
 
 namespace fees {
 namespace {

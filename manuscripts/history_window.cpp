@@ -6,9 +6,9 @@
 
 #include "common/schema.h"
 #include "manuscripts/manuscript_window.h"
-#include "platform/database.h"
-#include "platform/messages.h"
-#include "platform/text.h"
+#include "platform/db/database.h"
+#include "platform/ui/messages.h"
+#include "platform/core/text.h"
 
 namespace manuscripts {
 

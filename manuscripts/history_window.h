@@ -4,8 +4,8 @@
 #include <optional>
 #include <string_view>
 
-#include "platform/controls.h"
-#include "platform/grid.h"
+#include "platform/ui/controls.h"
+#include "platform/ui/grid/grid.h"
 
 class QLabel;
 

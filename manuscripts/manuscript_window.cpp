@@ -15,12 +15,12 @@
 #include "manuscripts/letter_format_window.h"
 #include "manuscripts/registration_window.h"
 #include "manuscripts/saved_files.h"
-#include "platform/busy.h"
-#include "platform/database.h"
-#include "platform/dates.h"
-#include "platform/messages.h"
-#include "platform/text.h"
-#include "platform/program.h"
+#include "platform/ui/busy.h"
+#include "platform/db/database.h"
+#include "platform/core/dates.h"
+#include "platform/ui/messages.h"
+#include "platform/core/text.h"
+#include "platform/core/program.h"
 
 namespace manuscripts {
 

@@ -13,10 +13,10 @@
 #include "manuscripts/receipt_letter.h"
 #include "manuscripts/registration_sheet.h"
 #include "manuscripts/saved_files.h"
-#include "platform/files.h"
-#include "platform/messages.h"
-#include "platform/program.h"
-#include "platform/text.h"
+#include "platform/core/files.h"
+#include "platform/ui/messages.h"
+#include "platform/core/program.h"
+#include "platform/core/text.h"
 
 namespace manuscripts {
 

@@ -15,11 +15,11 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/download.h"
-#include "platform/files.h"
-#include "platform/processes.h"
-#include "platform/program.h"
-#include "platform/settings.h"
+#include "platform/net/download.h"
+#include "platform/core/files.h"
+#include "platform/core/processes.h"
+#include "platform/core/program.h"
+#include "platform/core/settings.h"
 #include "update/update_list.h"
 
 namespace update {

@@ -4,8 +4,8 @@
 
 #include <memory>
 
-#include "platform/controls.h"
-#include "platform/run_lock.h"
+#include "platform/ui/controls.h"
+#include "platform/core/run_lock.h"
 
 namespace update {
 

@@ -12,9 +12,9 @@
 
 #include "common/database.h"
 #include "common/schema.h"
-#include "platform/database.h"
-#include "platform/database_create.h"
-#include "platform/settings.h"
+#include "platform/db/database.h"
+#include "platform/db/database_create.h"
+#include "platform/core/settings.h"
 #include "tests/support/program_folder.h"
 
 #define SQLITE_HAS_CODEC 1

@@ -6,7 +6,7 @@
 #include "common/database.h"
 #include "common/schema.h"
 #include "common/usage_log.h"
-#include "platform/dates.h"
+#include "platform/core/dates.h"
 #include "tests/support/program_folder.h"
 #include "tests/support/seams.h"
 

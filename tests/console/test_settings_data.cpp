@@ -11,7 +11,7 @@
 #include "console/maintenance.h"
 #include "console/office_data.h"
 #include "console/settings_data.h"
-#include "platform/passwords.h"
+#include "platform/core/passwords.h"
 #include "tests/console/console_fixture.h"
 #include "tests/support/failing_table.h"
 

@@ -8,7 +8,7 @@
 
 #include "correspondence/letters.h"
 #include "correspondence/sent_log_window.h"
-#include "platform/dates.h"
+#include "platform/core/dates.h"
 #include "tests/correspondence/letter_files.h"
 #include "tests/support/program_folder.h"
 #include "tests/support/scripted_messages.h"

@@ -13,7 +13,7 @@
 #include "common/database.h"
 #include "common/schema.h"
 #include "legacy_import/import_run.h"
-#include "platform/passwords.h"
+#include "platform/core/passwords.h"
 #include "tests/legacy_import/old_folder.h"
 #include "tests/support/test_database.h"
 #include "tests/support/failing_table.h"

@@ -18,7 +18,7 @@
 
 #include "common/database.h"
 #include "legacy_import/import_window.h"
-#include "platform/program.h"
+#include "platform/core/program.h"
 #include "tests/legacy_import/old_folder.h"
 #include "tests/support/program_folder.h"
 #include "tests/support/scripted_messages.h"

@@ -11,9 +11,9 @@
 #include "common/database.h"
 #include "manuscripts/manuscript_window.h"
 #include "manuscripts/registration_window.h"
-#include "platform/dates.h"
-#include "platform/files.h"
-#include "platform/program.h"
+#include "platform/core/dates.h"
+#include "platform/core/files.h"
+#include "platform/core/program.h"
 #include "tests/support/program_folder.h"
 #include "tests/support/seams.h"
 

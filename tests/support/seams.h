@@ -5,10 +5,10 @@
 #include <gtest/gtest.h>
 
 #include "common/database.h"
-#include "platform/dates.h"
-#include "platform/files.h"
-#include "platform/passwords.h"
-#include "platform/program.h"
+#include "platform/core/dates.h"
+#include "platform/core/files.h"
+#include "platform/core/passwords.h"
+#include "platform/core/program.h"
 
 namespace test_support {
 

@@ -14,8 +14,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/program.h"
-#include "platform/run_lock.h"
+#include "platform/core/program.h"
+#include "platform/core/run_lock.h"
 #include "tests/support/file_bytes.h"
 #include "tests/support/http_server.h"
 #include "tests/support/program_folder.h"
