@@ -134,7 +134,8 @@ void login_window::log_in() {
   write_last_operator(program_.current_operator);
   auto& rs = program_.database.recordset;
   prune_usage_log(rs, platform::current_time());
-  common::append_usage_row(rs, program_.current_operator, "", common::usage_actions::login);
+  common::append_usage_row_if_possible(rs, program_.current_operator, "",
+                                       common::usage_actions::login);
 
   logged_in_ = true;
   hide();

@@ -47,10 +47,11 @@ std::optional<std::vector<ListedPerson>> read_person_list(platform::Recordset& r
   for (int n = rs.record_count(); n > 0; --n) {
     std::string name = platform::trim_text(rs.read_field(c.name));
     if (!name.empty()) {
-      const long long id = rs.read_integer_field(c.id);
+      const auto id = rs.read_integer_field(c.id);
+      if (!id) return std::nullopt;  // a row without its number is a failed read, not a person
       // A NUL cannot occur in a stored text, so it keeps "a;b"+"c" apart from "a"+"b;c".
       if (seen.insert(name + '\0' + platform::trim_text(rs.read_field(c.unit))).second)
-        list.push_back({std::move(name), id});
+        list.push_back({std::move(name), *id});
     }
     rs.next_record();
   }

@@ -158,8 +158,8 @@ void pending_letters_window::load_pending_letters() {
   // Letters can still be read, edited and printed; sending and confirming say so again.
   if (database_.connection.read_only())
     platform::show_message("数据库无法写入，信件不能发出或登记！", platform::MB_ERROR, "提示：");
-  common::append_usage_row(database_.recordset, current_operator_, "",
-                           common::usage_actions::pending_letters);
+  common::append_usage_row_if_possible(database_.recordset, current_operator_, "",
+                                       common::usage_actions::pending_letters);
   database_.recordset.close_recordset();
 
   超级按钮1->setToolTip("回复选中的信件");
@@ -235,8 +235,8 @@ void pending_letters_window::load_pending_letters() {
 void pending_letters_window::close_pending_letters() {
   if (closed_) return;
   closed_ = true;
-  common::append_usage_row(database_.recordset, current_operator_, "",
-                           common::usage_actions::pending_letters_end);
+  common::append_usage_row_if_possible(database_.recordset, current_operator_, "",
+                                       common::usage_actions::pending_letters_end);
   common::close_database(database_);
   // Gone before the end, so that nothing waits on it where the end is only recorded (tests).
   platform::destroy_window(this);
@@ -592,7 +592,7 @@ void pending_letters_window::print_letters_without_address() {
     return;
   }
   标签2->show_busy("打印信件中……");
-  if (打印机1.start_printing() != 1) {
+  if (!打印机1.start_printing()) {
     标签2->hide_busy();
     message("打印任务被取消！");
     return;
@@ -606,9 +606,12 @@ void pending_letters_window::print_letters_without_address() {
     }
     return std::nullopt;
   });
-  打印机1.end_printing();
+  const bool printed = 打印机1.end_printing();
   标签2->hide_busy();
-  message("打印完成！");
+  if (printed)
+    message("打印完成！");
+  else
+    message("打印没有完成！", platform::MB_ERROR);
   tell_gone(gone);
 }
 

@@ -66,7 +66,8 @@ void sent_log_window::load_sent_log() {
     platform::show_message("数据库没有连接！", platform::MB_ERROR, "提示：");
     return;
   }
-  common::append_usage_row(database_.recordset, current_operator_, "", common::usage_actions::sent_log);
+  common::append_usage_row_if_possible(database_.recordset, current_operator_, "",
+                                       common::usage_actions::sent_log);
   auto& rs = database_.recordset;
   rs.close_recordset();
 
@@ -87,7 +88,7 @@ void sent_log_window::load_sent_log() {
   g->set_grid_row_count(n + 1);
   g->set_region_colour(0, 5, n, 5, pure_blue);
   for (int i = 1; i <= n; ++i) {
-    列表框1->list_add_item(QString::number(rs.read_integer_field(f::mid)));
+    列表框1->list_add_item(q(rs.read_field(f::mid)));
     const auto when = rs.read_date_field(f::mrq);
     g->set_cell(i, 0, when ? q(platform::date_time_text(*when, true)) : QString());
     g->set_cell(i, 1, q(rs.read_field(f::recipient)));
@@ -122,8 +123,8 @@ void sent_log_window::close_sent_log() {
   if (closed_) return;
   closed_ = true;
   if (database_.connection.is_connected())
-    common::append_usage_row(database_.recordset, current_operator_, "",
-                             common::usage_actions::sent_log_end);
+    common::append_usage_row_if_possible(database_.recordset, current_operator_, "",
+                                         common::usage_actions::sent_log_end);
   common::close_database(database_);
 }
 

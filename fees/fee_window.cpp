@@ -216,7 +216,8 @@ void fee_window::on_fee_window_created() {
   bool read = open_for(common::mode_read_write);
   if (read) {
     auto& rs = database_.recordset;
-    common::append_usage_row(rs, current_operator_, "", common::usage_actions::fee_management);
+    common::append_usage_row_if_possible(rs, current_operator_, "",
+                                         common::usage_actions::fee_management);
 
     namespace rg = common::schema::t_regist;
     std::string parameters;
@@ -255,8 +256,8 @@ void fee_window::on_fee_window_created() {
 
 void fee_window::on_fee_window_closing() {
   if (open_for(common::mode_read_write))
-    common::append_usage_row(database_.recordset, current_operator_, "",
-                             common::usage_actions::fee_management_end);
+    common::append_usage_row_if_possible(database_.recordset, current_operator_, "",
+                                         common::usage_actions::fee_management_end);
   common::close_database(database_);
 }
 
@@ -493,10 +494,12 @@ void fee_window::print_current_grid() {
   }
   打印机1.set_document_name(p.document);
   p.grid->set_print_title(p.title, "黑体", 13);
-  if (打印机1.start_printing() == 1) {
+  if (打印机1.start_printing()) {
     p.grid->print_grid_on(打印机1);
-    打印机1.end_printing();
-    inform("打印完成！");
+    if (打印机1.end_printing())
+      inform("打印完成！");
+    else
+      refuse("打印没有完成！");
   } else {
     inform("打印任务取消！");
   }

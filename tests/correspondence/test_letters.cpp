@@ -290,7 +290,7 @@ TEST(LetterPrinting, ThreeToAPageSeparatorsAfterTheFirstTwo) {
   platform::PrinterUnit printer;
   ASSERT_EQ(printer.start_printing(), 1);
   print_letters(printer, letters_of({"letter 1", "letter 2", "letter 3", "letter 4", "letter 5"}));
-  printer.end_printing();
+  ASSERT_TRUE(printer.end_printing());
   platform::set_print_sink(nullptr);
 
   ASSERT_EQ(sink.jobs.size(), 1u);
@@ -316,7 +316,7 @@ TEST(LetterPrinting, LongLettersGoOnToTheNextPageOfARealPdf) {
   platform::PrinterUnit printer;
   ASSERT_EQ(printer.start_printing(), 1);
   print_letters(printer, letters_of({"letter a", long_letter, "letter c", "letter d"}));
-  printer.end_printing();
+  ASSERT_TRUE(printer.end_printing());
   ::unsetenv("OFFICE_PRINT_TO_PDF");
 
   QFile f(pdf);
@@ -335,7 +335,7 @@ TEST(LetterPrinting, LongLettersGoOnToTheNextPageOfARealPdf) {
   platform::PrinterUnit recorded;
   ASSERT_EQ(recorded.start_printing(), 1);
   print_letters(recorded, letters_of({"letter a", long_letter, "letter c", "letter d"}));
-  recorded.end_printing();
+  ASSERT_TRUE(recorded.end_printing());
   platform::set_print_sink(nullptr);
   const auto& job = sink.jobs.at(0);
   EXPECT_EQ(int(job.pages.size()), pages);

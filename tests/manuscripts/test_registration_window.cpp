@@ -133,7 +133,7 @@ TEST_F(Registration, SavingFromTheToolbar) {
 
   // A later save rewrites the same row, even with another number typed into (0,1), and writes no
   // second receipt.
-  platform::delete_file(folder.file("tmp/sghz20260001.txt"));
+  ASSERT_TRUE(platform::delete_file(folder.file("tmp/sghz20260001.txt")));
   sheet().user_edit(1, 1, "新题目");
   sheet().user_edit(0, 1, "20269999");
   boxes.expect("记录已保存！", 64, "提示：");
@@ -164,8 +164,8 @@ TEST_F(Registration, ARowThatHasGoneIsReported) {
   boxes.expect("记录已保存！", 64, "提示：");
   save();
   seed([](platform::Recordset& rs) {
-    rs.open_table("t_gjxx");
-    rs.delete_records(3);
+    ASSERT_TRUE(rs.open_table("t_gjxx"));
+    ASSERT_TRUE(rs.delete_records(3));
   });
   boxes.expect("编号为20260001的稿件记录已不存在，不能保存修改！", 16, "提示：");
   save();
@@ -423,12 +423,12 @@ TEST_F(Registration, AReceiptThatDidNotComeOutIsWrittenByTheNextSave) {
       // tmp\ cannot take files (a file stands where the folder should be).
       {"tmp not writable",
        [&] {
-         platform::rename_file(tmp, tmp + ".away");
+         ASSERT_TRUE(platform::rename_file(tmp, tmp + ".away"));
          std::ofstream(tmp) << "x";
        },
        [&] {
-         platform::delete_file(tmp);
-         platform::rename_file(tmp + ".away", tmp);
+         ASSERT_TRUE(platform::delete_file(tmp));
+         ASSERT_TRUE(platform::rename_file(tmp + ".away", tmp));
        },
        {"登记表文件保存失败！", manuscripts::receipt_not_written_message}},
   };
@@ -456,7 +456,7 @@ TEST_F(Registration, AReceiptThatDidNotComeOutIsWrittenByTheNextSave) {
     const auto letter = platform::read_gbk_text(receipt);
     ASSERT_TRUE(letter);
     EXPECT_NE(letter->find("编号为“" + number + "”"), std::string::npos);
-    platform::delete_file(receipt);
+    EXPECT_TRUE(platform::delete_file(receipt));
     {
       test_support::ScriptedMessages boxes;
       boxes.expect("记录已保存！", 64, "提示：");
@@ -503,10 +503,10 @@ TEST_F(Registration, ALockedDatabaseIsReportedAndNothingIsStored) {
 TEST_F(Registration, ReadsThatFailedAtOpeningAreDoneAgainAtTheSave) {
   journal_parameters("100;200;50;300;80;0100;2");
   seed([](platform::Recordset& rs) {
-    rs.open_recordset("t_zhuanjia", "p_bianhao=0");
-    rs.add_record();
-    rs.write_field("p_xingming", "专家");
-    rs.update_record();
+    ASSERT_TRUE(rs.open_recordset("t_zhuanjia", "p_bianhao=0"));
+    ASSERT_TRUE(rs.add_record());
+    ASSERT_TRUE(rs.write_field("p_xingming", "专家"));
+    ASSERT_TRUE(rs.update_record());
   });
   struct Case {
     const char* table;

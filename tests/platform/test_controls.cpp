@@ -336,7 +336,7 @@ TEST_F(ControlsTest, PrinterUnitPagesAndPositions) {
     }
     unit.new_page();
   }
-  unit.end_printing();
+  ASSERT_TRUE(unit.end_printing());
 
   sink.refuse_start = true;
   EXPECT_EQ(unit.start_printing(), 0);
@@ -370,7 +370,7 @@ TEST_F(ControlsTest, PrinterUnitWrapsLongLinesAtTheSamePosition) {
   unit.print_line();
   // Enough lines for a second page: the rest of a line goes on over the page break.
   unit.print_text_at(200, chinese.repeated(12));
-  unit.end_printing();
+  ASSERT_TRUE(unit.end_printing());
   set_print_sink(nullptr);
 
   ASSERT_EQ(sink.jobs.size(), 1u);
