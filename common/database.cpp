@@ -36,10 +36,8 @@ void close_database(DatabasePair& pair) {
 }
 
 bool in_write_transaction(DatabasePair& pair, const std::function<bool()>& steps) {
-  if (!pair.connection.begin_write()) return false;
-  if (steps() && pair.connection.commit()) return true;
-  pair.connection.rollback();
-  return false;
+  platform::WriteTransaction transaction(pair.connection);
+  return transaction.begin() && steps() && transaction.commit();
 }
 
 }  // namespace common

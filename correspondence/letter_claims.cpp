@@ -144,10 +144,9 @@ bool finish_letter(std::string_view number, std::string_view handled) {
 
 bool sent_log_writable(common::DatabasePair& pair) {
   if (!pair.connection.is_connected() || pair.connection.read_only()) return false;
-  if (!pair.connection.begin_write()) return false;
-  const bool stored = record_sent_letter(pair.recordset, SentBy::email, "", "", "", "");
-  pair.connection.rollback();
-  return stored;
+  // A probe: the transaction is never committed, so the row it stores goes again.
+  platform::WriteTransaction probe(pair.connection);
+  return probe.begin() && record_sent_letter(pair.recordset, SentBy::email, "", "", "", "");
 }
 
 SettledClaims settle_letter_claims(common::DatabasePair& pair, bool give_back) {

@@ -376,7 +376,7 @@ pending_letters_window::MailOutcome pending_letters_window::mail_one_letter(
   const DueRow due{platform::current_time(), s(高级表格1->get_cell(row, 3)), s(高级表格1->get_cell(row, 2)),
                    letter.body, current_operator_};
   if (!prepare_due_row(n, due)) return give_back(MailOutcome::not_sent);
-  if (!mail.send_mail(letter.subject, letter.body, letter.address, "", "", sender, "").empty()) {
+  if (!mail.send_mail(letter.subject, letter.body, letter.address, "", "", sender, "")) {
     drop_due_row(n);
     return give_back(MailOutcome::not_sent);
   }
@@ -419,8 +419,8 @@ void pending_letters_window::reply_by_mail() {
   }
   const MailSettings& settings = *read;
   platform::MailClient mail;
-  if (mail.connect_mail_server(settings.server, settings.port(), settings.user, settings.password,
-                               5000) != 1) {
+  if (!mail.connect_mail_server(settings.server, settings.port(), settings.user, settings.password,
+                                5000)) {
     标签2->hide_busy();
     message("邮件服务器链接失败！");
     return;

@@ -427,7 +427,8 @@ void fee_window::save_fee_rows() {
   // Every row and every new handler name in one write transaction: the lock is waited for once,
   // and either all of them are stored or none is.
   QStringList rows_to_save;
-  bool ok = database_.connection.begin_write();
+  platform::WriteTransaction transaction(database_.connection);
+  bool ok = transaction.begin();
   for (int row = 1; row < rows; ++row) {
     const std::string number = number_of(row);
     if (number.empty()) continue;  // an empty row is passed over; the rows below still count
@@ -454,11 +455,11 @@ void fee_window::save_fee_rows() {
       ok = rs.add_record() && rs.write_field(jb::pnm, s(name)) && rs.update_record();
     rs.close_recordset();
   }
-  ok = ok && database_.connection.commit();
+  ok = ok && transaction.commit();
   if (ok)
     platform::crash_point("tollux-fees-committed");
   else
-    database_.connection.rollback();
+    transaction.rollback();
   common::close_database(database_);
 
   if (ok) {

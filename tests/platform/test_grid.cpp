@@ -778,7 +778,7 @@ TEST_F(GridTest, PrintedSheetAsTheSinkSeesIt) {
 
   platform::PrinterUnit unit;
   unit.set_document_name("打印收支登记表");
-  ASSERT_EQ(unit.start_printing(), 1);
+  ASSERT_TRUE(unit.start_printing());
   print.print_grid_on(unit);
   ASSERT_TRUE(unit.end_printing());
   platform::set_print_sink(nullptr);
