@@ -922,6 +922,16 @@ TEST_F(PostedLetters, RefusalsCancelAndGoneLetters) {
   }
   EXPECT_EQ(ticks(), (std::vector<bool>{false, true}));  // the tick set before the start stays
   EXPECT_TRUE(sink.jobs.empty());
+  // Output that could not be completed is no finished print.
+  sink.refuse_start = false;
+  sink.fail_end = true;
+  {
+    ScriptedMessages boxes;
+    boxes.expect("打印没有完成！", platform::MB_ERROR, tip);
+    window->超级按钮3->click();
+  }
+  sink.fail_end = false;
+  sink.jobs.clear();
 
   // A ticked letter gone before printing: the others are printed, the gone one named.
   sink.refuse_start = false;

@@ -302,6 +302,36 @@ TEST_F(Registration, AnAuthorsEarlierManuscriptFillsTheAddress) {
   EXPECT_EQ(cell(3, 1), "");
 }
 
+// A read that fails is no "nothing on file": the clerk is told, and above all that the check for a
+// manuscript registered before could not be made.
+TEST_F(Registration, EntryAidsThatCannotReadSaySo) {
+  earlier({"20250001", "周九", "旧题目", "教育", "北京大学", "联系人甲", "zhou@example.cn"});
+  open();
+  auto& g = sheet();
+  g.user_edit(1, 1, "旧题目");
+  test_support::ScriptedMessages boxes;
+  {
+    test_support::FailingTable failing(main->database().connection, "t_gjxx",
+                                       test_support::FailingTable::reads);
+    boxes.expect("数据库没有连接！无法核实该稿件是否已登记！", 16, "提示：");
+    g.user_edit(2, 1, "周九");
+    EXPECT_EQ(cell(2, 3), "");
+    EXPECT_EQ(cell(3, 1), "周九");  // the contact still defaults to the author
+    boxes.expect("数据库没有连接！", 16, "提示：");
+    g.user_edit(2, 3, "教育");
+    EXPECT_EQ(cell(2, 5), "");
+    boxes.expect("数据库没有连接！", 16, "提示：");
+    g.user_edit(2, 5, "北京大学");
+    EXPECT_EQ(cell(4, 1), "北京大学");  // the work unit still defaults to the organisation
+    EXPECT_EQ(cell(3, 3), "");
+  }
+  boxes.verify();
+  // Readable again: the same author and title are found on file.
+  boxes.expect("该稿件已登记，请核实！", 64, "提示：");
+  g.user_edit(2, 1, "周九");
+  boxes.verify();
+}
+
 TEST_F(Registration, SeveralEarlierManuscriptsLeaveTheChoiceToTheClerk) {
   earlier({"20250001", "赵六", "一", "教育", "北京大学", "联系人甲", "a@x.cn"});
   earlier({"20250002", "赵六", "二", "教育", "清华大学", "联系人乙", "b@x.cn"});
@@ -515,6 +545,7 @@ TEST_F(Registration, ReadsThatFailedAtOpeningAreDoneAgainAtTheSave) {
   const Case cases[] = {
       {"t_regist", {"20260100", "待审"}},
       {"t_zhuanjia", {"20260102", "待审"}},
+      {"t_lanmu", {"20260104", "待审"}},  // the category list, read for its drop-down
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.table);

@@ -67,7 +67,7 @@ TEST(FolderBoxes, TheTreeFollowsATypedFolderAndTheOperatorsPick) {
   EXPECT_EQ(model->filePath(box.tree()->currentIndex()), old + "/sy");
   EXPECT_EQ(events, 1);
   // A typed name that is no folder puts the chosen folder back into the line.
-  ASSERT_TRUE(box.user_enter_path(old + "/nothing"));
+  EXPECT_FALSE(box.user_enter_path(old + "/nothing"));
   EXPECT_EQ(box.path(), old + "/sy");
   EXPECT_EQ(box.path_line()->text(), old + "/sy");
   EXPECT_EQ(events, 1);
