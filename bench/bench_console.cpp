@@ -42,7 +42,7 @@ void login_to_console(const Folder& f) {
   console::write_last_operator(program.current_operator);
   auto& rs = program.database.recordset;
   if (!console::prune_usage_log(rs, platform::current_time())) std::exit(3);
-  common::append_usage_row(rs, program.current_operator, "", common::usage_actions::login);
+  if (!common::append_usage_row(rs, program.current_operator, "", common::usage_actions::login)) std::exit(4);
   show_then_close(new console::console_window(program), program);
 }
 

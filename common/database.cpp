@@ -55,10 +55,8 @@ bool complete_indexes(DatabasePair& pair) {
 }
 
 bool in_write_transaction(DatabasePair& pair, const std::function<bool()>& steps) {
-  if (!pair.connection.begin_write()) return false;
-  if (steps() && pair.connection.commit()) return true;
-  pair.connection.rollback();
-  return false;
+  platform::WriteTransaction transaction(pair.connection);
+  return transaction.begin() && steps() && transaction.commit();
 }
 
 }  // namespace common

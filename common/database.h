@@ -37,7 +37,7 @@ std::string database_path();
 // program folder's database with the database key and binds the recordset. On a pair that is open
 // already it changes nothing, its mode and its open set included. Shows nothing: the result, the
 // same as connection.is_connected(), lets the caller report in its own words.
-bool open_database(DatabasePair& pair, int mode);
+[[nodiscard]] bool open_database(DatabasePair& pair, int mode);
 
 // Closes the recordset, then the connection. Harmless on a closed pair.
 void close_database(DatabasePair& pair);
@@ -55,6 +55,6 @@ bool complete_indexes(DatabasePair& pair);
 // Runs `steps` as one write transaction on the pair's connection: committed when they return true,
 // rolled back when they return false or the commit fails, so that either all of them are stored or
 // none. False also when the write lock cannot be had within the time-out.
-bool in_write_transaction(DatabasePair& pair, const std::function<bool()>& steps);
+[[nodiscard]] bool in_write_transaction(DatabasePair& pair, const std::function<bool()>& steps);
 
 }  // namespace common

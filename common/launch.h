@@ -104,8 +104,9 @@ Launch tool_launch(const ToolLaunch& tool, const std::string& operator_name);
 Launch help_launch(const char* word);  // help_use_word or help_how_word
 Launch update_launch();
 
-// Starts the launch without waiting. Callers ignore the result: a missing program does nothing.
-bool start_launch(const Launch& launch);
+// Starts the launch without waiting; false when the program is missing or could not be started.
+// The programs' menus drop the result on purpose: a missing program does nothing.
+[[nodiscard]] bool start_launch(const Launch& launch);
 
 // ---- checks of the started program -------------------------------------------------------------
 struct CommandLine {

@@ -56,9 +56,9 @@ std::optional<std::string> attachment_file(std::string_view path);
 
 // Writes a letter file anew, GBK, under a temporary name renamed into place, so a reader on another
 // machine never sees half a letter. `text` is written as given (its own CR LF line ends).
-bool write_letter(std::string_view letter_number, std::string_view text);
+[[nodiscard]] bool write_letter(std::string_view letter_number, std::string_view text);
 // Removes a letter file. True when it is gone afterwards, also when another machine removed it
 // first; false when it is still there.
-bool remove_letter(std::string_view letter_number);
+[[nodiscard]] bool remove_letter(std::string_view letter_number);
 
 }  // namespace common

@@ -20,4 +20,9 @@ bool append_usage_row(platform::Recordset& recordset, const std::string& operato
   return stored;
 }
 
+void append_usage_row_if_possible(platform::Recordset& recordset, const std::string& operator_name,
+                                  const std::string& rights, const std::string& action) {
+  (void)append_usage_row(recordset, operator_name, rights, action);
+}
+
 }  // namespace common

@@ -30,7 +30,14 @@ inline constexpr char sent_log_end[] = "结束浏览发信记录";
 // Appends a row to t_syjl through `recordset` (on an open connection; its open set is replaced):
 // r_sj the current date and time, r_czz the operator, r_sf the rights (empty where the writer has
 // none), r_cz the action. False when the row could not be stored (closed or read-only database).
-bool append_usage_row(platform::Recordset& recordset, const std::string& operator_name,
-                      const std::string& rights, const std::string& action);
+[[nodiscard]] bool append_usage_row(platform::Recordset& recordset, const std::string& operator_name,
+                                    const std::string& rights, const std::string& action);
+// The programs' own start and end rows: the log tells the administrator who worked when, and no
+// activity waits for it or stops for it. Where it cannot be written (a read-only or locked
+// database) the activity goes on without its row, and the window reports the database in its own
+// words where the activity itself needs it.
+void append_usage_row_if_possible(platform::Recordset& recordset, const std::string& operator_name,
+                                  const std::string& rights, const std::string& action);
+
 
 }  // namespace common

@@ -125,9 +125,11 @@ void console_window::on_console_entry() {
     program_.append_usage_row();
     if (program_.show_personnel_window) program_.show_personnel_window(program_, this);
   };
+  // A program that is not installed does nothing when it is launched, as the office knows it.
   switch (entry) {
     case 0:
-      common::start_launch(common::manuscript_launch(program_.current_operator, program_.current_rights));
+      (void)common::start_launch(
+          common::manuscript_launch(program_.current_operator, program_.current_rights));
       break;
     case 1:
       if (program_.current_rights != common::schema::rights_administrator) {
@@ -147,13 +149,14 @@ void console_window::on_console_entry() {
       break;
     case 3: open_personnel("专家", common::usage_actions::manage_experts); break;
     case 4: open_personnel("作者", common::usage_actions::query_authors); break;
-    case 5: common::start_launch(common::fee_launch(program_.current_operator)); break;
-    case 6: common::start_launch(common::contact_launch(program_.current_operator)); break;
+    case 5: (void)common::start_launch(common::fee_launch(program_.current_operator)); break;
+    case 6: (void)common::start_launch(common::contact_launch(program_.current_operator)); break;
     default: break;
   }
 }
 
-void console_window::run_usage_guide() { common::start_launch(common::guide_launch()); }
+// Without the guide installed the entry does nothing, as any launch of a missing program.
+void console_window::run_usage_guide() { (void)common::start_launch(common::guide_launch()); }
 
 void console_window::close_system() {
   // The question comes first: No leaves mavrel, the icon and the connection as they were.

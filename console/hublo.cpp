@@ -35,17 +35,20 @@ Hublo::~Hublo() {
 }
 
 void Hublo::append_usage_row() {
-  common::append_usage_row(database.recordset, current_operator, current_rights, usage_action);
+  common::append_usage_row_if_possible(database.recordset, current_operator, current_rights,
+                                       usage_action);
 }
 
 void ensure_share() {
   const std::string folder = platform::program_folder();
   if (platform::share_exists(share_name, folder)) return;
-  platform::write_registry_value("LanmanServer/Parameters/SizReqbuf", "FFFF");
-  platform::start_share(share_name, folder);
+  // The share is made by a command that is not waited for, so whether it was made is not known
+  // here either way; the next start checks for it again. The console itself works without it.
+  (void)platform::write_registry_value("LanmanServer/Parameters/SizReqbuf", "FFFF");
+  (void)platform::start_share(share_name, folder);
 }
 
-void remove_share() { platform::start_unshare(share_name, platform::program_folder()); }
+void remove_share() { (void)platform::start_unshare(share_name, platform::program_folder()); }
 
 int run_console_with(Hublo& program) {
   platform::ensure_application();

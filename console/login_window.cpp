@@ -138,7 +138,8 @@ void login_window::log_in() {
     platform::run_busy([this] { return common::complete_indexes(program_.database); });
   auto& rs = program_.database.recordset;
   prune_usage_log(rs, platform::current_time());
-  common::append_usage_row(rs, program_.current_operator, "", common::usage_actions::login);
+  common::append_usage_row_if_possible(rs, program_.current_operator, "",
+                                       common::usage_actions::login);
 
   logged_in_ = true;
   hide();

@@ -63,7 +63,9 @@ std::optional<std::vector<ListedPerson>> read_person_list(platform::Recordset& r
   for (int n = rs.record_count(); n > 0; --n) {
     const std::string_view trimmed_name = trimmed(rs.field_view(c.name));
     if (!trimmed_name.empty()) {
-      const long long id = rs.read_integer_field(c.id);
+      const auto read_id = rs.read_integer_field(c.id);
+      if (!read_id) return std::nullopt;  // a row without its number is a failed read, not a person
+      const long long id = *read_id;
       // A NUL cannot occur in a stored text, so it keeps "a;b"+"c" apart from "a"+"b;c".
       key.assign(trimmed_name);
       key += '\0';

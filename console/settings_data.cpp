@@ -37,7 +37,12 @@ std::optional<std::vector<StoredOperator>> read_other_operators(platform::Record
     return std::nullopt;
   std::vector<StoredOperator> out;
   for (int n = rs.record_count(); n > 0; --n) {
-    out.push_back({rs.read_integer_field(column(operators::t_bianhao)), rs.read_field(column(operators::t_xingming)),
+    const auto id = rs.read_integer_field(column(operators::t_bianhao));
+    if (!id) {
+      rs.close_recordset();
+      return std::nullopt;  // a row without its number is a failed read, not an operator
+    }
+    out.push_back({*id, rs.read_field(column(operators::t_xingming)),
                    rs.read_field(column(operators::t_zhiwei)), rs.read_field(column(operators::t_quanxian))});
     rs.next_record();
   }
@@ -98,9 +103,10 @@ OperatorsSaved store_operators(common::DatabasePair& db, const std::vector<Opera
       if (e.id != 0) wanted.insert(e.id);
     if (!rs.open_recordset(operators::table, "t_quanxian<>?", {admin})) return false;
     for (int n = rs.record_count(); n > 0; --n) {
-      const long long id = rs.read_integer_field(column(operators::t_bianhao));
-      if (wanted.count(id))
-        present.insert(id);
+      const auto id = rs.read_integer_field(column(operators::t_bianhao));
+      if (!id) return false;  // an operator it cannot tell must not be taken for one to remove
+      if (wanted.count(*id))
+        present.insert(*id);
       else if (!rs.delete_records(1))
         return false;
       rs.next_record();
@@ -124,7 +130,9 @@ OperatorsSaved store_operators(common::DatabasePair& db, const std::vector<Opera
            (hashes[i].empty() || rs.write_field(column(operators::t_kouling), hashes[i])) &&
            rs.write_field(column(operators::t_zhuangtai), "正常") && rs.update_record();
       if (!ok) return false;
-      ids[i] = rs.read_integer_field(column(operators::t_bianhao));
+      const auto id = rs.read_integer_field(column(operators::t_bianhao));
+      if (!id) return false;
+      ids[i] = *id;
     }
     return true;
   });
@@ -184,7 +192,7 @@ long long find_operator_password(platform::Recordset& rs, const std::string& nam
   long long id = 0;
   for (int n = rs.record_count(); n > 0 && id == 0; --n) {
     if (platform::verify_password(rs.read_field(column(operators::t_kouling)), typed))
-      id = rs.read_integer_field(column(operators::t_bianhao));
+      id = rs.read_integer_field(column(operators::t_bianhao)).value_or(-1);
     rs.next_record();
   }
   rs.close_recordset();

@@ -332,7 +332,7 @@ void settings_window::test_mail_server() {
   标签10->show_busy("检测发信服务器 ……");
   platform::refresh_display(标签10);
   using platform::trim_text;
-  int result = 0;
+  bool result = false;
   bool login_unchecked = false;
   // The boxes as typed, saved or not.
   if (const std::optional<int> port = mail_port(s(编辑框2->text()))) {
@@ -340,14 +340,14 @@ void settings_window::test_mail_server() {
     const std::string user = trim_text(s(编辑框3->text()));
     result = client.connect_mail_server(trim_text(s(编辑框1->text())), *port, user, trim_text(s(编辑框4->text())),
                                         mail_test_wait_ms);
-    login_unchecked = result == 1 && !user.empty() && !client.logged_in();
+    login_unchecked = result && !user.empty() && !client.logged_in();
     client.disconnect_mail_server();
   }
   标签10->hide_busy();
   if (login_unchecked)
     // A server that offers no login is reached without one: the typed password proves nothing.
     platform::show_message("发信服务器不接受登陆，用户名和口令未经检测！", platform::MB_WARNING, "提示：");
-  else if (result == 1)
+  else if (result)
     platform::show_message("发信服务器测试正常！", platform::MB_INFORMATION, "成功！");
   else
     platform::show_message("发信服务器测试失败！", platform::MB_ERROR, "失败！");

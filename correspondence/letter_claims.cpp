@@ -89,9 +89,11 @@ std::string claimed_letter_path(std::string_view number) {
 
 Claim claim_letter(std::string_view number) {
   const std::string pending = common::letter_path(number);
-  // Written now: how old the claim is tells other machines whether it may still be at work.
-  platform::touch_file(pending);
-  if (platform::rename_file(pending, claimed_letter_path(number))) return Claim::claimed;
+  // Written now: how old the claim is tells other machines whether it may still be at work. A claim
+  // that kept the letter's old time would look abandoned to them at once, and they would give the
+  // letter back while this machine mails it: a letter that cannot be touched is not claimed.
+  if (platform::touch_file(pending) && platform::rename_file(pending, claimed_letter_path(number)))
+    return Claim::claimed;
   return platform::file_exists(pending) ? Claim::refused : Claim::gone;
 }
 
@@ -122,7 +124,10 @@ bool mark_mailed(std::string_view number) {
   return platform::rename_file(own_path(number, sending_ending), own_path(number, due_ending));
 }
 
-void drop_due_row(std::string_view number) { platform::delete_file(own_path(number, sending_ending)); }
+// One left behind is dropped by the next start's settling, as the row of a letter not mailed.
+void drop_due_row(std::string_view number) {
+  platform::remove_leftover_file(own_path(number, sending_ending));
+}
 
 bool finish_letter(std::string_view number, std::string_view handled) {
   const std::string claimed = claimed_letter_path(number);
@@ -132,16 +137,16 @@ bool finish_letter(std::string_view number, std::string_view handled) {
     return true;
   }
   if (!platform::delete_file(claimed) && platform::file_exists(claimed)) return false;
-  platform::delete_file(own_path(number, due_ending));
+  // A row file left alone is settled later: its row is found logged and the file goes then.
+  platform::remove_leftover_file(own_path(number, due_ending));
   return true;
 }
 
 bool sent_log_writable(common::DatabasePair& pair) {
   if (!pair.connection.is_connected() || pair.connection.read_only()) return false;
-  if (!pair.connection.begin_write()) return false;
-  const bool stored = record_sent_letter(pair.recordset, SentBy::email, "", "", "", "");
-  pair.connection.rollback();
-  return stored;
+  // A probe: the transaction is never committed, so the row it stores goes again.
+  platform::WriteTransaction probe(pair.connection);
+  return probe.begin() && record_sent_letter(pair.recordset, SentBy::email, "", "", "", "");
 }
 
 SettledClaims settle_letter_claims(common::DatabasePair& pair, bool give_back) {
@@ -153,7 +158,7 @@ SettledClaims settle_letter_claims(common::DatabasePair& pair, bool give_back) {
     if (name.starts_with("..") && name.ends_with(".part") &&
         name.find(std::string(sending_ending) + ".") != std::string::npos) {
       const auto age = platform::file_age_seconds(path);
-      if (age && *age > platform::foreign_file_stale_seconds) platform::delete_file(path);
+      if (age && *age > platform::foreign_file_stale_seconds) platform::remove_leftover_file(path);
       continue;
     }
     const auto ending = std::find_if(std::begin(endings), std::end(endings),
@@ -189,14 +194,14 @@ SettledClaims settle_letter_claims(common::DatabasePair& pair, bool give_back) {
         out.kept.push_back(c.number);
         continue;
       }
-      platform::delete_file(*due);
+      platform::remove_leftover_file(*due);  // logged: a row file left is found logged again
       out.completed.push_back(c.number);
       continue;
     }
     // Not known to be mailed (a run that died before the server answered, or that confirmed a
     // posted letter): pending again. A letter that was logged is then completed as any other.
     if (!give_back) continue;
-    if (const auto sending = file(sending_ending)) platform::delete_file(*sending);
+    if (const auto sending = file(sending_ending)) platform::remove_leftover_file(*sending);
     if (const auto claimed = file(claimed_ending); claimed && release(*claimed, c.number))
       out.returned.push_back(c.number);
   }

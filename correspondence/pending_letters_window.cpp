@@ -159,8 +159,8 @@ void pending_letters_window::load_pending_letters() {
   // Letters can still be read, edited and printed; sending and confirming say so again.
   if (database_.connection.read_only())
     platform::show_message("数据库无法写入，信件不能发出或登记！", platform::MB_ERROR, "提示：");
-  common::append_usage_row(database_.recordset, current_operator_, "",
-                           common::usage_actions::pending_letters);
+  common::append_usage_row_if_possible(database_.recordset, current_operator_, "",
+                                       common::usage_actions::pending_letters);
   database_.recordset.close_recordset();
 
   超级按钮1->setToolTip("回复选中的信件");
@@ -236,8 +236,8 @@ void pending_letters_window::load_pending_letters() {
 void pending_letters_window::close_pending_letters() {
   if (closed_) return;
   closed_ = true;
-  common::append_usage_row(database_.recordset, current_operator_, "",
-                           common::usage_actions::pending_letters_end);
+  common::append_usage_row_if_possible(database_.recordset, current_operator_, "",
+                                       common::usage_actions::pending_letters_end);
   common::close_database(database_);
   // Gone before the end, so that nothing waits on it where the end is only recorded (tests).
   platform::destroy_window(this);
@@ -377,7 +377,7 @@ pending_letters_window::MailOutcome pending_letters_window::mail_one_letter(
   const DueRow due{platform::current_time(), s(高级表格1->get_cell(row, 3)), s(高级表格1->get_cell(row, 2)),
                    letter.body, current_operator_};
   if (!prepare_due_row(n, due)) return give_back(MailOutcome::not_sent);
-  if (!mail.send_mail(letter.subject, letter.body, letter.address, "", "", sender, "").empty()) {
+  if (!mail.send_mail(letter.subject, letter.body, letter.address, "", "", sender, "")) {
     drop_due_row(n);
     return give_back(MailOutcome::not_sent);
   }
@@ -420,8 +420,8 @@ void pending_letters_window::reply_by_mail() {
   }
   const MailSettings& settings = *read;
   platform::MailClient mail;
-  if (mail.connect_mail_server(settings.server, settings.port(), settings.user, settings.password,
-                               5000) != 1) {
+  if (!mail.connect_mail_server(settings.server, settings.port(), settings.user, settings.password,
+                                5000)) {
     标签2->hide_busy();
     message("邮件服务器链接失败！");
     return;
@@ -593,7 +593,7 @@ void pending_letters_window::print_letters_without_address() {
     return;
   }
   标签2->show_busy("打印信件中……");
-  if (打印机1.start_printing() != 1) {
+  if (!打印机1.start_printing()) {
     标签2->hide_busy();
     message("打印任务被取消！");
     return;
@@ -607,9 +607,12 @@ void pending_letters_window::print_letters_without_address() {
     }
     return std::nullopt;
   });
-  打印机1.end_printing();
+  const bool printed = 打印机1.end_printing();
   标签2->hide_busy();
-  message("打印完成！");
+  if (printed)
+    message("打印完成！");
+  else
+    message("打印没有完成！", platform::MB_ERROR);
   tell_gone(gone);
 }
 

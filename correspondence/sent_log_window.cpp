@@ -65,7 +65,8 @@ void sent_log_window::load_sent_log() {
     platform::show_message("数据库没有连接！", platform::MB_ERROR, "提示：");
     return;
   }
-  common::append_usage_row(database_.recordset, current_operator_, "", common::usage_actions::sent_log);
+  common::append_usage_row_if_possible(database_.recordset, current_operator_, "",
+                                       common::usage_actions::sent_log);
   auto& rs = database_.recordset;
   rs.close_recordset();
 
@@ -144,8 +145,8 @@ void sent_log_window::close_sent_log() {
   if (closed_) return;
   closed_ = true;
   if (database_.connection.is_connected())
-    common::append_usage_row(database_.recordset, current_operator_, "",
-                             common::usage_actions::sent_log_end);
+    common::append_usage_row_if_possible(database_.recordset, current_operator_, "",
+                                         common::usage_actions::sent_log_end);
   common::close_database(database_);
 }
 

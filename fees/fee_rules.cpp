@@ -126,7 +126,9 @@ std::optional<std::vector<ManuscriptNames>> read_manuscript_names(platform::Reco
                                         gj::columns[gj::a_zhuangtai]}}))
       return std::nullopt;
     for (int i = rs.record_count(); i > 0; --i) {
-      const long long id = rs.read_integer_field(gj::a_id);
+      const auto read_id = rs.read_integer_field(gj::a_id);
+      if (!read_id) return std::nullopt;  // a row without its number is a failed read
+      const long long id = *read_id;
       if (seen.insert(id).second) rows.push_back({id, {rs.read_field(gj::a_diyizuozhe), rs.read_field(gj::a_zhuangtai)}});
       rs.next_record();
     }

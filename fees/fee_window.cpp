@@ -218,7 +218,8 @@ void fee_window::on_fee_window_created() {
   bool read = open_for(common::mode_read_write);
   if (read) {
     auto& rs = database_.recordset;
-    common::append_usage_row(rs, current_operator_, "", common::usage_actions::fee_management);
+    common::append_usage_row_if_possible(rs, current_operator_, "",
+                                         common::usage_actions::fee_management);
 
     namespace rg = common::schema::t_regist;
     std::string parameters;
@@ -258,8 +259,8 @@ void fee_window::on_fee_window_created() {
 
 void fee_window::on_fee_window_closing() {
   if (open_for(common::mode_read_write))
-    common::append_usage_row(database_.recordset, current_operator_, "",
-                             common::usage_actions::fee_management_end);
+    common::append_usage_row_if_possible(database_.recordset, current_operator_, "",
+                                         common::usage_actions::fee_management_end);
   common::close_database(database_);
 }
 
@@ -429,7 +430,8 @@ void fee_window::save_fee_rows() {
   // Every row and every new handler name in one write transaction: the lock is waited for once,
   // and either all of them are stored or none is.
   QStringList rows_to_save;
-  bool ok = database_.connection.begin_write();
+  platform::WriteTransaction transaction(database_.connection);
+  bool ok = transaction.begin();
   for (int row = 1; row < rows; ++row) {
     const std::string number = number_of(row);
     if (number.empty()) continue;  // an empty row is passed over; the rows below still count
@@ -456,11 +458,11 @@ void fee_window::save_fee_rows() {
       ok = rs.add_record() && rs.write_field(jb::pnm, s(name)) && rs.update_record();
     rs.close_recordset();
   }
-  ok = ok && database_.connection.commit();
+  ok = ok && transaction.commit();
   if (ok)
     platform::crash_point("tollux-fees-committed");
   else
-    database_.connection.rollback();
+    transaction.rollback();
   common::close_database(database_);
 
   if (ok) {
@@ -496,10 +498,12 @@ void fee_window::print_current_grid() {
   }
   打印机1.set_document_name(p.document);
   p.grid->set_print_title(p.title, "黑体", 13);
-  if (打印机1.start_printing() == 1) {
+  if (打印机1.start_printing()) {
     p.grid->print_grid_on(打印机1);
-    打印机1.end_printing();
-    inform("打印完成！");
+    if (打印机1.end_printing())
+      inform("打印完成！");
+    else
+      refuse("打印没有完成！");
   } else {
     inform("打印任务取消！");
   }

@@ -64,7 +64,7 @@ std::string file_name_of(const std::string& path) {
 class Importer {
  public:
   Importer(common::DatabasePair& pair, std::string old_folder, ImportDisplay& display)
-      : pair_(pair), old_folder_(std::move(old_folder)), display_(display) {}
+      : pair_(pair), old_folder_(std::move(old_folder)), display_(display), transaction_(pair.connection) {}
 
   bool import_journal_parameters();
   bool import_mail_server();
@@ -107,8 +107,7 @@ class Importer {
 
   // ---- writing: every call returns false once a write has failed (the run then stops) ----------
   bool fail(const std::string& error) {
-    pair_.connection.rollback();
-    in_transaction_ = false;
+    transaction_.rollback();
     rs().close_recordset();
     result.outcome = ImportResult::Outcome::write_failed;
     result.failed_caption = caption_;
@@ -116,17 +115,15 @@ class Importer {
     return false;
   }
   bool begin() {
-    if (in_transaction_) return true;
-    if (!pair_.connection.begin_write()) return fail(pair_.connection.last_error());
-    in_transaction_ = true;
+    if (transaction_.active()) return true;
+    if (!transaction_.begin()) return fail(pair_.connection.last_error());
     batch_rows_ = 0;
     batch_start_ = std::chrono::steady_clock::now();
     return true;
   }
   bool commit() {
-    if (!in_transaction_) return true;
-    in_transaction_ = false;
-    if (!pair_.connection.commit()) return fail(pair_.connection.last_error());
+    if (!transaction_.active()) return true;
+    if (!transaction_.commit()) return fail(pair_.connection.last_error());
     return true;
   }
   // Opens the rows of `table` that `condition` selects, inside the write transaction.
@@ -180,7 +177,8 @@ class Importer {
   std::string old_folder_;
   ImportDisplay& display_;
   std::string caption_;
-  bool in_transaction_ = false;
+  // A run that stops anywhere (an exception included) leaves no batch open.
+  platform::WriteTransaction transaction_;
   int batch_rows_ = 0;
   std::chrono::steady_clock::time_point batch_start_;
 };

@@ -52,7 +52,8 @@ old_folder_window::old_folder_window(QWidget* parent) : platform::Window(parent)
   on_close_requested = [this] { quit_on_folder_close(); };
 }
 
-void old_folder_window::follow_drive() { 目录框1->set_path(驱动器框1->selected_path()); }
+// A drive whose folder is not there leaves the folder box on the folder it shows.
+void old_folder_window::follow_drive() { (void)目录框1->set_path(驱动器框1->selected_path()); }
 
 void old_folder_window::confirm_old_folder() {
   // A folder typed but not entered is the one meant; one that is not there keeps the window open.

@@ -185,8 +185,8 @@ void manuscript_window::on_manuscript_window_created() {
     // Receipts and sheet files of a save that was cut off between its steps.
     recover_saved_files(database_.recordset);
   // The start row carries no rights; the end row does.
-  common::append_usage_row(database_.recordset, current_operator_, "",
-                           common::usage_actions::manuscript_management);
+  common::append_usage_row_if_possible(database_.recordset, current_operator_, "",
+                                       common::usage_actions::manuscript_management);
   // A count that could not be read is no count of 0: a save counts again before it sets a status.
   if (!count_experts() && opened) platform::show_message("数据库没有连接！", platform::MB_ERROR, "提示：");
   apply_restrictions();
@@ -231,8 +231,8 @@ void manuscript_window::on_manuscript_window_moved() {
 
 void manuscript_window::open_registration() {
   if (platform::window_exists(registration_)) return;
-  common::append_usage_row(database_.recordset, current_operator_, "",
-                           common::usage_actions::registration_menu);
+  common::append_usage_row_if_possible(database_.recordset, current_operator_, "",
+                                       common::usage_actions::registration_menu);
   registration_ = new registration_window(*this);
   platform::show_window(registration_, false);
 }
@@ -268,7 +268,8 @@ void manuscript_window::launch_tool(const QString& menu_caption) {
     launch = common::help_launch(common::help_how_word);
   else if (caption == "检查更新")
     launch = common::update_launch();
-  if (launch) common::start_launch(*launch);
+  // A program that is not installed does nothing when it is launched, as the office knows it.
+  if (launch) (void)common::start_launch(*launch);
 }
 
 void manuscript_window::show_letter_format_window() {
@@ -316,8 +317,8 @@ void manuscript_window::show_about_window() {
 }
 
 void manuscript_window::exit_manuscript_program() {
-  common::append_usage_row(database_.recordset, current_operator_, current_rights_,
-                           common::usage_actions::registration_end);
+  common::append_usage_row_if_possible(database_.recordset, current_operator_, current_rights_,
+                                       common::usage_actions::registration_end);
   common::close_database(database_);
   platform::end_program(0);
 }

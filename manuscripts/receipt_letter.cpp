@@ -74,8 +74,9 @@ std::optional<std::string> read_receipt_template(platform::Recordset& rs) {
 
 ReceiptOutcome write_receipt_letter(common::DatabasePair& database, const ReceiptFields& fields,
                                     std::string path) {
-  // Read only is enough here; on the program's open connection this changes nothing.
-  common::open_database(database, common::mode_read_only);
+  // Read only is enough here; on the program's open connection this changes nothing. One that
+  // cannot be opened fails the reads below, which write no letter.
+  (void)common::open_database(database, common::mode_read_only);
   // A template or signature that could not be read is no empty one: no letter is written, and the
   // next save tries again.
   const auto receipt_template = read_receipt_template(database.recordset);

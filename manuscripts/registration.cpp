@@ -99,16 +99,18 @@ SaveResult store_registration(common::DatabasePair& database, const SheetValues&
   SaveResult result;
   auto& rs = database.recordset;
   auto& connection = database.connection;
+  // The search for the highest number and the new row must not interleave with another machine's.
+  // Every return before the commit rolls back.
+  platform::WriteTransaction transaction(connection);
   auto fail = [&](SaveOutcome outcome) {
     result.outcome = outcome;
     if (result.error.empty()) result.error = rs.last_error().empty() ? connection.last_error() : rs.last_error();
     rs.close_recordset();
-    connection.rollback();
+    transaction.rollback();
     return result;
   };
 
-  // The search for the highest number and the new row must not interleave with another machine's.
-  if (!connection.begin_write()) return fail(SaveOutcome::failed);
+  if (!transaction.begin()) return fail(SaveOutcome::failed);
 
   if (fixed_number) {
     result.number = *fixed_number;
@@ -160,7 +162,7 @@ SaveResult store_registration(common::DatabasePair& database, const SheetValues&
   if (context.new_industry) result.industry_failed = !add_industry(rs, *context.new_industry);
   if (context.before_commit) context.before_commit(result.number);
   platform::crash_point("before_commit");
-  if (!connection.commit()) return fail(SaveOutcome::failed);
+  if (!transaction.commit()) return fail(SaveOutcome::failed);
   platform::crash_point("after_commit");
   result.outcome = SaveOutcome::saved;
   return result;

@@ -35,13 +35,15 @@ constexpr const char* funding_programmes[] = {"国家自然科学基金", "部�
 
 QString q(const std::string& s) { return QString::fromStdString(s); }
 
-void fill_list(platform::Recordset& rs, const char* table, const char* column, platform::WorkList& list) {
-  rs.open_table_ordered(table, std::string(column) + " asc");
+// False when the table could not be read (the list then stays empty).
+bool fill_list(platform::Recordset& rs, const char* table, const char* column, platform::WorkList& list) {
+  if (!rs.open_table_ordered(table, std::string(column) + " asc")) return false;
   for (int i = rs.record_count(); i > 0; --i) {
     list.list_add_item(q(rs.read_field(column)));
     rs.next_record();
   }
   rs.close_recordset();
+  return true;
 }
 
 }  // namespace
@@ -150,21 +152,22 @@ void registration_window::on_registration_window_created() {
   layout_registration_window();
   auto& rs = main_.database().recordset;
   // Parameters that could not be read are not the defaults: the first save reads them again.
-  if (!read_numbering()) platform::show_message("数据库没有连接！", platform::MB_ERROR, "提示：");
+  const bool numbering = read_numbering();
+  // Lists that could not be read are no empty lists: the clerk is told, once for both reads.
+  const bool lists = fill_lists();
+  if (!numbering || !lists) platform::show_message("数据库没有连接！", platform::MB_ERROR, "提示：");
 
-  fill_lists();
-
-  common::append_usage_row(rs, main_.current_operator(), main_.current_rights(),
-                           common::usage_actions::registration_start);
+  common::append_usage_row_if_possible(rs, main_.current_operator(), main_.current_rights(),
+                                       common::usage_actions::registration_start);
   new_registration_form();
 }
 
-void registration_window::fill_lists() {
+bool registration_window::fill_lists() {
   auto& rs = main_.database().recordset;
   栏目列表->list_clear();
   行业列表->list_clear();
-  fill_list(rs, common::schema::t_lanmu::table, "lmmc", *栏目列表);
-  fill_list(rs, common::schema::t_hangye::table, "hymc", *行业列表);
+  const bool categories = fill_list(rs, common::schema::t_lanmu::table, "lmmc", *栏目列表);
+  return fill_list(rs, common::schema::t_hangye::table, "hymc", *行业列表) && categories;
 }
 
 bool registration_window::read_numbering() {
@@ -229,8 +232,8 @@ void registration_window::on_registration_window_closing() {
     if (!failed.isEmpty())
       platform::show_message("以下编号的登记表没有打印：\r\n" + failed.join("、"), platform::MB_WARNING, "提示：");
   }
-  common::append_usage_row(main_.database().recordset, main_.current_operator(),
-                           main_.current_rights(), common::usage_actions::registration_end);
+  common::append_usage_row_if_possible(main_.database().recordset, main_.current_operator(),
+                                       main_.current_rights(), common::usage_actions::registration_end);
   platform::destroy_window(this);
 }
 
@@ -263,7 +266,7 @@ registration_window::PrintFile registration_window::print_file() const {
 void registration_window::preview_registration_sheet() {
   const PrintFile file = print_file();
   print_sheet(file.path, /*preview=*/true);
-  if (file.scratch) platform::delete_file(file.path);
+  if (file.scratch) platform::remove_leftover_file(file.path);  // a piece the next recovery clears
 }
 
 void registration_window::print_registration_sheet() {
@@ -275,7 +278,7 @@ void registration_window::print_registration_sheet() {
   const PrintFile file = print_file();
   const bool printed = print_sheet(file.path, /*preview=*/false);
   if (file.scratch) {
-    platform::delete_file(file.path);
+    platform::remove_leftover_file(file.path);  // a piece the next recovery clears
     return;
   }
   // Cancelled or failed: the number stays queued and its file stays for the next try.
@@ -283,7 +286,9 @@ void registration_window::print_registration_sheet() {
   // Only this number leaves the queue (a longer number that begins with it stays).
   const int queued = 打印任务列表->list_find_exact(number);
   if (queued >= 0) 打印任务列表->list_delete_item(queued);
-  platform::delete_file(file.path);
+  // Printed: a sheet file that stays is printed by nothing unasked and is written anew by the next
+  // save of its number.
+  platform::remove_leftover_file(file.path);
   printed_from_toolbar_ = true;
 }
 
@@ -439,12 +444,17 @@ void registration_window::settle_after_restore() {
   QStringList numbers = 打印任务列表->items();
   if (fixed_number_ && !numbers.contains(q(platform::to_text(*fixed_number_))))
     numbers << q(platform::to_text(*fixed_number_));
+  // A receipt left for a number the restore took away would go out as a pending letter.
+  auto remove = [](const std::string& path) {
+    return platform::delete_file(path) || !platform::file_exists(path);
+  };
+  QStringList kept;
   for (const QString& candidate : numbers) {
     const std::string number = candidate.toStdString();
     if (on_file(number) != false) continue;
     if (const int queued = 打印任务列表->list_find_exact(candidate); queued >= 0) 打印任务列表->list_delete_item(queued);
-    platform::delete_file(saved_file_path(sheet_file_name(number)));
-    platform::delete_file(saved_file_path(receipt_file_name(number)));
+    const bool sheet_gone = remove(saved_file_path(sheet_file_name(number)));
+    if (!remove(saved_file_path(receipt_file_name(number))) || !sheet_gone) kept << candidate;
     if (fixed_number_ && number == platform::to_text(*fixed_number_)) {
       registration_mode_ = mode_new;
       fixed_number_.reset();
@@ -452,10 +462,13 @@ void registration_window::settle_after_restore() {
       printed_from_toolbar_ = false;
     }
   }
+  if (!kept.isEmpty())
+    platform::show_message("以下编号的稿件记录已不存在，但登记表或回执文件无法删除：\r\n" + kept.join("、"),
+                           platform::MB_WARNING, "提示：");
   // A sheet not stored shows the number the restored rows propose.
   if (!fixed_number_)
     put(0, 1, platform::to_text(propose_number(rs, platform::year_of(platform::current_time()), numbering_)));
-  fill_lists();
+  if (!fill_lists()) platform::show_message("数据库没有连接！", platform::MB_ERROR, "提示：");
 }
 
 // ---- entry aids -------------------------------------------------------------------------------------
@@ -569,17 +582,20 @@ constexpr char of_industry[] = "a_diyizuozhe=? and Trim(a_hangye)=? order by a_d
 constexpr char of_organisation[] = "a_diyizuozhe=? and Trim(a_hangye)=? and Trim(a_danwei)=? order by a_date";
 }  // namespace
 
+// The aids read while the clerk types: a read that fails copies nothing and says so, since an
+// empty answer would pass for "no such author" (or "not registered yet").
 void registration_window::fill_from_author(const std::string& author) {
   auto& rs = main_.database().recordset;
-  rs.open_recordset(gjxx::table, "a_diyizuozhe=? and a_biaoti=?",
-                    {author, platform::trim_text(text(1, 1))});
-  if (rs.record_count() > 0) {
+  if (!rs.open_recordset(gjxx::table, "a_diyizuozhe=? and a_biaoti=?",
+                         {author, platform::trim_text(text(1, 1))})) {
+    platform::show_message("数据库没有连接！无法核实该稿件是否已登记！", platform::MB_ERROR, "提示：");
+  } else if (rs.record_count() > 0) {
     rs.close_recordset();
     platform::show_message("该稿件已登记，请核实！", platform::MB_INFORMATION, "提示：");
     return;
-  }
-  rs.open_recordset(gjxx::table, "a_diyizuozhe=? order by a_date", {author});
-  if (rs.record_count() == 1) {
+  } else if (!rs.open_recordset(gjxx::table, "a_diyizuozhe=? order by a_date", {author})) {
+    platform::show_message("数据库没有连接！", platform::MB_ERROR, "提示：");
+  } else if (rs.record_count() == 1) {
     copy_details_from("a_hangye");
   }
   rs.close_recordset();
@@ -589,7 +605,10 @@ void registration_window::fill_from_author(const std::string& author) {
 void registration_window::fill_from_industry() {
   auto& rs = main_.database().recordset;
   const std::string author = text(2, 1), industry = text(2, 3);
-  rs.open_recordset(gjxx::table, of_industry, {author, platform::trim_text(industry)});
+  if (!rs.open_recordset(gjxx::table, of_industry, {author, platform::trim_text(industry)})) {
+    platform::show_message("数据库没有连接！", platform::MB_ERROR, "提示：");
+    return;
+  }
   const int rows = rs.record_count();
   if (rows == 1) {
     copy_details_from("a_danwei");
@@ -613,8 +632,10 @@ void registration_window::fill_from_industry() {
   if (列表框1->list_item_count() == 1) {
     g.set_cell(2, 5, 列表框1->list_item_text(0));
     const std::string organisation = text(2, 5);
-    rs.open_recordset(gjxx::table, of_organisation, {author, platform::trim_text(industry), organisation});
-    copy_details_from("a_youbian");  // the contact person is not copied here
+    if (rs.open_recordset(gjxx::table, of_organisation, {author, platform::trim_text(industry), organisation}))
+      copy_details_from("a_youbian");  // the contact person is not copied here
+    else
+      platform::show_message("数据库没有连接！", platform::MB_ERROR, "提示：");
     rs.close_recordset();
     return;
   }
@@ -627,12 +648,14 @@ void registration_window::fill_from_industry() {
 void registration_window::fill_from_organisation(const std::string& organisation) {
   auto& rs = main_.database().recordset;
   const std::string author = text(2, 1), industry = text(2, 3);
-  rs.open_recordset(gjxx::table, of_organisation,
-                    {author, platform::trim_text(industry), platform::trim_text(organisation)});
-  if (rs.record_count() == 1) {
+  const bool read = rs.open_recordset(gjxx::table, of_organisation,
+                                      {author, platform::trim_text(industry), platform::trim_text(organisation)});
+  if (read && rs.record_count() == 1) {
     copy_details_from("a_lianxiren");
   } else {
+    // The work unit defaults to the organisation; whether more would be copied is not known.
     put(4, 1, organisation);
+    if (!read) platform::show_message("数据库没有连接！", platform::MB_ERROR, "提示：");
   }
   rs.close_recordset();
 }

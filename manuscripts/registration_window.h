@@ -90,7 +90,7 @@ class registration_window : public platform::Window {
   void fill_from_industry();
   void fill_from_organisation(const std::string& organisation);
   int date_column_width() const;
-  void fill_lists();
+  [[nodiscard]] bool fill_lists();  // false when a list could not be read
   // Reads first_number_of_year and number_step from the journal parameters; false (nothing
   // changed) when the database could not be read.
   bool read_numbering();

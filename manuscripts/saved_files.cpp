@@ -66,13 +66,18 @@ bool place_pending_file(std::string_view final_name) {
   return platform::rename_file(pending_file_path(final_name), saved_file_path(final_name));
 }
 
-void discard_pending_file(std::string_view final_name) { platform::delete_file(pending_file_path(final_name)); }
+// One left is settled against the database by the next recovery, as the file of a save that died.
+void discard_pending_file(std::string_view final_name) {
+  platform::remove_leftover_file(pending_file_path(final_name));
+}
 
 void discard_pending_files_of(long long number) {
   const std::string n = std::to_string(number);
   for (const std::string& final_name : {sheet_file_name(n), receipt_file_name(n)})
     for (const std::string& name : platform::find_files("tmp\\." + final_name + "~*" + saving_suffix))
-      if (parse_pending_name(name)) platform::delete_file("tmp\\" + name);
+      // tmp\ is writable by every machine of the office, so what cannot be removed here this save
+      // cannot write beside either, and it reports its own files as not written.
+      if (parse_pending_name(name)) platform::remove_leftover_file("tmp\\" + name);
 }
 
 std::optional<PendingFile> parse_pending_name(std::string_view name) {
@@ -92,10 +97,9 @@ Recovery recover_saved_files(platform::Recordset& rs) {
     const auto pending = parse_pending_name(name);
     if (!pending) {
       // A piece of a temporary file whose writing was cut off (".<temporary name>.<random>").
-      if (name.find(std::string(saving_suffix) + ".") != std::string::npos && stale(path)) {
-        platform::delete_file(path);
+      if (name.find(std::string(saving_suffix) + ".") != std::string::npos && stale(path) &&
+          platform::delete_file(path))
         ++result.removed;
-      }
       continue;
     }
     if (platform::owner_state({pending->machine, pending->pid}) != platform::OwnerState::ended && !stale(path)) {

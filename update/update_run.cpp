@@ -79,13 +79,16 @@ void Run::end_after_pause() {
 // What earlier runs left when they were cut off (killed, power lost): their hidden downloads in
 // tmp\, the new files they had written beside the programs, and tmp\ver.txt, which is the last to
 // go after a complete update. Only when no other run works on the folder, whose files these may be.
+// The run's own downloads and staged copies are leftovers too wherever it removes them: one that
+// stays is never taken for a file of a later run (each download replaces its file and is checked
+// complete before it is used) and is removed by that run's clear-up.
 void Run::clear_up_earlier_runs() {
   run_lock_ = std::make_unique<platform::RunLock>(lock_file);
   if (!run_lock_->alone()) return;
   for (const std::string folder : {"tmp\\", ""})
     for (const std::string& name : platform::find_files(folder + "*"))
-      if (is_own_temporary(name)) platform::delete_file(folder + name);
-  platform::delete_file(std::string("tmp\\") + version_file);
+      if (is_own_temporary(name)) platform::remove_leftover_file(folder + name);
+  platform::remove_leftover_file(std::string("tmp\\") + version_file);
   run_lock_->share();
 }
 
@@ -101,7 +104,7 @@ void Run::run_update() {
 
   set_status("查找可用更新……");
   // A list left from an earlier run is never read in place of this run's.
-  platform::delete_file(update_list_file);
+  platform::remove_leftover_file(update_list_file);
   std::unique_ptr<platform::Downloader> downloader;
   if (server) {
     platform::DownloadOptions options;
@@ -140,10 +143,10 @@ void Run::run_update() {
   // fails leaves the folder as it was.
   for (int j = 1; j <= n; ++j) {
     const listed_file& f = files[j - 1];
-    if (platform::file_exists(in_tmp(f))) platform::delete_file(in_tmp(f));
+    if (platform::file_exists(in_tmp(f))) platform::remove_leftover_file(in_tmp(f));
     set_status("正在下载 " + f.name);
     if (!downloader->download(file_url_path(f), in_tmp(f)).complete()) {
-      for (int k = 0; k < j; ++k) platform::delete_file(in_tmp(files[k]));
+      for (int k = 0; k < j; ++k) platform::remove_leftover_file(in_tmp(files[k]));
       set_status("下载失败 " + f.name);
       end_after_pause();
     }
@@ -160,8 +163,8 @@ void Run::run_update() {
   for (const auto& f : order) {
     auto copy = platform::stage_download(in_tmp(f), f.name, own_ending);
     if (!copy) {
-      for (const auto& s : staged) platform::delete_file(s);
-      for (const auto& g : files) platform::delete_file(in_tmp(g));
+      for (const auto& s : staged) platform::remove_leftover_file(s);
+      for (const auto& g : files) platform::remove_leftover_file(in_tmp(g));
       set_status("更新失败 " + f.name);
       end_after_pause();
     }
@@ -178,15 +181,15 @@ void Run::run_update() {
     set_status("准备更新 " + f.name);
     if (!platform::rename_file(staged[j - 1], f.name)) {
       for (int k = j - 1; k < n; ++k) {
-        platform::delete_file(staged[k]);
-        platform::delete_file(in_tmp(order[k]));
+        platform::remove_leftover_file(staged[k]);
+        platform::remove_leftover_file(in_tmp(order[k]));
       }
       set_status("更新失败 " + f.name);
       end_after_pause();
     }
     platform::crash_point("updrel-file-replaced");
     if (j == n) platform::crash_point("updrel-last-file-replaced");
-    platform::delete_file(in_tmp(f));
+    platform::remove_leftover_file(in_tmp(f));
     display_.set_bar_position(j);
   }
   display_.hide_bar();

@@ -16,10 +16,10 @@ namespace platform {
 
 // The plain bytes of the file; nothing when it is missing, not of this format, or the password
 // does not open it.
-std::optional<std::string> open_encrypted_file(const std::string& path, std::string_view password);
-std::optional<std::string> open_encrypted_file(const NativePath& path, std::string_view password);
+[[nodiscard]] std::optional<std::string> open_encrypted_file(const std::string& path, std::string_view password);
+[[nodiscard]] std::optional<std::string> open_encrypted_file(const NativePath& path, std::string_view password);
 // Writes `plain` sealed under `password` (replacing the file as a whole). False on failure.
-bool write_encrypted_file(const std::string& path, std::string_view password, std::string_view plain);
+[[nodiscard]] bool write_encrypted_file(const std::string& path, std::string_view password, std::string_view plain);
 
 // A 32-bit number of this machine: the setting machine_number when it is set (a decimal number),
 // else the first eight hex digits of /etc/machine-id (or of /var/lib/dbus/machine-id). Nothing when

@@ -307,6 +307,8 @@ bool copy_into_folder(const std::string& folder, const std::string& source) {
 
 bool delete_file(const std::string& path) { return ::unlink(native_path(path).c_str()) == 0; }
 
+void remove_leftover_file(const std::string& path) { (void)delete_file(path); }
+
 bool rename_file(const std::string& from, const std::string& to) {
   const std::string a = native_path(from), b = native_path(to);
   if (::rename(a.c_str(), b.c_str()) == 0) return true;

@@ -41,21 +41,25 @@ bool is_directory(const NativePath& path);
 bool is_regular_file(const std::string& path);
 // Source first; replaces the target. Written under a temporary name and renamed into place; the
 // copy keeps the source's permissions (a replaced program stays executable).
-bool copy_file(const std::string& source, const std::string& target);
+[[nodiscard]] bool copy_file(const std::string& source, const std::string& target);
 // Target folder first, then the source file; keeps the file name.
-bool copy_into_folder(const std::string& folder, const std::string& source);
-bool delete_file(const std::string& path);
-bool rename_file(const std::string& from, const std::string& to);
-std::optional<std::int64_t> file_size(const std::string& path);
-std::optional<std::int64_t> file_size(const NativePath& path);
+[[nodiscard]] bool copy_into_folder(const std::string& folder, const std::string& source);
+[[nodiscard]] bool delete_file(const std::string& path);
+// Removes a file that is only in the way if it stays (a temporary copy, a scratch file, a piece of
+// a write that was cut off): one that cannot be removed harms nothing and is taken up again by the
+// next clear-up, so there is nothing to report. A removal that matters checks delete_file.
+void remove_leftover_file(const std::string& path);
+[[nodiscard]] bool rename_file(const std::string& from, const std::string& to);
+[[nodiscard]] std::optional<std::int64_t> file_size(const std::string& path);
+[[nodiscard]] std::optional<std::int64_t> file_size(const NativePath& path);
 // When the file was last written, local time to the second (the part of a second dropped).
-std::optional<DateTime> file_time(const std::string& path);
+[[nodiscard]] std::optional<DateTime> file_time(const std::string& path);
 // Seconds since the file was last written, by this machine's clock; nothing when it is not there.
-std::optional<long long> file_age_seconds(const std::string& path);
+[[nodiscard]] std::optional<long long> file_age_seconds(const std::string& path);
 // Marks the file as written now (its content unchanged). False when it is not there.
-bool touch_file(const std::string& path);
+[[nodiscard]] bool touch_file(const std::string& path);
 // The real path of an existing file or folder: absolute, every link followed, no "." or "..".
-std::optional<std::string> real_path(const std::string& path);
+[[nodiscard]] std::optional<std::string> real_path(const std::string& path);
 // Both paths name one existing file or folder (one device and inode), however each is written:
 // another letter case on a file system that ignores it, a link, a second hard link.
 bool same_file(const std::string& a, const std::string& b);
@@ -81,25 +85,25 @@ enum class FileAccess { office, writer_only };
 // Creates a new empty file beside `target`, under a hidden name that no search of the system
 // matches, and gives its path; for writers that fill a file whole and rename it into place. The name
 // is "." + the target's name + "." + a unique part + `ending`.
-std::optional<std::string> create_temporary_beside(const std::string& target,
-                                                   FileAccess access = FileAccess::office,
-                                                   std::string_view ending = ".part");
+[[nodiscard]] std::optional<std::string> create_temporary_beside(const std::string& target,
+                                                                 FileAccess access = FileAccess::office,
+                                                                 std::string_view ending = ".part");
 
 // Creates the file at `path` new and empty, with `access`; false when a file is there already or
 // it cannot be made. For writers that name their temporary file themselves.
-bool create_new_file(const std::string& path, FileAccess access = FileAccess::office);
+[[nodiscard]] bool create_new_file(const std::string& path, FileAccess access = FileAccess::office);
 
 // Whole files. Bytes as they are on disk.
-std::optional<std::string> read_whole_file(const std::string& path);
-std::optional<std::string> read_whole_file(const NativePath& path);
+[[nodiscard]] std::optional<std::string> read_whole_file(const std::string& path);
+[[nodiscard]] std::optional<std::string> read_whole_file(const NativePath& path);
 // Writes under a temporary name in the same folder (hidden, ending ".part") and renames into place;
 // the file gets the office's access.
-bool write_whole_file(const std::string& path, std::string_view bytes);
+[[nodiscard]] bool write_whole_file(const std::string& path, std::string_view bytes);
 
 // GBK text files line by line: lines are split at CR LF (a lone LF also ends a line) and
 // converted to UTF-8; a final line without its line end still counts.
-std::optional<std::vector<std::string>> read_gbk_lines(const std::string& path);
-std::optional<std::string> read_gbk_text(const std::string& path);
+[[nodiscard]] std::optional<std::vector<std::string>> read_gbk_lines(const std::string& path);
+[[nodiscard]] std::optional<std::string> read_gbk_text(const std::string& path);
 
 // A text file written anew in GBK: write_line adds CR LF, write_text adds nothing. The content goes
 // to a temporary file that close() renames into place, so no reader ever sees half a file.
@@ -109,9 +113,10 @@ class TextFileWriter {
   ~TextFileWriter();  // an unclosed writer discards its temporary file
   TextFileWriter(const TextFileWriter&) = delete;
   TextFileWriter& operator=(const TextFileWriter&) = delete;
+  // A failed write is kept for close() to report, so a writer may check close() alone.
   bool write_line(std::string_view utf8);
   bool write_text(std::string_view utf8);
-  bool close();  // false when any write or the rename failed
+  [[nodiscard]] bool close();  // false when any write or the rename failed
  private:
   std::string path_;
   std::string buffer_;

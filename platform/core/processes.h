@@ -19,8 +19,8 @@ enum class WindowMode { Normal, MinimizedNoActivate };
 // PATH ("net"); a path with a folder goes through native_path. False, silently, when there is no
 // such program or it could not be started. The program is detached (own session, adopted by init:
 // no zombie is left). Linux has no "minimised, not activated" start: both modes start it normally.
-bool run_command_line(const std::string& program, const std::vector<std::string>& words,
-                      WindowMode mode = WindowMode::Normal);
+[[nodiscard]] bool run_command_line(const std::string& program, const std::vector<std::string>& words,
+                                    WindowMode mode = WindowMode::Normal);
 
 // From /proc. A script counts under its own file name (not its interpreter's).
 struct ProcessInfo {
@@ -32,7 +32,7 @@ std::vector<ProcessInfo> list_processes();
 // Asks the process to end (SIGTERM), waits up to grace_ms for it, then kills it (SIGKILL). False if
 // it was not there, is this program itself, has since become another program, or could not be
 // signalled.
-bool terminate_process(const ProcessInfo& p, int grace_ms = 3000);
+[[nodiscard]] bool terminate_process(const ProcessInfo& p, int grace_ms = 3000);
 // Every process of that executable name (".exe" ignored); with `only_under`, only those whose
 // executable lies in that folder. Never this program itself. Returns how many were ended.
 int terminate_process(const std::string& executable, int grace_ms = 3000,

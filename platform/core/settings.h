@@ -56,8 +56,8 @@ bool setting_on(const SettingKey& key);
 // Values a program writes itself go into an INI file of their own (`file`: a path, or a name in the
 // program folder): settings.ini is the administrator's and only ever read. Same quoting rules.
 // False when the file is not writable; reading a missing value gives the empty text.
-bool write_ini_value(const std::string& file, const std::string& section, const std::string& key,
-                     const std::string& value);
+[[nodiscard]] bool write_ini_value(const std::string& file, const std::string& section, const std::string& key,
+                                   const std::string& value);
 std::string read_ini_value(const std::string& file, const std::string& section, const std::string& key);
 
 }  // namespace platform

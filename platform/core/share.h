@@ -29,15 +29,15 @@ std::vector<std::string> share_command_words(const std::string& command, const s
 bool share_exists(const std::string& share_name, const std::string& folder, int timeout_ms = 5000);
 // Starts the share command (or the unshare command) without waiting. False, silently, when it could
 // not be started; whether the share was made is not known here.
-bool start_share(const std::string& share_name, const std::string& folder);
-bool start_unshare(const std::string& share_name, const std::string& folder);
+[[nodiscard]] bool start_share(const std::string& share_name, const std::string& folder);
+[[nodiscard]] bool start_unshare(const std::string& share_name, const std::string& folder);
 
 // The registry stand-in: `value` under `key_path` ("LanmanServer/Parameters/SizReqbuf") in the
 // [registry] section of registry_file(), "office-suite/registry.ini" in the user's configuration
 // folder (XDG_CONFIG_HOME, else ~/.config), whose folder only that user may enter. False when the
 // file is not writable.
 std::string registry_file();
-bool write_registry_value(const std::string& key_path, const std::string& value);
+[[nodiscard]] bool write_registry_value(const std::string& key_path, const std::string& value);
 std::string read_registry_value(const std::string& key_path);
 
 }  // namespace platform

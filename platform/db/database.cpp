@@ -176,6 +176,17 @@ bool prepare_kept(Connection& conn, const std::string& sql, Stmt& st, std::strin
   return true;
 }
 
+// Runs a statement without result rows (BEGIN, SAVEPOINT, ...) prepared once per connection.
+bool run_kept(Connection& conn, const std::string& sql, std::string& error) {
+  Stmt st;
+  if (!prepare_kept(conn, sql, st, error)) return false;
+  if (sqlite3_step(st.s) != SQLITE_DONE) {
+    error = sqlite3_errmsg(conn.handle());
+    return false;
+  }
+  return true;
+}
+
 bool bind_value(sqlite3_stmt* s, int index, const Value& v) {
   int rc = SQLITE_OK;
   if (std::holds_alternative<std::monostate>(v.v))
@@ -636,6 +647,31 @@ bool Connection::commit() {
 void Connection::rollback() {
   if (db_ && !sqlite3_get_autocommit(db_))
     sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+}
+
+bool WriteTransaction::begin() {
+  if (active_) return true;
+  active_ = connection_.begin_write();
+  return active_;
+}
+
+bool WriteTransaction::commit() {
+  if (!active_) {
+    connection_.set_error("no write transaction was begun");
+    return false;
+  }
+  if (!connection_.commit()) {
+    rollback();
+    return false;
+  }
+  active_ = false;
+  return true;
+}
+
+void WriteTransaction::rollback() {
+  if (!active_) return;
+  active_ = false;
+  connection_.rollback();
 }
 
 // ---- recordset --------------------------------------------------------------------------------------
@@ -1196,15 +1232,22 @@ std::string_view Recordset::field_view(const Field& f) const {
   return d_->view(col);
 }
 
-long long Recordset::read_integer_field(const Field& f) const {
-  if (!d_->current()) return 0;
+std::optional<long long> Recordset::read_integer_field(const Field& f) const {
+  if (!d_->current()) {
+    error_ = "no current row";
+    return std::nullopt;
+  }
   const int col = d_->resolve(f);
-  if (col < 0) return 0;
-  std::string_view s = d_->view(col);
-  while (!s.empty() && s.front() == ' ') s.remove_prefix(1);
-  if (!s.empty() && s.front() == '+') s.remove_prefix(1);
+  if (col < 0) {
+    error_ = "no such field: " + (f.name.empty() ? std::to_string(f.position) : f.name);
+    return std::nullopt;
+  }
+  // A text with something after its digits ("12abc") is no number, not the number in front.
   long long v = 0;
-  std::from_chars(s.data(), s.data() + s.size(), v);
+  if (!parse_integer(d_->view(col), v)) {
+    error_ = "the field holds no whole number";
+    return std::nullopt;
+  }
   return v;
 }
 
@@ -1229,6 +1272,24 @@ bool Recordset::Impl::store(Connection* conn, std::string& error) {
   if (!connected(conn, error)) return give_up(error);
   sqlite3* db = conn->handle();
   const std::string table = "\"" + d.table + "\"";
+
+  // The row is written and read back as one step, so that a store either leaves the set showing
+  // what is stored or stores nothing: inside the caller's transaction under a savepoint, else in a
+  // transaction of its own (which also keeps another machine's write out between the two).
+  const bool own = sqlite3_get_autocommit(db) != 0;
+  if (!run_kept(*conn, own ? "BEGIN" : "SAVEPOINT store_row", error)) return give_up(error);
+  // The row's cells as they were, should the store be undone after they were read back.
+  std::vector<std::uint32_t> shown;
+  auto undo = [&](std::string e) {
+    if (!shown.empty()) std::copy(shown.begin(), shown.end(), d.cells.row(d.cur));
+    std::string unused;  // the first error is the one to report; SQLite undoes the rest on close
+    if (own) {
+      (void)run_kept(*conn, "ROLLBACK", unused);
+    } else if (run_kept(*conn, "ROLLBACK TO store_row", unused)) {
+      (void)run_kept(*conn, "RELEASE store_row", unused);
+    }
+    return give_up(std::move(e));
+  };
 
   std::string sql;
   if (d.added) {
@@ -1256,7 +1317,7 @@ bool Recordset::Impl::store(Connection* conn, std::string& error) {
   }
 
   Stmt st;
-  if (!prepare_kept(*conn, sql, st, error)) return give_up(error);
+  if (!prepare_kept(*conn, sql, st, error)) return undo(error);
   int index = 1;
   for (const auto& [col, value] : d.changes) {
     int rc;
@@ -1269,26 +1330,34 @@ bool Recordset::Impl::store(Connection* conn, std::string& error) {
     else
       rc = sqlite3_bind_text(st.s, index, value->data(), static_cast<int>(value->size()),
                              SQLITE_STATIC);
-    if (rc != SQLITE_OK) return give_up(sqlite3_errmsg(db));
+    if (rc != SQLITE_OK) return undo(sqlite3_errmsg(db));
     ++index;
   }
   if (!d.added) sqlite3_bind_int64(st.s, index, d.rowids[d.cur]);
-  if (sqlite3_step(st.s) != SQLITE_DONE) return give_up(sqlite3_errmsg(db));
-  if (d.added) {
-    d.rowids[d.cur] = sqlite3_last_insert_rowid(db);
-  } else if (sqlite3_changes(db) == 0) {
-    return give_up("the row is no longer in " + d.table);
-  }
+  if (sqlite3_step(st.s) != SQLITE_DONE) return undo(sqlite3_errmsg(db));
+  long long rowid = d.added ? sqlite3_last_insert_rowid(db) : d.rowids[d.cur];
+  if (!d.added && sqlite3_changes(db) == 0) return undo("the row is no longer in " + d.table);
+  sqlite3_reset(st.s);
 
-  // Read the stored row back.
-  Stmt back;
-  std::string ignored;
-  if (prepare_kept(*conn, "SELECT * FROM " + table + " WHERE rowid=?", back, ignored)) {
-    sqlite3_bind_int64(back.s, 1, d.rowids[d.cur]);
-    if (sqlite3_step(back.s) == SQLITE_ROW &&
-        static_cast<std::size_t>(sqlite3_column_count(back.s)) == d.cols.size())
-      d.put_row(d.cur, back.s, 0, ignored);
+  // Read the stored row back: its auto id, defaults and stored forms.
+  {
+    Stmt back;
+    if (!prepare_kept(*conn, "SELECT * FROM " + table + " WHERE rowid=?", back, error))
+      return undo("the stored row could not be read back: " + error);
+    sqlite3_bind_int64(back.s, 1, rowid);
+    const int rc = sqlite3_step(back.s);
+    if (rc != SQLITE_ROW)
+      return undo("the stored row could not be read back: " +
+                  std::string(rc == SQLITE_DONE ? "it is not there" : sqlite3_errmsg(db)));
+    if (static_cast<std::size_t>(sqlite3_column_count(back.s)) != d.cols.size())
+      return undo("the stored row could not be read back: the columns of " + d.table + " changed");
+    // The arena only grows, so the cells of the row before are still there to go back to.
+    const std::uint32_t* cells = d.cells.row(d.cur);
+    shown.assign(cells, cells + d.cols.size() + 1);
+    if (!d.put_row(d.cur, back.s, 0, error)) return undo(error);
   }
+  if (!run_kept(*conn, own ? "COMMIT" : "RELEASE store_row", error)) return undo(error);
+  d.rowids[d.cur] = rowid;
   d.added = false;
   d.changes.clear();
   return true;

@@ -80,7 +80,7 @@ class Connection {
   void set_connection_mode(int mode);             // 1 read only, 3 read and write; for the next connect
   // Opens the file with its key and checks the key at once. On a connection that is already open
   // it changes nothing (mode included) and returns true.
-  bool connect_database(const std::string& path, const std::string& key);
+  [[nodiscard]] bool connect_database(const std::string& path, const std::string& key);
   bool is_connected() const;
   // Opened read only, or opened for writing on a file that cannot be written (SQLite then falls
   // back to reading it).
@@ -88,8 +88,11 @@ class Connection {
   void close_connection();
 
   // Write transactions for steps that must not interleave with another machine's (numbering).
-  bool begin_write();   // BEGIN IMMEDIATE, waiting up to the time-out for the lock
-  bool commit();
+  // The programs hold one through WriteTransaction, which cannot leave it open on an early return.
+  [[nodiscard]] bool begin_write();   // BEGIN IMMEDIATE, waiting up to the time-out for the lock
+  [[nodiscard]] bool commit();
+  // Undoes an open transaction; harmless without one. SQLite undoes what it cannot roll back itself
+  // when the connection closes, so there is nothing left for a caller to act on.
   void rollback();
 
   const std::string& last_error() const { return error_; }
@@ -106,6 +109,28 @@ class Connection {
   int mode_ = 3;
   bool read_only_ = false;
   std::string error_;
+};
+
+// One write transaction of a connection that no early return can leave open: begin() takes the
+// write lock, commit() stores what was done, and the destructor rolls back whatever was begun and
+// not committed. After a commit (or a rollback) begin() may start the next one.
+class WriteTransaction {
+ public:
+  explicit WriteTransaction(Connection& connection) : connection_(connection) {}
+  ~WriteTransaction() { rollback(); }
+  WriteTransaction(const WriteTransaction&) = delete;
+  WriteTransaction& operator=(const WriteTransaction&) = delete;
+
+  // BEGIN IMMEDIATE, waiting up to the connection's time-out; true at once when already begun.
+  [[nodiscard]] bool begin();
+  // False when nothing was begun or the commit failed; what was done is then rolled back.
+  [[nodiscard]] bool commit();
+  void rollback();
+  bool active() const { return active_; }
+
+ private:
+  Connection& connection_;
+  bool active_ = false;
 };
 
 // A field of the current row, by column name or by position counted from 0.
@@ -143,11 +168,12 @@ class Recordset {
   void bind_recordset(Connection& c);
 
   // Each open first closes the set that is open (pending changes of it are dropped).
-  bool open_table(const std::string& table, const ReadOptions& options = {});
-  bool open_table_ordered(const std::string& table, const std::string& order, const ReadOptions& options = {});
+  [[nodiscard]] bool open_table(const std::string& table, const ReadOptions& options = {});
+  [[nodiscard]] bool open_table_ordered(const std::string& table, const std::string& order,
+                                        const ReadOptions& options = {});
   // `condition` may end with " order by ..."; its "?" take `values` in order.
-  bool open_recordset(const std::string& table, const std::string& condition, Values values = {},
-                      const ReadOptions& options = {});
+  [[nodiscard]] bool open_recordset(const std::string& table, const std::string& condition, Values values = {},
+                                    const ReadOptions& options = {});
   void close_recordset();
   bool is_open() const;
 
@@ -158,33 +184,37 @@ class Recordset {
                           long long at_most = -1);
 
   int record_count() const;  // exact, before any row is visited; 0 with no open set
-  bool next_record();        // stores pending changes of the current row first
+  // Moves to the next row; false at the end. Stores pending changes of the current row first
+  // (false when that fails), but the programs store with update_record and walk a set by its
+  // count, so the result is theirs to drop.
+  bool next_record();
   bool has_current() const;
   int field_count() const;
   std::string field_name(int position) const;
   // -1 when there is no such column. Names match regardless of ASCII case, as in Access.
   int field_position(const std::string& name) const;
 
-  // Empty text / 0 / nothing when there is no current row, no such field, or the field is empty.
+  // Empty text / nothing when there is no current row, no such field, or the field is empty.
   std::string read_field(const Field& f) const;
   // The same text as the set holds it, without a copy: valid until the set moves to another row,
   // changes or closes (for reading through tens of thousands of rows).
   std::string_view field_view(const Field& f) const;
-  long long read_integer_field(const Field& f) const;
-  std::optional<DateTime> read_date_field(const Field& f) const;
+  // Nothing also when the field holds no whole number ("12abc"); last_error() says why.
+  [[nodiscard]] std::optional<long long> read_integer_field(const Field& f) const;
+  [[nodiscard]] std::optional<DateTime> read_date_field(const Field& f) const;
 
   // A new empty row appended to the set and made current; a row added or changed before and not
   // yet stored is stored first (false if that fails).
-  bool add_record();
+  [[nodiscard]] bool add_record();
   // Text converted to the column's kind: dates and date-times are normalised to their stored form,
   // integers must be whole numbers. False for an unknown field, no current row or a bad value.
-  bool write_field(const Field& f, const std::string& text);
-  bool write_integer_field(const Field& f, long long value);
-  bool write_date_field(const Field& f, const DateTime& value, bool date_only);
+  [[nodiscard]] bool write_field(const Field& f, const std::string& text);
+  [[nodiscard]] bool write_integer_field(const Field& f, long long value);
+  [[nodiscard]] bool write_date_field(const Field& f, const DateTime& value, bool date_only);
   // Stores the current row's changes (insert for an added row, update otherwise).
-  bool update_record();
+  [[nodiscard]] bool update_record();
   // 1: the current row; 3: every row of the set. Done at once in the database.
-  bool delete_records(int which);
+  [[nodiscard]] bool delete_records(int which);
 
   const std::string& last_error() const { return error_; }
 
@@ -260,15 +290,16 @@ struct TableShape {
 using DatabaseShape = std::span<const TableShape>;
 
 // Opens the file with the key, runs SQLite's quick check and looks for every table of `shape`.
-bool check_database_file(const std::string& path, const std::string& key, DatabaseShape shape,
-                         std::string* error = nullptr);
+[[nodiscard]] bool check_database_file(const std::string& path, const std::string& key,
+                                       DatabaseShape shape, std::string* error = nullptr);
 // Copies the database at `source_path` into a temporary file beside `target_path`, checks the copy
 // (as check_database_file) and only then renames it over `target_path`. A failure leaves an earlier
 // copy at `target_path` as it was. Temporary copies that earlier backups left when they were cut off
 // are removed first, once no process can still be writing them.
-bool backup_database_file(const std::string& source_path, const std::string& target_path,
-                          const std::string& key, DatabaseShape shape, int timeout_ms,
-                          std::string* error = nullptr);
+[[nodiscard]] bool backup_database_file(const std::string& source_path,
+                                        const std::string& target_path, const std::string& key,
+                                        DatabaseShape shape, int timeout_ms,
+                                        std::string* error = nullptr);
 
 // A database file opened read only with its key and checked as check_database_file does. It stays
 // open, so that what is put back is exactly what was checked, even if the file is replaced or

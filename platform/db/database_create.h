@@ -14,8 +14,8 @@ class Connection;
 // Creates a new encrypted file at `path` with `key` and runs `script` (statements separated by ";")
 // in one transaction. An existing file is refused unless `overwrite`, which replaces it. The file
 // keeps the rollback journal. On any failure no file is left behind and `error` says why.
-bool create_database(const std::string& path, const std::string& key, const std::string& script,
-                     std::string* error = nullptr, bool overwrite = false);
+[[nodiscard]] bool create_database(const std::string& path, const std::string& key, const std::string& script,
+                                   std::string* error = nullptr, bool overwrite = false);
 
 struct ColumnInfo {
   std::string name;

@@ -95,7 +95,7 @@ bool network_connected(const DownloadServer& server, int connect_ms = 20000);
 // then puts it in place, so a running program's file is never written in place. Nothing when
 // `target` is no plain file or the copy failed; `target` is unchanged either way. The temporary
 // name ends in `temporary_ending`.
-std::optional<std::string> stage_download(const std::string& downloaded, const std::string& target,
-                                          std::string_view temporary_ending = ".part");
+[[nodiscard]] std::optional<std::string> stage_download(const std::string& downloaded, const std::string& target,
+                                                        std::string_view temporary_ending = ".part");
 
 }  // namespace platform

@@ -206,19 +206,19 @@ MailClient::~MailClient() {
   delete d_;
 }
 
-int MailClient::connect_mail_server(const std::string& server, int port, const std::string& user,
-                                    const std::string& password, int wait_ms) {
+bool MailClient::connect_mail_server(const std::string& server, int port, const std::string& user,
+                                     const std::string& password, int wait_ms) {
   disconnect_mail_server();
   error_.clear();
   if (server.empty()) {
     error_ = "no mail server";
-    return 0;
+    return false;
   }
   if (wait_ms <= 0) wait_ms = 5000;
   d_->curl = curl_easy_init();
   if (!d_->curl) {
     error_ = "libcurl could not start";
-    return 0;
+    return false;
   }
   d_->url = mail_server_url(server, port);
   d_->user = user;
@@ -236,12 +236,12 @@ int MailClient::connect_mail_server(const std::string& server, int port, const s
   if (code != CURLE_OK) {
     error_ = d_->failure(code);
     disconnect_mail_server();
-    return 0;
+    return false;
   }
   connected_ = true;
   // libcurl skips the login, without a word, when the server offers none.
   logged_in_ = !user.empty() && d_->login_accepted;
-  return 1;
+  return true;
 }
 
 void MailClient::clear_attachments() { attachments_.clear(); }
@@ -256,11 +256,14 @@ bool MailClient::add_attachment(const std::string& path) {
   return true;
 }
 
-std::string MailClient::send_mail(const std::string& subject, const std::string& body,
-                                  const std::string& recipient, const std::string& cc,
-                                  const std::string& bcc, const std::string& sender_address,
-                                  const std::string& sender_name) {
-  if (!connected_ || !d_->curl) return "not connected to the mail server";
+bool MailClient::send_mail(const std::string& subject, const std::string& body,
+                           const std::string& recipient, const std::string& cc,
+                           const std::string& bcc, const std::string& sender_address,
+                           const std::string& sender_name) {
+  if (!connected_ || !d_->curl) {
+    error_ = "not connected to the mail server";
+    return false;
+  }
   CURL* curl = d_->curl;
   d_->common_options(5000);
   curl_easy_setopt(curl, CURLOPT_CUSTOMREQUEST, nullptr);
@@ -333,7 +336,7 @@ std::string MailClient::send_mail(const std::string& subject, const std::string&
   curl_slist_free_all(headers);
   curl_slist_free_all(rcpt);
   error_ = error;
-  return error;
+  return error.empty();
 }
 
 void MailClient::disconnect_mail_server() {

@@ -43,10 +43,10 @@ class MailClient {
   MailClient(const MailClient&) = delete;
   MailClient& operator=(const MailClient&) = delete;
 
-  // Connects and logs in (when the server offers a login). 1 when connected, 0 otherwise;
-  // wait_ms limits the wait for the server. An open session is ended first.
-  int connect_mail_server(const std::string& server, int port, const std::string& user,
-                          const std::string& password, int wait_ms);
+  // Connects and logs in (when the server offers a login). False when not connected (last_error()
+  // says why); wait_ms limits the wait for the server. An open session is ended first.
+  [[nodiscard]] bool connect_mail_server(const std::string& server, int port, const std::string& user,
+                                         const std::string& password, int wait_ms);
   bool is_connected() const { return connected_; }
   // The server accepted the login of the last connect. A server that offers no login is connected
   // without one, whatever user and password were given: they were never checked.
@@ -55,15 +55,16 @@ class MailClient {
   void clear_attachments();
   // Adds a file to the next mails. False (nothing added) when the path names no readable file;
   // an empty path adds nothing and is no error.
-  bool add_attachment(const std::string& path);
+  [[nodiscard]] bool add_attachment(const std::string& path);
   const std::vector<std::string>& attachments() const { return attachments_; }
 
-  // The empty text when the server accepted the mail, else a short error text (never holding the
-  // password). cc and bcc may name several addresses separated by ";" or ","; the sender name may
-  // be empty.
-  std::string send_mail(const std::string& subject, const std::string& body,
-                        const std::string& recipient, const std::string& cc, const std::string& bcc,
-                        const std::string& sender_address, const std::string& sender_name);
+  // True when the server accepted the mail; else last_error() gives a short error text (never
+  // holding the password). cc and bcc may name several addresses separated by ";" or ","; the
+  // sender name may be empty.
+  [[nodiscard]] bool send_mail(const std::string& subject, const std::string& body,
+                               const std::string& recipient, const std::string& cc,
+                               const std::string& bcc, const std::string& sender_address,
+                               const std::string& sender_name);
 
   void disconnect_mail_server();
 

@@ -105,7 +105,8 @@ DirectoryBox::DirectoryBox(QWidget* parent) : QWidget(parent) {
           [this](const QModelIndex& current) {
             if (!silent_ && current.isValid()) on_tree_current(model_->filePath(current));
           });
-  connect(line_, &QLineEdit::returnPressed, this, [this] { user_enter_path(line_->text()); });
+  // A text that is no folder is answered in the line itself: it shows the chosen folder again.
+  connect(line_, &QLineEdit::returnPressed, this, [this] { (void)user_enter_path(line_->text()); });
   const auto queue_reveal = [this] {
     if (!keep_in_view_ || reveal_queued_) return;
     reveal_queued_ = true;
@@ -121,7 +122,8 @@ DirectoryBox::DirectoryBox(QWidget* parent) : QWidget(parent) {
   tree_->viewport()->installEventFilter(this);
   tree_->installEventFilter(this);
   connect(tree_->verticalScrollBar(), &QAbstractSlider::actionTriggered, this, [this] { keep_in_view_ = false; });
-  set_path(QDir::currentPath());
+  // Where there is no current folder (removed meanwhile), the box starts with none chosen.
+  (void)set_path(QDir::currentPath());
 }
 
 bool DirectoryBox::eventFilter(QObject* watched, QEvent* event) {

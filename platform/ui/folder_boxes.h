@@ -46,15 +46,15 @@ class DirectoryBox : public QWidget {
  public:
   explicit DirectoryBox(QWidget* parent = nullptr);  // starts at the current folder
   QString path() const { return path_; }             // the chosen folder, without a trailing "/"
-  bool set_path(const QString& folder);              // no event; false (nothing changes) for no folder
+  [[nodiscard]] bool set_path(const QString& folder);              // no event; false (nothing changes) for no folder
   QLineEdit* path_line() const { return line_; }
   QTreeView* tree() const { return tree_; }
   // The operator types a folder into the path line and presses Enter (test seam: same path). False
   // when it is no folder: the line then shows the chosen folder again.
-  bool user_enter_path(const QString& typed);
+  [[nodiscard]] bool user_enter_path(const QString& typed);
   // A folder typed into the line but not entered yet is taken now, as Enter would; a window calls
   // this before it acts on path(). False when the typed text is no folder.
-  bool commit_typed_path();
+  [[nodiscard]] bool commit_typed_path();
   std::function<void()> on_path_changed;  // the operator chose another folder
 
  private:

@@ -152,7 +152,8 @@ PrintJob::PrintJob(QPrinter* printer, const QString& document_name, bool preview
   open_sink_record(document_name, preview);
 }
 
-PrintJob::~PrintJob() { finish(); }
+// A job dropped unfinished was given up by its caller, who has nothing left to report.
+PrintJob::~PrintJob() { (void)finish(); }
 
 void PrintJob::open_sink_record(const QString& name, bool preview) {
   if (!current_sink) return;
@@ -256,7 +257,10 @@ bool PrintJob::finish() {
   if (finished_) return !failed_;
   finished_ = true;
   if (painter_ && !painter_->end()) failed_ = true;
-  if (PrintedJob* r = record()) r->ended = true;
+  if (PrintedJob* r = record()) {
+    r->ended = true;
+    if (current_sink->fail_end) failed_ = true;
+  }
   return !failed_;
 }
 
@@ -265,7 +269,8 @@ void show_print_preview(const QString& document_name, QWidget* parent,
   if (current_sink || !QString::fromStdString(setting(settings::print_to_pdf)).isEmpty()) {
     if (auto job = PrintJob::start(document_name, true)) {
       render(*job);
-      job->finish();
+      // A preview is looked at, not kept: the operator sees what it shows, and nothing is printed.
+      (void)job->finish();
     }
     return;
   }
@@ -280,7 +285,7 @@ void show_print_preview(const QString& document_name, QWidget* parent,
   QObject::connect(&dialog, &QPrintPreviewDialog::paintRequested, &dialog, [&](QPrinter* p) {
     PrintJob job(p, document_name, true);
     render(job);
-    job.finish();
+    (void)job.finish();  // drawn into the preview dialog, which shows what came of it
   });
   dialog.exec();
 }
@@ -289,12 +294,14 @@ void show_print_preview(const QString& document_name, QWidget* parent,
 
 PrinterUnit::PrinterUnit() = default;
 
-PrinterUnit::~PrinterUnit() { end_printing(); }
+// A job still running at the end was abandoned by its window (closed while it printed).
+PrinterUnit::~PrinterUnit() { (void)end_printing(); }
 
-int PrinterUnit::start_printing() {
-  end_printing();
+bool PrinterUnit::start_printing() {
+  // A job left running was abandoned by the window that started it; the new one starts clean.
+  (void)end_printing();
   job_ = PrintJob::start(document_name_, false);
-  return job_ ? 1 : 0;
+  return job_ != nullptr;
 }
 
 void PrinterUnit::print_line(const QString& text) {
@@ -309,10 +316,11 @@ void PrinterUnit::new_page() {
   if (job_) job_->new_page();
 }
 
-void PrinterUnit::end_printing() {
-  if (!job_) return;
-  job_->finish();
+bool PrinterUnit::end_printing() {
+  if (!job_) return false;
+  const bool finished = job_->finish();
   job_.reset();
+  return finished;
 }
 
 }  // namespace platform

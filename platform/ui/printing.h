@@ -68,6 +68,7 @@ struct PrintedJob {
 struct PrintSink {
   std::vector<PrintedJob> jobs;
   bool refuse_start = false;  // start_printing answers as if the operator cancelled
+  bool fail_end = false;      // jobs end as if their output could not be completed (a full disk)
 };
 
 // nullptr removes the sink.
@@ -111,7 +112,7 @@ class PrintJob {
   // The paper size in 1/96 inch.
   QSizeF paper() const;
   // Ends the job; false when the output could not be completed. Further calls change nothing.
-  bool finish();
+  [[nodiscard]] bool finish();
 
  private:
   PrintJob() = default;
@@ -150,8 +151,8 @@ class PrinterUnit {
 
   void set_document_name(const QString& name) { document_name_ = name; }
   const QString& document_name() const { return document_name_; }
-  // 1 when the job may go on; 0 when it was cancelled or could not start.
-  int start_printing();
+  // True when the job may go on; false when it was cancelled or could not start.
+  [[nodiscard]] bool start_printing();
   // Prints `text` on the current line and moves to the next line.
   void print_line(const QString& text = {});
   // Prints `text` at horizontal position x (0.1 mm from the left margin) on the current line; the
@@ -160,7 +161,8 @@ class PrinterUnit {
   // between words), on the next lines and pages.
   void print_text_at(int x, const QString& text);
   void new_page();
-  void end_printing();
+  // Ends the job; false when its output could not be completed (nothing, or not all of it, printed).
+  [[nodiscard]] bool end_printing();
   bool is_printing() const { return job_ != nullptr; }
   PrintJob* job() { return job_.get(); }
 

@@ -64,7 +64,8 @@ void ensure_application() {
   auto* app = saved_argc ? new QApplication(*saved_argc, saved_argv) : new QApplication(no_argc, nullptr);
   app->setQuitOnLastWindowClosed(false);
   install_font_substitutions();
-  install_translations();
+  // Without the translation installed the programs run with Qt's English button texts.
+  (void)install_translations();
 }
 
 bool install_translations() {

@@ -19,6 +19,6 @@ void ensure_application();
 // application, so that standard buttons and dialogs read 确定, 是, 否, 取消, and makes Chinese the
 // default locale (calendar pop-ups). Once per application; false when the translation is not
 // installed (the programs then run with Qt's English texts).
-bool install_translations();
+[[nodiscard]] bool install_translations();
 
 }  // namespace platform

@@ -155,7 +155,7 @@ TEST_F(Backup, EveryFailedRestoreLeavesTheLiveDatabaseAsItWas) {
                    }});
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    platform::delete_file(copy);
+    (void)platform::delete_file(copy);  // the first case finds none there
     c.make(copy);
     ASSERT_TRUE(add_handler(other, std::string(c.what)));
     const std::string before = handlers(program);

@@ -31,7 +31,8 @@ TEST_F(UsageLog, RowIsWrittenByPositionWithTheClocksTime) {
   auto& r = pair.recordset;
   ASSERT_TRUE(r.open_table_ordered(syjl::table, "r_sj asc"));
   ASSERT_EQ(r.record_count(), 2);
-  long long first_id = r.read_integer_field(syjl::r_id);
+  const auto first_id = r.read_integer_field(syjl::r_id);
+  ASSERT_TRUE(first_id);
   EXPECT_GT(first_id, 0);
   EXPECT_EQ(r.read_field(syjl::r_sj), "2024-03-07 09:05:03");
   EXPECT_EQ(r.read_field(syjl::r_czz), "张三");

@@ -353,7 +353,7 @@ TEST_F(Console, LoginChecksThePasswordOfEachRowOfTheName) {
     ASSERT_TRUE(common::open_database(pair, common::mode_read_write));
     ASSERT_TRUE(pair.recordset.open_recordset("t_syjl", "r_id=0"));
     ASSERT_TRUE(pair.recordset.add_record());
-    pair.recordset.write_field("r_sj", "2020-01-01 10:00:00");
+    ASSERT_TRUE(pair.recordset.write_field("r_sj", "2020-01-01 10:00:00"));
     ASSERT_TRUE(pair.recordset.update_record());
     common::close_database(pair);
   }
@@ -537,7 +537,7 @@ TEST_F(Console, EntriesStartTheProgramsWithTheOperatorsWords) {
   w->图形按钮2->click();
   EXPECT_EQ(recorded("guidel"), std::vector<std::string>{});
   // A missing program does nothing.
-  platform::delete_file("tollux");
+  ASSERT_TRUE(platform::delete_file("tollux"));
   w->超级列表框1->user_activate(5);
   EXPECT_FALSE(recorded("tollux", 300));
   EXPECT_TRUE(usage().empty());  // entries 0, 5 and 6 write no usage row
@@ -649,12 +649,12 @@ TEST_F(Console, TabsAreFilledOnlyWhileEmpty) {
     ASSERT_TRUE(rs.add_record());
     for (auto [f, v] : std::vector<std::pair<const char*, const char*>>{
              {"t_id", "zcdw"}, {"t_dw", "编辑部"}, {"t_gly", "admin"}, {"t_dlkl", "hash"}, {"t_qq", "99"}})
-      rs.write_field(f, v);
+      ASSERT_TRUE(rs.write_field(f, v));
     ASSERT_TRUE(rs.update_record());
     ASSERT_TRUE(rs.add_record());
     for (auto [f, v] : std::vector<std::pair<const char*, const char*>>{
              {"t_id", "qkcs"}, {"t_dw", "旬刊"}, {"t_dh", "1;2;3;4;5;6"}})
-      rs.write_field(f, v);
+      ASSERT_TRUE(rs.write_field(f, v));
     ASSERT_TRUE(rs.update_record());
     common::close_database(pair);
   }

@@ -293,9 +293,9 @@ TEST(LetterPrinting, ThreeToAPageSeparatorsAfterTheFirstTwo) {
   platform::set_print_sink(&sink);
   ::unsetenv("OFFICE_PRINT_TO_PDF");
   platform::PrinterUnit printer;
-  ASSERT_EQ(printer.start_printing(), 1);
+  ASSERT_TRUE(printer.start_printing());
   print_letters(printer, letters_of({"letter 1", "letter 2", "letter 3", "letter 4", "letter 5"}));
-  printer.end_printing();
+  ASSERT_TRUE(printer.end_printing());
   platform::set_print_sink(nullptr);
 
   ASSERT_EQ(sink.jobs.size(), 1u);
@@ -319,9 +319,9 @@ TEST(LetterPrinting, LongLettersGoOnToTheNextPageOfARealPdf) {
   std::string long_letter = "letter long";
   for (int i = 0; i < 150; ++i) long_letter += "\r\n第" + std::to_string(i) + "行 内容";
   platform::PrinterUnit printer;
-  ASSERT_EQ(printer.start_printing(), 1);
+  ASSERT_TRUE(printer.start_printing());
   print_letters(printer, letters_of({"letter a", long_letter, "letter c", "letter d"}));
-  printer.end_printing();
+  ASSERT_TRUE(printer.end_printing());
   ::unsetenv("OFFICE_PRINT_TO_PDF");
 
   QFile f(pdf);
@@ -338,9 +338,9 @@ TEST(LetterPrinting, LongLettersGoOnToTheNextPageOfARealPdf) {
   platform::PrintSink sink;
   platform::set_print_sink(&sink);
   platform::PrinterUnit recorded;
-  ASSERT_EQ(recorded.start_printing(), 1);
+  ASSERT_TRUE(recorded.start_printing());
   print_letters(recorded, letters_of({"letter a", long_letter, "letter c", "letter d"}));
-  recorded.end_printing();
+  ASSERT_TRUE(recorded.end_printing());
   platform::set_print_sink(nullptr);
   const auto& job = sink.jobs.at(0);
   EXPECT_EQ(int(job.pages.size()), pages);

@@ -221,7 +221,7 @@ TEST_F(PendingLetters, EditorShowsAndSavesKeepingEveryUnchangedByte) {
 
   // The letter has left meanwhile (sent from another machine): not written back.
   window->高级表格1->user_move(2, 1);
-  platform::delete_file(folder.file("tmp/sghz20240002.txt"));
+  ASSERT_TRUE(platform::delete_file(folder.file("tmp/sghz20240002.txt")));
   {
     ScriptedMessages boxes;
     boxes.expect("信件sghz20240002已不存在，修改内容未保存！", info, tip);
@@ -495,7 +495,7 @@ TEST_F(Replies, AllSentSaysDoneAndALetterGoneMeanwhileIsSkipped) {
   put("sghz2.txt", "b@example.org\r\n乙先生\r\n");
   open();
   window->选择框1->click();
-  platform::delete_file(folder.file("tmp/sghz2.txt"));  // sent from another machine
+  ASSERT_TRUE(platform::delete_file(folder.file("tmp/sghz2.txt")));  // sent from another machine
   {
     ScriptedMessages boxes;
     boxes.expect("以下编号的信件已不存在，未作处理：\r\nsghz2", info, tip);
@@ -919,6 +919,16 @@ TEST_F(PostedLetters, RefusalsCancelAndGoneLetters) {
   }
   EXPECT_EQ(ticks(), (std::vector<bool>{false, true}));  // the tick set before the start stays
   EXPECT_TRUE(sink.jobs.empty());
+  // Output that could not be completed is no finished print.
+  sink.refuse_start = false;
+  sink.fail_end = true;
+  {
+    ScriptedMessages boxes;
+    boxes.expect("打印没有完成！", platform::MB_ERROR, tip);
+    window->超级按钮3->click();
+  }
+  sink.fail_end = false;
+  sink.jobs.clear();
 
   // A ticked letter gone before printing: the others are printed, the gone one named.
   sink.refuse_start = false;
@@ -926,7 +936,7 @@ TEST_F(PostedLetters, RefusalsCancelAndGoneLetters) {
   platform::destroy_window(window);
   open();
   tick({3});
-  platform::delete_file(folder.file("tmp/sghz3.txt"));
+  ASSERT_TRUE(platform::delete_file(folder.file("tmp/sghz3.txt")));
   {
     ScriptedMessages boxes;
     boxes.expect("打印完成！", info, tip).expect("以下编号的信件已不存在，未作处理：\r\nsghz3", info, tip);
@@ -939,7 +949,7 @@ TEST_F(PostedLetters, RefusalsCancelAndGoneLetters) {
 
   // Confirmed from another machine meanwhile: skipped with a word, never logged empty.
   tick({1});
-  platform::delete_file(folder.file("tmp/sghz2.txt"));
+  ASSERT_TRUE(platform::delete_file(folder.file("tmp/sghz2.txt")));
   {
     ScriptedMessages boxes;
     boxes.expect("邮寄发出的信件已登记！", info, tip)

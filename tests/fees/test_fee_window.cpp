@@ -486,6 +486,12 @@ TEST_F(FeeWindow, PrintsThePageShown) {
     EXPECT_EQ(printed.title_size, 13);
     EXPECT_EQ(printed.cells[1][1], "20240001");
 
+    // A job whose output could not be completed is no finished print.
+    sink.fail_end = true;
+    msgs.expect("打印没有完成！", platform::MB_ERROR, "提示：");
+    toolbar->click(fees::fee_window::print_button);
+    sink.fail_end = false;
+
     sink.refuse_start = true;
     msgs.expect("打印任务取消！", kInfo, "提示：");
     toolbar->click(fees::fee_window::print_button);

@@ -41,46 +41,46 @@ class Registration : public test_support::ProgramFolderTest {
   }
   void journal_parameters(const std::string& text) {
     seed([&](platform::Recordset& rs) {
-      rs.open_recordset("t_regist", "t_id='qkcs'");
-      rs.add_record();
-      rs.write_field("t_id", "qkcs");
-      rs.write_field(4, text);
-      rs.update_record();
+      ASSERT_TRUE(rs.open_recordset("t_regist", "t_id='qkcs'"));
+      ASSERT_TRUE(rs.add_record());
+      ASSERT_TRUE(rs.write_field("t_id", "qkcs"));
+      ASSERT_TRUE(rs.write_field(4, text));
+      ASSERT_TRUE(rs.update_record());
     });
   }
   void earlier(const Earlier& e) {
     seed([&](platform::Recordset& rs) {
-      rs.open_recordset("t_gjxx", "a_id=0");
-      rs.add_record();
-      rs.write_field("a_bianhao", e.number);
-      rs.write_field("a_diyizuozhe", e.author);
-      rs.write_field("a_biaoti", e.title);
-      rs.write_field("a_hangye", e.industry + " ");
-      rs.write_field("a_danwei", e.organisation + " ");
-      rs.write_field("a_lianxiren", e.contact + " ");
-      rs.write_field("a_youbian", "100081 ");
-      rs.write_field("a_dizhi", "北京市" + e.organisation + " ");
-      rs.write_field("a_danwei2", e.organisation + " ");
-      rs.write_field("a_dianhua", "010-1234 ");
-      rs.write_field("a_qq", "12345 ");
-      rs.write_field("a_youxiang", e.email + " ");
+      ASSERT_TRUE(rs.open_recordset("t_gjxx", "a_id=0"));
+      ASSERT_TRUE(rs.add_record());
+      ASSERT_TRUE(rs.write_field("a_bianhao", e.number));
+      ASSERT_TRUE(rs.write_field("a_diyizuozhe", e.author));
+      ASSERT_TRUE(rs.write_field("a_biaoti", e.title));
+      ASSERT_TRUE(rs.write_field("a_hangye", e.industry + " "));
+      ASSERT_TRUE(rs.write_field("a_danwei", e.organisation + " "));
+      ASSERT_TRUE(rs.write_field("a_lianxiren", e.contact + " "));
+      ASSERT_TRUE(rs.write_field("a_youbian", "100081 "));
+      ASSERT_TRUE(rs.write_field("a_dizhi", "北京市" + e.organisation + " "));
+      ASSERT_TRUE(rs.write_field("a_danwei2", e.organisation + " "));
+      ASSERT_TRUE(rs.write_field("a_dianhua", "010-1234 "));
+      ASSERT_TRUE(rs.write_field("a_qq", "12345 "));
+      ASSERT_TRUE(rs.write_field("a_youxiang", e.email + " "));
       ASSERT_TRUE(rs.update_record());
     });
   }
   void names(const char* table, const char* id, const char* column, std::vector<std::string> list) {
     seed([&](platform::Recordset& rs) {
       for (const auto& n : list) {
-        rs.open_recordset(table, std::string(id) + "=0");
-        rs.add_record();
-        rs.write_field(column, n);
-        rs.update_record();
+        ASSERT_TRUE(rs.open_recordset(table, std::string(id) + "=0"));
+        ASSERT_TRUE(rs.add_record());
+        ASSERT_TRUE(rs.write_field(column, n));
+        ASSERT_TRUE(rs.update_record());
       }
     });
   }
   void receipt_template(const std::string& text) {
     seed([&](platform::Recordset& rs) {
-      rs.open_table("t_xjys");
-      rs.write_field("sghz", text);
+      ASSERT_TRUE(rs.open_table("t_xjys"));
+      ASSERT_TRUE(rs.write_field("sghz", text));
       ASSERT_TRUE(rs.update_record());
     });
   }
@@ -90,7 +90,7 @@ class Registration : public test_support::ProgramFolderTest {
                                              const char* order) {
     std::vector<std::vector<std::string>> out;
     seed([&](platform::Recordset& rs) {
-      rs.open_table_ordered(table, order);
+      ASSERT_TRUE(rs.open_table_ordered(table, order));
       for (int i = rs.record_count(); i > 0; --i) {
         std::vector<std::string> row;
         for (const char* c : columns) row.push_back(rs.read_field(c));
@@ -104,10 +104,10 @@ class Registration : public test_support::ProgramFolderTest {
   manuscripts::registration_window& open(int experts = 1) {
     if (experts)
       seed([](platform::Recordset& rs) {
-        rs.open_recordset("t_zhuanjia", "p_bianhao=0");
-        rs.add_record();
-        rs.write_field("p_xingming", "专家");
-        rs.update_record();
+        ASSERT_TRUE(rs.open_recordset("t_zhuanjia", "p_bianhao=0"));
+        ASSERT_TRUE(rs.add_record());
+        ASSERT_TRUE(rs.write_field("p_xingming", "专家"));
+        ASSERT_TRUE(rs.update_record());
       });
     main = std::make_unique<manuscripts::manuscript_window>("clerk", "建档员");
     platform::show_window(main.get(), false);

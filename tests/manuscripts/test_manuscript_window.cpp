@@ -51,8 +51,8 @@ class MainWindow : public test_support::ProgramFolderTest {
     ASSERT_TRUE(common::open_database(pair, common::mode_read_write));
     for (int i = 0; i < n; ++i) {
       ASSERT_TRUE(pair.recordset.open_recordset("t_zhuanjia", "p_bianhao=0"));
-      pair.recordset.add_record();
-      pair.recordset.write_field("p_xingming", "专家" + std::to_string(i));
+      ASSERT_TRUE(pair.recordset.add_record());
+      ASSERT_TRUE(pair.recordset.write_field("p_xingming", "专家" + std::to_string(i)));
       ASSERT_TRUE(pair.recordset.update_record());
     }
     common::close_database(pair);
@@ -63,7 +63,7 @@ class MainWindow : public test_support::ProgramFolderTest {
     EXPECT_TRUE(common::open_database(pair, common::mode_read_only));
     std::vector<UsageRow> rows;
     auto& rs = pair.recordset;
-    rs.open_table_ordered("t_syjl", "r_id asc");
+    EXPECT_TRUE(rs.open_table_ordered("t_syjl", "r_id asc"));
     for (int i = rs.record_count(); i > 0; --i) {
       rows.push_back({rs.read_field(2), rs.read_field(3), rs.read_field(4)});
       rs.next_record();
@@ -128,9 +128,9 @@ TEST_F(MainWindow, RestrictionsByRightsAndExperts) {
     SCOPED_TRACE(std::string(c.rights) + " with " + std::to_string(c.experts) + " experts");
     if (c.experts == 0 && on_file > 0) {
       common::DatabasePair pair(common::Program::hublo);
-      common::open_database(pair, common::mode_read_write);
-      pair.recordset.open_table("t_zhuanjia");
-      pair.recordset.delete_records(3);
+      ASSERT_TRUE(common::open_database(pair, common::mode_read_write));
+      ASSERT_TRUE(pair.recordset.open_table("t_zhuanjia"));
+      ASSERT_TRUE(pair.recordset.delete_records(3));
       common::close_database(pair);
       on_file = 0;
     }
@@ -247,7 +247,7 @@ TEST_F(MainWindow, MenuItemsAndButtonsLaunchTheirPrograms) {
   EXPECT_FALSE(w.menu_item("疑难解答")->isEnabled());
   EXPECT_FALSE(w.menu_item("检查更新")->isEnabled());
   // A program that is missing starts nothing and shows nothing.
-  platform::delete_file(folder.file("statro"));
+  ASSERT_TRUE(platform::delete_file(folder.file("statro")));
   w.menu_item("统计")->trigger();
   EXPECT_FALSE(test_support::recorded_arguments(folder.path(), "statro", 300));
 }
@@ -271,7 +271,7 @@ TEST_F(MainWindow, BackupAndRestoreFromTheMenu) {
   common::DatabasePair other(common::Program::tollux);
   ASSERT_TRUE(common::open_database(other, common::mode_read_write));
   auto experts = [&](common::DatabasePair& pair) {
-    pair.recordset.open_table("t_zhuanjia");
+    EXPECT_TRUE(pair.recordset.open_table("t_zhuanjia"));
     const int n = pair.recordset.record_count();
     pair.recordset.close_recordset();
     return n;

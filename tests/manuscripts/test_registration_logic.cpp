@@ -103,19 +103,19 @@ class Store : public test_support::ProgramFolderTest {
     auto& rs = db.recordset;
     ASSERT_TRUE(rs.open_recordset("t_gjxx", "a_id=0"));
     ASSERT_TRUE(rs.add_record());
-    rs.write_field("a_bianhao", number);
+    ASSERT_TRUE(rs.write_field("a_bianhao", number));
     ASSERT_TRUE(rs.update_record());
     rs.close_recordset();
   }
   std::string field(const std::string& number, const char* column) {
     auto& rs = db.recordset;
-    rs.open_recordset("t_gjxx", "a_bianhao=?", {number});
+    EXPECT_TRUE(rs.open_recordset("t_gjxx", "a_bianhao=?", {number}));
     std::string v = rs.record_count() == 1 ? rs.read_field(column) : "<" + std::to_string(rs.record_count()) + " rows>";
     rs.close_recordset();
     return v;
   }
   int row_count() {
-    db.recordset.open_table("t_gjxx");
+    EXPECT_TRUE(db.recordset.open_table("t_gjxx"));
     int n = db.recordset.record_count();
     db.recordset.close_recordset();
     return n;
@@ -231,8 +231,8 @@ TEST_F(Store, LaterSaveRewritesTheFixedRowAndReportsAVanishedOne) {
   EXPECT_EQ(field(n, "a_jiluren"), "editor");
   EXPECT_EQ(field(n, "a_xiudingriqi"), "2026-04-01");
 
-  db.recordset.open_table("t_gjxx");
-  db.recordset.delete_records(3);
+  ASSERT_TRUE(db.recordset.open_table("t_gjxx"));
+  ASSERT_TRUE(db.recordset.delete_records(3));
   db.recordset.close_recordset();
   const auto gone = manuscripts::store_registration(db, v, first.number, later);
   EXPECT_EQ(gone.outcome, manuscripts::SaveOutcome::number_gone);
@@ -254,9 +254,9 @@ TEST_F(Store, NewCategoriesAndIndustriesAreAddedOnce) {
   ASSERT_TRUE(manuscripts::add_category(db.recordset, "综述"));
   ASSERT_TRUE(manuscripts::add_category(db.recordset, "综述"));
   ASSERT_TRUE(manuscripts::add_industry(db.recordset, "教育"));
-  db.recordset.open_table("t_lanmu");
+  ASSERT_TRUE(db.recordset.open_table("t_lanmu"));
   EXPECT_EQ(db.recordset.record_count(), 1);
-  db.recordset.open_table("t_hangye");
+  ASSERT_TRUE(db.recordset.open_table("t_hangye"));
   EXPECT_EQ(db.recordset.record_count(), 1);
   EXPECT_EQ(db.recordset.read_field("hymc"), "教育");
 }
@@ -271,14 +271,14 @@ TEST_F(Store, TheFilesAreWrittenBeforeTheRowIsCommitted) {
   int visible_during = -1;
   c.before_commit = [&](long long number) {
     called.push_back(number);
-    other.recordset.open_recordset("t_gjxx", "a_bianhao=?", {std::to_string(number)});
+    ASSERT_TRUE(other.recordset.open_recordset("t_gjxx", "a_bianhao=?", {std::to_string(number)}));
     visible_during = other.recordset.record_count();
   };
   const auto r = manuscripts::store_registration(db, sheet(), std::nullopt, c);
   ASSERT_EQ(r.outcome, manuscripts::SaveOutcome::saved);
   EXPECT_EQ(called, std::vector<long long>{20260001});
   EXPECT_EQ(visible_during, 0);
-  other.recordset.open_recordset("t_gjxx", "a_bianhao=?", {"20260001"});
+  ASSERT_TRUE(other.recordset.open_recordset("t_gjxx", "a_bianhao=?", {"20260001"}));
   EXPECT_EQ(other.recordset.record_count(), 1);
 }
 
@@ -310,11 +310,11 @@ TEST(StoreNames, ANameThatCannotBeAddedIsReported) {
   ASSERT_EQ(r.outcome, manuscripts::SaveOutcome::saved) << r.error;
   EXPECT_TRUE(r.category_failed);
   EXPECT_FALSE(r.industry_failed);
-  db.recordset.open_table("t_gjxx");
+  ASSERT_TRUE(db.recordset.open_table("t_gjxx"));
   EXPECT_EQ(db.recordset.record_count(), 1);
-  db.recordset.open_table("t_hangye");
+  ASSERT_TRUE(db.recordset.open_table("t_hangye"));
   EXPECT_EQ(db.recordset.read_field("hymc"), "新行业");
-  db.recordset.open_table("t_lanmu");
+  ASSERT_TRUE(db.recordset.open_table("t_lanmu"));
   EXPECT_EQ(db.recordset.record_count(), 0);
   common::close_database(db);
 }
@@ -453,11 +453,11 @@ TEST_F(ReceiptFile, MatchesTheGbkFixtureByteForByte) {
   auto& rs = db.recordset;
   ASSERT_TRUE(rs.open_recordset("t_regist", "t_id='zcdw'"));
   ASSERT_TRUE(rs.add_record());
-  rs.write_field("t_id", "zcdw");
-  rs.write_field("t_dw", "《测试》杂志编辑部");
-  rs.write_field("t_dh", "010-12345678");
-  rs.write_field("t_dzyj", "office@example.cn");
-  rs.write_field("t_wz", "www.example.cn");
+  ASSERT_TRUE(rs.write_field("t_id", "zcdw"));
+  ASSERT_TRUE(rs.write_field("t_dw", "《测试》杂志编辑部"));
+  ASSERT_TRUE(rs.write_field("t_dh", "010-12345678"));
+  ASSERT_TRUE(rs.write_field("t_dzyj", "office@example.cn"));
+  ASSERT_TRUE(rs.write_field("t_wz", "www.example.cn"));
   ASSERT_TRUE(rs.update_record());
 
   // The delivered receipt template.
@@ -478,8 +478,8 @@ TEST_F(ReceiptFile, MatchesTheGbkFixtureByteForByte) {
 TEST_F(ReceiptFile, ATemplateWithoutMarkersWritesNoLetter) {
   common::DatabasePair db(common::Program::mavrel);
   ASSERT_TRUE(common::open_database(db, common::mode_read_write));
-  db.recordset.open_table("t_xjys");
-  db.recordset.write_field("sghz", "谢谢您的投稿。");
+  ASSERT_TRUE(db.recordset.open_table("t_xjys"));
+  ASSERT_TRUE(db.recordset.write_field("sghz", "谢谢您的投稿。"));
   ASSERT_TRUE(db.recordset.update_record());
   EXPECT_EQ(manuscripts::write_receipt_letter(db, {"20260012", "T", "张三", ""}),
             manuscripts::ReceiptOutcome::template_without_markers);

@@ -133,7 +133,7 @@ TEST_F(Registration, SavingFromTheToolbar) {
 
   // A later save rewrites the same row, even with another number typed into (0,1), and writes no
   // second receipt.
-  platform::delete_file(folder.file("tmp/sghz20260001.txt"));
+  ASSERT_TRUE(platform::delete_file(folder.file("tmp/sghz20260001.txt")));
   sheet().user_edit(1, 1, "新题目");
   sheet().user_edit(0, 1, "20269999");
   boxes.expect("记录已保存！", 64, "提示：");
@@ -164,8 +164,8 @@ TEST_F(Registration, ARowThatHasGoneIsReported) {
   boxes.expect("记录已保存！", 64, "提示：");
   save();
   seed([](platform::Recordset& rs) {
-    rs.open_table("t_gjxx");
-    rs.delete_records(3);
+    ASSERT_TRUE(rs.open_table("t_gjxx"));
+    ASSERT_TRUE(rs.delete_records(3));
   });
   boxes.expect("编号为20260001的稿件记录已不存在，不能保存修改！", 16, "提示：");
   save();
@@ -302,6 +302,36 @@ TEST_F(Registration, AnAuthorsEarlierManuscriptFillsTheAddress) {
   EXPECT_EQ(cell(3, 1), "");
 }
 
+// A read that fails is no "nothing on file": the clerk is told, and above all that the check for a
+// manuscript registered before could not be made.
+TEST_F(Registration, EntryAidsThatCannotReadSaySo) {
+  earlier({"20250001", "周九", "旧题目", "教育", "北京大学", "联系人甲", "zhou@example.cn"});
+  open();
+  auto& g = sheet();
+  g.user_edit(1, 1, "旧题目");
+  test_support::ScriptedMessages boxes;
+  {
+    test_support::FailingTable failing(main->database().connection, "t_gjxx",
+                                       test_support::FailingTable::reads);
+    boxes.expect("数据库没有连接！无法核实该稿件是否已登记！", 16, "提示：");
+    g.user_edit(2, 1, "周九");
+    EXPECT_EQ(cell(2, 3), "");
+    EXPECT_EQ(cell(3, 1), "周九");  // the contact still defaults to the author
+    boxes.expect("数据库没有连接！", 16, "提示：");
+    g.user_edit(2, 3, "教育");
+    EXPECT_EQ(cell(2, 5), "");
+    boxes.expect("数据库没有连接！", 16, "提示：");
+    g.user_edit(2, 5, "北京大学");
+    EXPECT_EQ(cell(4, 1), "北京大学");  // the work unit still defaults to the organisation
+    EXPECT_EQ(cell(3, 3), "");
+  }
+  boxes.verify();
+  // Readable again: the same author and title are found on file.
+  boxes.expect("该稿件已登记，请核实！", 64, "提示：");
+  g.user_edit(2, 1, "周九");
+  boxes.verify();
+}
+
 TEST_F(Registration, SeveralEarlierManuscriptsLeaveTheChoiceToTheClerk) {
   earlier({"20250001", "赵六", "一", "教育", "北京大学", "联系人甲", "a@x.cn"});
   earlier({"20250002", "赵六", "二", "教育", "清华大学", "联系人乙", "b@x.cn"});
@@ -423,12 +453,12 @@ TEST_F(Registration, AReceiptThatDidNotComeOutIsWrittenByTheNextSave) {
       // tmp\ cannot take files (a file stands where the folder should be).
       {"tmp not writable",
        [&] {
-         platform::rename_file(tmp, tmp + ".away");
+         ASSERT_TRUE(platform::rename_file(tmp, tmp + ".away"));
          std::ofstream(tmp) << "x";
        },
        [&] {
-         platform::delete_file(tmp);
-         platform::rename_file(tmp + ".away", tmp);
+         ASSERT_TRUE(platform::delete_file(tmp));
+         ASSERT_TRUE(platform::rename_file(tmp + ".away", tmp));
        },
        {"登记表文件保存失败！", manuscripts::receipt_not_written_message}},
   };
@@ -456,7 +486,7 @@ TEST_F(Registration, AReceiptThatDidNotComeOutIsWrittenByTheNextSave) {
     const auto letter = platform::read_gbk_text(receipt);
     ASSERT_TRUE(letter);
     EXPECT_NE(letter->find("编号为“" + number + "”"), std::string::npos);
-    platform::delete_file(receipt);
+    EXPECT_TRUE(platform::delete_file(receipt));
     {
       test_support::ScriptedMessages boxes;
       boxes.expect("记录已保存！", 64, "提示：");
@@ -500,10 +530,10 @@ TEST_F(Registration, ALockedDatabaseIsReportedAndNothingIsStored) {
 TEST_F(Registration, ReadsThatFailedAtOpeningAreDoneAgainAtTheSave) {
   journal_parameters("100;200;50;300;80;0100;2");
   seed([](platform::Recordset& rs) {
-    rs.open_recordset("t_zhuanjia", "p_bianhao=0");
-    rs.add_record();
-    rs.write_field("p_xingming", "专家");
-    rs.update_record();
+    ASSERT_TRUE(rs.open_recordset("t_zhuanjia", "p_bianhao=0"));
+    ASSERT_TRUE(rs.add_record());
+    ASSERT_TRUE(rs.write_field("p_xingming", "专家"));
+    ASSERT_TRUE(rs.update_record());
   });
   struct Case {
     const char* table;
@@ -512,6 +542,7 @@ TEST_F(Registration, ReadsThatFailedAtOpeningAreDoneAgainAtTheSave) {
   const Case cases[] = {
       {"t_regist", {"20260100", "待审"}},
       {"t_zhuanjia", {"20260102", "待审"}},
+      {"t_lanmu", {"20260104", "待审"}},  // the category list, read for its drop-down
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.table);

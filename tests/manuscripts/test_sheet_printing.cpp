@@ -209,7 +209,9 @@ TEST_F(SheetPrinting, ClosingOffersToPrintTheQueuedSheets) {
     std::vector<std::string> numbers;
     // Titles of their own in each case: the same author and title again would be a duplicate.
     for (const char* title : {"一", "二", "三"}) numbers.push_back(save_sheet(c.name + QString(title)));
-    if (c.remove_second_file) platform::delete_file(sheet_file(numbers[1]));
+    if (c.remove_second_file) {
+      ASSERT_TRUE(platform::delete_file(sheet_file(numbers[1])));
+    }
     {
       ScriptedMessages boxes;
       boxes.expect("是否打印封签？", 36, "询问？", c.answer);
@@ -286,10 +288,12 @@ TEST_F(SheetPrinting, ARestoreSettlesTheOpenSheet) {
                                                                    {QString::fromStdString(next), "恢复之后"}}));
     boxes.verify();
     main.reset();
-    for (const std::string& name : tmp_files()) platform::delete_file(folder.file("tmp/" + name));
+    for (const std::string& name : tmp_files()) EXPECT_TRUE(platform::delete_file(folder.file("tmp/" + name)));
     seed([](platform::Recordset& rs) {
-      rs.open_table("t_gjxx");
-      if (rs.record_count() > 0) rs.delete_records(3);
+      ASSERT_TRUE(rs.open_table("t_gjxx"));
+      if (rs.record_count() > 0) {
+        ASSERT_TRUE(rs.delete_records(3));
+      }
     });
   }
 }
@@ -341,7 +345,9 @@ TEST_F(SheetPrinting, LongValuesPrintWholeInsideTheirCells) {
   }
   EXPECT_EQ(title_printed, title);
   EXPECT_EQ(address_printed, address);
-  if (const char* out = std::getenv("MAVREL_SCREENSHOTS")) platform::copy_file(pdf, std::string(out) + "/mavrel_long_sheet.pdf");
+  if (const char* out = std::getenv("MAVREL_SCREENSHOTS")) {
+    EXPECT_TRUE(platform::copy_file(pdf, std::string(out) + "/mavrel_long_sheet.pdf"));
+  }
 }
 
 // Without a sink the sheet goes to the PDF file that the print_to_pdf setting names.
@@ -358,7 +364,9 @@ TEST_F(SheetPrinting, OneSheetToPdf) {
   EXPECT_GT(*size, 1000);
   EXPECT_TRUE(reg().打印任务列表->items().isEmpty());
   // For a look by eye at the printed page.
-  if (const char* out = std::getenv("MAVREL_SCREENSHOTS")) platform::copy_file(pdf, std::string(out) + "/mavrel_sheet.pdf");
+  if (const char* out = std::getenv("MAVREL_SCREENSHOTS")) {
+    EXPECT_TRUE(platform::copy_file(pdf, std::string(out) + "/mavrel_sheet.pdf"));
+  }
 }
 
 }  // namespace

@@ -119,8 +119,8 @@ TEST_F(ToolWindows, ATemplateThatCannotBeStoredIsReported) {
   open_main();
   auto* w = show<letter_format_window>();
   seed([](platform::Recordset& rs) {
-    rs.open_table("t_xjys");
-    rs.delete_records(3);
+    ASSERT_TRUE(rs.open_table("t_xjys"));
+    ASSERT_TRUE(rs.delete_records(3));
   });
   w->信件内容->set_text("新模板");
   ScriptedMessages boxes;
@@ -134,8 +134,8 @@ TEST_F(ToolWindows, ATemplateThatCannotBeStoredIsReported) {
 TEST_F(ToolWindows, TemplatesAreComparedAsStoredAndAFailedReadIsReadOnly) {
   const std::string mixed = "第一行\r\n第二行\n第三行\r第四行\r\n";
   seed([&](platform::Recordset& rs) {
-    rs.open_table("t_xjys");
-    rs.write_field("qstz", mixed);
+    ASSERT_TRUE(rs.open_table("t_xjys"));
+    ASSERT_TRUE(rs.write_field("qstz", mixed));
     ASSERT_TRUE(rs.update_record());
   });
   open_main();
@@ -152,8 +152,8 @@ TEST_F(ToolWindows, TemplatesAreComparedAsStoredAndAFailedReadIsReadOnly) {
 
   const std::vector<std::string> stored = templates();
   seed([](platform::Recordset& rs) {
-    rs.open_table("t_xjys");
-    rs.delete_records(3);
+    ASSERT_TRUE(rs.open_table("t_xjys"));
+    ASSERT_TRUE(rs.delete_records(3));
   });
   boxes.expect("数据库没有连接！", 16, "提示：");
   w->信件类别->setCurrentIndex(3);
@@ -165,9 +165,9 @@ TEST_F(ToolWindows, TemplatesAreComparedAsStoredAndAFailedReadIsReadOnly) {
   EXPECT_FALSE(w->has_unsaved_edits());
 
   seed([&](platform::Recordset& rs) {
-    rs.open_recordset("t_xjys", "sghz=?", {"no such template"});
-    rs.add_record();
-    for (int k = 0; k < 6; ++k) rs.write_field(k, stored[std::size_t(k)]);
+    ASSERT_TRUE(rs.open_recordset("t_xjys", "sghz=?", {"no such template"}));
+    ASSERT_TRUE(rs.add_record());
+    for (int k = 0; k < 6; ++k) ASSERT_TRUE(rs.write_field(k, stored[std::size_t(k)]));
     ASSERT_TRUE(rs.update_record());
   });
   w->信件类别->setCurrentIndex(4);
@@ -195,10 +195,10 @@ TEST_F(ToolWindows, HistoryListsTheLogOldestFirst) {
   seed([&](platform::Recordset& rs) {
     for (const Row& r : appended) {
       ASSERT_TRUE(rs.open_recordset("t_syjl", "r_id=0") && rs.add_record());
-      rs.write_field("r_sj", r.time);
-      rs.write_field("r_czz", r.op);
-      rs.write_field("r_sf", r.rights);
-      rs.write_field("r_cz", r.action);
+      ASSERT_TRUE(rs.write_field("r_sj", r.time));
+      ASSERT_TRUE(rs.write_field("r_czz", r.op));
+      ASSERT_TRUE(rs.write_field("r_sf", r.rights));
+      ASSERT_TRUE(rs.write_field("r_cz", r.action));
       ASSERT_TRUE(rs.update_record());
     }
   });
@@ -234,9 +234,9 @@ TEST(RetentionDays, TypedAsPeopleTypeThem) {
 TEST_F(ToolWindows, RetentionIsStoredOnlyWhenItIsADayCount) {
   journal_parameters("100;200;50;300;80;0001;1");
   seed([](platform::Recordset& rs) {
-    rs.open_recordset("t_regist", "t_id='qkcs'");
-    rs.write_field("t_sn", "90");
-    rs.update_record();
+    ASSERT_TRUE(rs.open_recordset("t_regist", "t_id='qkcs'"));
+    ASSERT_TRUE(rs.write_field("t_sn", "90"));
+    ASSERT_TRUE(rs.update_record());
   });
   auto retention = [&] { return rows("t_regist", {"t_sn"}, "t_id")[0][0]; };
   open_main();

@@ -91,9 +91,9 @@ void add_operator(const char* name, const char* position, const char* rights) {
   auto& rs = pair.recordset;
   ASSERT_TRUE(rs.open_recordset("t_caozuozhe", "t_bianhao=0"));
   ASSERT_TRUE(rs.add_record());
-  rs.write_field("t_xingming", name);
-  rs.write_field("t_zhiwei", position);
-  rs.write_field("t_quanxian", rights);
+  ASSERT_TRUE(rs.write_field("t_xingming", name));
+  ASSERT_TRUE(rs.write_field("t_zhiwei", position));
+  ASSERT_TRUE(rs.write_field("t_quanxian", rights));
   ASSERT_TRUE(rs.update_record());
   common::close_database(pair);
 }

@@ -23,8 +23,8 @@ std::optional<std::vector<std::string>> recorded_arguments(const std::string& fo
   for (int waited = 0; !platform::file_exists(path) && waited < wait_ms; waited += 20)
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   auto text = platform::read_whole_file(path);
-  if (!text) return std::nullopt;
-  platform::delete_file(path);
+  // Left in place it would pass for the next start's record.
+  if (!text || !platform::delete_file(path)) return std::nullopt;
   std::vector<std::string> words;
   std::size_t start = 0;
   for (std::size_t nl; (nl = text->find('\n', start)) != std::string::npos; start = nl + 1)

@@ -99,9 +99,9 @@ class Grid : public QTableView, public HeldEdits {
   QWidget* open_editor() const { return open_editor_; }
 
   // ---- files and printing ----
-  bool save_grid(const QString& path) const;
+  [[nodiscard]] bool save_grid(const QString& path) const;
   // Replaces the whole grid; false (grid unchanged) for a foreign, damaged or short file.
-  bool load_grid(const QString& path);
+  [[nodiscard]] bool load_grid(const QString& path);
   void set_print_title(const QString& text, const QString& font = {}, int size = 0,
                        bool bold = false, int align = 2);
   // 1 top, 2 bottom, 3 left, 4 right margin in 0.1 mm; unset = 100.
@@ -109,7 +109,7 @@ class Grid : public QTableView, public HeldEdits {
   const GridPrintSettings& print_settings() const { return print_; }
   // A job of its own on the default printer, no dialog. False when it did not run to its end
   // (cancelled, no printer, the output could not be written).
-  bool print_grid();
+  [[nodiscard]] bool print_grid();
   void preview_grid();  // modal preview of exactly what print_grid prints
   void print_grid_on(PrinterUnit& unit);  // into the unit's started job
 

@@ -79,9 +79,9 @@ struct GridData {
 };
 
 // The grid file: QDataStream, little-endian, magic "GRDF", version 1, written atomically.
-bool write_grid_file(const GridData& data, const QString& path);
+[[nodiscard]] bool write_grid_file(const GridData& data, const QString& path);
 // Nothing on a foreign, damaged or short file.
-bool read_grid_file(const QString& path, GridData& out);
+[[nodiscard]] bool read_grid_file(const QString& path, GridData& out);
 // The bytes write_grid_file writes (tests compare them).
 QByteArray grid_file_bytes(const GridData& data);
 

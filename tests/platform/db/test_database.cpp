@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <optional>
 
 #include "platform/db/database.h"
 #include "tests/support/unwritable.h"
@@ -321,6 +322,88 @@ TEST_F(Db, LockedFileFailsToConnectAndToOpen) {
   ASSERT_TRUE(r.update_record());
   ASSERT_TRUE(early.commit());
   EXPECT_EQ(scalar("SELECT count(*) FROM t_syjl"), "2");
+}
+
+TEST_F(Db, WriteTransactionStoresOnlyWhatItCommits) {
+  auto add = [&](const char* who) {
+    ASSERT_TRUE(rs_.open_recordset("t_syjl", "r_id=0"));
+    ASSERT_TRUE(rs_.add_record());
+    ASSERT_TRUE(rs_.write_field("r_czz", who));
+    ASSERT_TRUE(rs_.update_record()) << rs_.last_error();
+  };
+  {
+    WriteTransaction left(conn_);
+    ASSERT_TRUE(left.begin());
+    add("left open");
+  }  // an early return: rolled back, the lock given up
+  WriteTransaction t(conn_);
+  EXPECT_FALSE(t.commit());  // nothing begun: nothing to store, and said so
+  EXPECT_FALSE(conn_.last_error().empty());
+  ASSERT_TRUE(t.begin());
+  add("committed");
+  ASSERT_TRUE(t.commit());
+  ASSERT_TRUE(t.begin());  // the next one on the same object
+  add("rolled back");
+  t.rollback();
+  EXPECT_FALSE(t.active());
+  EXPECT_EQ(scalar("SELECT group_concat(r_czz) FROM t_syjl"), "committed");
+  // No transaction is left open: another connection can write at once.
+  Connection other;
+  ASSERT_TRUE(open(other, 3, 100));
+  EXPECT_TRUE(other.begin_write()) << other.last_error();
+  other.rollback();
+}
+
+TEST_F(Db, AStoreThatCannotBeCommittedLeavesTheSetShowingWhatIsStored) {
+  exec("INSERT INTO t_gjxx (a_bianhao, a_biaoti) VALUES ('20240001', 'old title')");
+  Connection writer;
+  ASSERT_TRUE(open(writer, 3, 100));
+  Recordset rs;
+  rs.bind_recordset(writer);
+  ASSERT_TRUE(rs.open_recordset("t_gjxx", "a_bianhao=?", {"20240001"}));
+
+  // Another machine reads the file: the write itself goes through, its commit cannot.
+  Connection reader;
+  ASSERT_TRUE(open(reader));
+  ASSERT_EQ(sqlite3_exec(reader.handle(), "BEGIN; SELECT count(*) FROM t_gjxx", nullptr, nullptr, nullptr),
+            SQLITE_OK);
+  ASSERT_TRUE(rs.write_field("a_biaoti", "new title"));
+  EXPECT_FALSE(rs.update_record());
+  EXPECT_FALSE(rs.last_error().empty());
+  EXPECT_EQ(rs.read_field("a_biaoti"), "old title");
+  ASSERT_TRUE(rs.add_record());
+  ASSERT_TRUE(rs.write_field("a_bianhao", "20240002"));
+  EXPECT_FALSE(rs.update_record());
+  EXPECT_EQ(rs.record_count(), 1);  // the new row left the set with its store
+  ASSERT_EQ(sqlite3_exec(reader.handle(), "ROLLBACK", nullptr, nullptr, nullptr), SQLITE_OK);
+
+  EXPECT_EQ(scalar("SELECT group_concat(a_bianhao || ':' || a_biaoti) FROM t_gjxx"), "20240001:old title");
+  // Nothing was left open: the same store goes through now.
+  ASSERT_TRUE(rs.open_recordset("t_gjxx", "a_bianhao=?", {"20240001"}));
+  ASSERT_TRUE(rs.write_field("a_biaoti", "new title"));
+  ASSERT_TRUE(rs.update_record()) << rs.last_error();
+  EXPECT_EQ(scalar("SELECT a_biaoti FROM t_gjxx"), "new title");
+}
+
+TEST_F(Db, IntegerFieldsReadOnlyWholeNumbers) {
+  struct Case {
+    const char* stored;
+    std::optional<long long> read;
+  };
+  const Case cases[] = {{"12", 12},          {" +34 ", 34},        {"-56", -56},
+                        {"12abc", std::nullopt}, {"1.5", std::nullopt}, {"", std::nullopt},
+                        {"abc", std::nullopt}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.stored);
+    exec("DELETE FROM t_gjxx");
+    exec(std::string("INSERT INTO t_gjxx (a_yeshu) VALUES ('") + c.stored + "')");
+    ASSERT_TRUE(rs_.open_table("t_gjxx"));
+    EXPECT_EQ(rs_.read_integer_field("a_yeshu"), c.read);
+    if (!c.read) {
+      EXPECT_FALSE(rs_.last_error().empty());
+    }
+  }
+  EXPECT_EQ(rs_.read_integer_field("no_such_column"), std::nullopt);
 }
 
 TEST_F(Db, ATableChangedByAnotherConnectionIsReadAfresh) {

@@ -68,24 +68,24 @@ TEST_F(Mail, PlainLoginOnlyWithTheSettingThenMailsOverOneSession) {
 
   MailClient mail;
   // A server without TLS never gets the password by default.
-  ASSERT_EQ(mail.connect_mail_server("127.0.0.1", server.port(), "office", "s3cret!", 5000), 0);
+  ASSERT_FALSE(mail.connect_mail_server("127.0.0.1", server.port(), "office", "s3cret!", 5000));
   EXPECT_NE(mail.last_error().find("mail_allow_plain_login"), std::string::npos) << mail.last_error();
   EXPECT_EQ(mail.last_error().find("s3cret!"), std::string::npos);
   EXPECT_FALSE(mail.is_connected());
   EXPECT_TRUE(server.logins().empty());
 
   PlainLoginAllowed allowed;
-  ASSERT_EQ(mail.connect_mail_server("127.0.0.1", server.port(), "office", "s3cret!", 5000), 1)
+  ASSERT_TRUE(mail.connect_mail_server("127.0.0.1", server.port(), "office", "s3cret!", 5000))
       << mail.last_error();
   EXPECT_EQ(server.logins(), std::vector<std::string>{"plain"});
   mail.clear_attachments();
   ASSERT_TRUE(mail.add_attachment(attachment));
   const std::string body = "\r\n张三先生/女士：\r\n  您的稿件已收到。\r\n\r\n编辑部\r\n";
-  EXPECT_EQ(mail.send_mail("您的投稿已收到", body, "author@example.org", "", "", "office@example.org", ""), "");
+  EXPECT_TRUE(mail.send_mail("您的投稿已收到", body, "author@example.org", "", "", "office@example.org", ""));
   // The next mail without the attachment, on the same session.
   mail.clear_attachments();
   EXPECT_TRUE(mail.add_attachment(""));  // an empty path adds nothing
-  EXPECT_EQ(mail.send_mail("退稿函", "\r\nshort", "b@example.org", "", "", "office@example.org", ""), "");
+  EXPECT_TRUE(mail.send_mail("退稿函", "\r\nshort", "b@example.org", "", "", "office@example.org", ""));
   mail.disconnect_mail_server();
 
   const auto got = server.received();
@@ -115,8 +115,8 @@ TEST_F(Mail, StartTlsWhenOfferedAndTlsFromTheStart) {
     ASSERT_TRUE(server.started());
     MailClient mail;
     const std::string host = implicit ? "smtps://127.0.0.1" : "127.0.0.1";
-    ASSERT_EQ(mail.connect_mail_server(host, server.port(), "office", "pw", 5000), 1) << mail.last_error();
-    EXPECT_EQ(mail.send_mail("请您审理稿件", "\r\n正文", "r@example.org", "", "", "office@example.org", ""), "");
+    ASSERT_TRUE(mail.connect_mail_server(host, server.port(), "office", "pw", 5000)) << mail.last_error();
+    EXPECT_TRUE(mail.send_mail("请您审理稿件", "\r\n正文", "r@example.org", "", "", "office@example.org", ""));
     const auto got = server.received();
     ASSERT_EQ(got.size(), 1u);
     EXPECT_TRUE(got[0].tls);
@@ -136,9 +136,9 @@ TEST_F(Mail, AServerWithoutLoginIsReachedWithoutOne) {
   MailClient mail;
   for (const char* user : {"office", ""}) {
     SCOPED_TRACE(user);
-    ASSERT_EQ(mail.connect_mail_server("127.0.0.1", server.port(), user, "pw", 5000), 1) << mail.last_error();
+    ASSERT_TRUE(mail.connect_mail_server("127.0.0.1", server.port(), user, "pw", 5000)) << mail.last_error();
     EXPECT_FALSE(mail.logged_in());
-    EXPECT_EQ(mail.send_mail("退稿函", "\r\nshort", "b@example.org", "", "", "office@example.org", ""), "");
+    EXPECT_TRUE(mail.send_mail("退稿函", "\r\nshort", "b@example.org", "", "", "office@example.org", ""));
   }
   EXPECT_TRUE(server.logins().empty());
   EXPECT_EQ(server.received().size(), 2u);
@@ -150,11 +150,11 @@ TEST_F(Mail, StartTlsOfferedAndThenRefusedGetsNoLogin) {
     o.user = "office"; o.password = "s3cret!"; o.starttls = true; o.refuse_starttls = true; }));
   ASSERT_TRUE(server.started());
   MailClient mail;
-  EXPECT_EQ(mail.connect_mail_server("127.0.0.1", server.port(), "office", "s3cret!", 5000), 0);
+  EXPECT_FALSE(mail.connect_mail_server("127.0.0.1", server.port(), "office", "s3cret!", 5000));
   EXPECT_EQ(mail.last_error().find("s3cret!"), std::string::npos);
   EXPECT_TRUE(server.logins().empty());
   PlainLoginAllowed allowed;  // the office's own server: then the login goes as it is
-  EXPECT_EQ(mail.connect_mail_server("127.0.0.1", server.port(), "office", "s3cret!", 5000), 1)
+  EXPECT_TRUE(mail.connect_mail_server("127.0.0.1", server.port(), "office", "s3cret!", 5000))
       << mail.last_error();
   EXPECT_EQ(server.logins(), std::vector<std::string>{"plain"});
 }
@@ -165,7 +165,7 @@ TEST_F(Mail, CertificateThatIsNotTrustedIsRefused) {
   ASSERT_TRUE(server.started());
   ::unsetenv("OFFICE_MAIL_CA_FILE");  // the system's trust store does not know the test's certificate
   MailClient mail;
-  EXPECT_EQ(mail.connect_mail_server("127.0.0.1", server.port(), "", "", 5000), 0);
+  EXPECT_FALSE(mail.connect_mail_server("127.0.0.1", server.port(), "", "", 5000));
   EXPECT_TRUE(server.received().empty());
 }
 
@@ -175,17 +175,18 @@ TEST_F(Mail, FailuresAreReportedWithoutThePassword) {
   ASSERT_TRUE(server.started());
   MailClient mail;
   // A refused login.
-  EXPECT_EQ(mail.connect_mail_server("127.0.0.1", server.port(), "office", "wrong-pw-123", 5000), 0);
+  EXPECT_FALSE(mail.connect_mail_server("127.0.0.1", server.port(), "office", "wrong-pw-123", 5000));
   EXPECT_EQ(mail.last_error().find("wrong-pw-123"), std::string::npos);
   EXPECT_FALSE(mail.is_connected());
-  EXPECT_NE(mail.send_mail("s", "b", "a@example.org", "", "", "o@example.org", ""), "");
+  EXPECT_FALSE(mail.send_mail("s", "b", "a@example.org", "", "", "o@example.org", ""));
 
   // A refused recipient fails that mail only; the session goes on.
-  ASSERT_EQ(mail.connect_mail_server("127.0.0.1", server.port(), "office", "right-pw", 5000), 1);
-  const std::string refused = mail.send_mail("s", "b", "refused@example.org", "", "", "o@example.org", "");
+  ASSERT_TRUE(mail.connect_mail_server("127.0.0.1", server.port(), "office", "right-pw", 5000));
+  EXPECT_FALSE(mail.send_mail("s", "b", "refused@example.org", "", "", "o@example.org", ""));
+  const std::string refused = mail.last_error();
   EXPECT_NE(refused, "");
   EXPECT_EQ(refused.find("right-pw"), std::string::npos);
-  EXPECT_EQ(mail.send_mail("s", "b", "fine@example.org", "", "", "o@example.org", ""), "");
+  EXPECT_TRUE(mail.send_mail("s", "b", "fine@example.org", "", "", "o@example.org", ""));
   EXPECT_EQ(server.received().size(), 1u);
 
   // An attachment that names no file is refused when it is added.
@@ -205,18 +206,18 @@ TEST_F(Mail, ServerThatIsNotThereOrGoesAway) {
     MailClient mail;
     QElapsedTimer t;
     t.start();
-    EXPECT_EQ(mail.connect_mail_server("127.0.0.1", port, "", "", 2000), 0);
+    EXPECT_FALSE(mail.connect_mail_server("127.0.0.1", port, "", "", 2000));
     EXPECT_LT(t.elapsed(), 4000);
-    EXPECT_EQ(mail.connect_mail_server("", 25, "", "", 2000), 0);
+    EXPECT_FALSE(mail.connect_mail_server("", 25, "", "", 2000));
   }
   SmtpServer server(test_support::smtp_options([&](SmtpOptions& o) {
     o.vanish_after = 1; }));
   ASSERT_TRUE(server.started());
   MailClient mail;
-  ASSERT_EQ(mail.connect_mail_server("127.0.0.1", server.port(), "", "", 5000), 1);
-  EXPECT_EQ(mail.send_mail("s", "one", "a@example.org", "", "", "o@example.org", ""), "");
-  EXPECT_NE(mail.send_mail("s", "two", "b@example.org", "", "", "o@example.org", ""), "");
-  EXPECT_NE(mail.send_mail("s", "three", "c@example.org", "", "", "o@example.org", ""), "");
+  ASSERT_TRUE(mail.connect_mail_server("127.0.0.1", server.port(), "", "", 5000));
+  EXPECT_TRUE(mail.send_mail("s", "one", "a@example.org", "", "", "o@example.org", ""));
+  EXPECT_FALSE(mail.send_mail("s", "two", "b@example.org", "", "", "o@example.org", ""));
+  EXPECT_FALSE(mail.send_mail("s", "three", "c@example.org", "", "", "o@example.org", ""));
   EXPECT_EQ(server.received().size(), 1u);
 }
 

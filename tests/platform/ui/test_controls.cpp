@@ -316,7 +316,7 @@ TEST_F(ControlsTest, PrinterUnitPagesAndPositions) {
   set_print_sink(&sink);
   PrinterUnit unit;
   unit.set_document_name("打印信件");
-  ASSERT_EQ(unit.start_printing(), 1);
+  ASSERT_TRUE(unit.start_printing());
   const QString separator(60, '-');
   // Five letters, three to a page, as the correspondence program prints them.
   for (int page = 0, letter = 1; page < 2; ++page) {
@@ -329,10 +329,10 @@ TEST_F(ControlsTest, PrinterUnitPagesAndPositions) {
     }
     unit.new_page();
   }
-  unit.end_printing();
+  ASSERT_TRUE(unit.end_printing());
 
   sink.refuse_start = true;
-  EXPECT_EQ(unit.start_printing(), 0);
+  EXPECT_FALSE(unit.start_printing());
   set_print_sink(nullptr);
 
   ASSERT_EQ(sink.jobs.size(), 1u);
@@ -354,7 +354,7 @@ TEST_F(ControlsTest, PrinterUnitWrapsLongLinesAtTheSamePosition) {
   PrintSink sink;
   set_print_sink(&sink);
   PrinterUnit unit;
-  ASSERT_EQ(unit.start_printing(), 1);
+  ASSERT_TRUE(unit.start_printing());
   QString chinese;
   for (int i = 0; i < 40; ++i) chinese += QString("稿件第%1号，").arg(i);
   QStringList words;
@@ -363,7 +363,7 @@ TEST_F(ControlsTest, PrinterUnitWrapsLongLinesAtTheSamePosition) {
   unit.print_line();
   // Enough lines for a second page: the rest of a line goes on over the page break.
   unit.print_text_at(200, chinese.repeated(12));
-  unit.end_printing();
+  ASSERT_TRUE(unit.end_printing());
   set_print_sink(nullptr);
 
   ASSERT_EQ(sink.jobs.size(), 1u);

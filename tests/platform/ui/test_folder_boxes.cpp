@@ -67,7 +67,7 @@ TEST(FolderBoxes, TheTreeFollowsATypedFolderAndTheOperatorsPick) {
   EXPECT_EQ(model->filePath(box.tree()->currentIndex()), old + "/sy");
   EXPECT_EQ(events, 1);
   // A typed name that is no folder puts the chosen folder back into the line.
-  box.user_enter_path(old + "/nothing");
+  EXPECT_FALSE(box.user_enter_path(old + "/nothing"));
   EXPECT_EQ(box.path(), old + "/sy");
   EXPECT_EQ(box.path_line()->text(), old + "/sy");
   EXPECT_EQ(events, 1);
@@ -110,7 +110,7 @@ TEST(FolderBoxes, TheChosenFolderStaysInViewWhileTheTreeFillsIn) {
   ASSERT_TRUE(box.set_path(old));
   settle();
   EXPECT_TRUE(in_view());
-  box.user_enter_path(old + "/sy");
+  ASSERT_TRUE(box.user_enter_path(old + "/sy"));
   settle();
   EXPECT_TRUE(in_view());
   EXPECT_TRUE(box.tree()->isExpanded(model->index(old)));

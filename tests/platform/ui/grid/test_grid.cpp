@@ -126,7 +126,7 @@ class GridTest : public ::testing::Test {
     platform::PrintSink sink;
     platform::set_print_sink(&sink);
     qputenv("OFFICE_PRINT_TO_PDF", path(name).toUtf8());
-    g.print_grid();
+    EXPECT_TRUE(g.print_grid());
     qunsetenv("OFFICE_PRINT_TO_PDF");
     platform::set_print_sink(nullptr);
     EXPECT_EQ(sink.jobs.size(), 1u);
@@ -509,7 +509,7 @@ TEST_F(GridTest, EditabilityFromTheTextColour) {
   g.user_edit(1, 6, "国家自然科学基金");  // set back to 0 after the navy column
   EXPECT_EQ(g.get_cell(1, 6), "国家自然科学基金");
 
-  g.save_grid(path("sheet.grd"));
+  ASSERT_TRUE(g.save_grid(path("sheet.grd")));
   Grid loaded(1, 1);
   ASSERT_TRUE(loaded.load_grid(path("sheet.grd")));
   EXPECT_EQ(loaded.cell_text_colour(0, 2), NAVY);
@@ -764,7 +764,7 @@ TEST_F(GridTest, PrintsToPdfWithPages) {
   Grid g(120, 4);
   for (int r = 0; r < 120; ++r) g.set_cell(r, 0, QString("第%1行").arg(r));
   g.set_print_title("收支登记表    ", "黑体", 13);
-  g.print_grid();
+  ASSERT_TRUE(g.print_grid());
   qunsetenv("OFFICE_PRINT_TO_PDF");
   QByteArray bytes = file_bytes(pdf);
   ASSERT_TRUE(bytes.startsWith("%PDF"));
@@ -852,7 +852,7 @@ TEST_F(GridTest, PrintedSheetAsTheSinkSeesIt) {
   platform::set_print_sink(&sink);
   Grid g(18, 8);
   build_sheet(g);
-  g.save_grid(path("s.etb"));
+  ASSERT_TRUE(g.save_grid(path("s.etb")));
   Grid print(1, 1);
   ASSERT_TRUE(print.load_grid(path("s.etb")));
   for (int k = 1; k <= 4; ++k) {
@@ -863,13 +863,13 @@ TEST_F(GridTest, PrintedSheetAsTheSinkSeesIt) {
   print.set_page_setting(1, 200);
   print.set_page_setting(3, 100);
   print.preview_grid();
-  print.print_grid();
+  ASSERT_TRUE(print.print_grid());
 
   platform::PrinterUnit unit;
   unit.set_document_name("打印收支登记表");
-  ASSERT_EQ(unit.start_printing(), 1);
+  ASSERT_TRUE(unit.start_printing());
   print.print_grid_on(unit);
-  unit.end_printing();
+  ASSERT_TRUE(unit.end_printing());
   platform::set_print_sink(nullptr);
 
   ASSERT_EQ(sink.jobs.size(), 3u);
