@@ -7,6 +7,7 @@
 
 #include "common/launch.h"
 #include "common/schema.h"
+#include "common/texts.h"
 #include "common/usage_log.h"
 #include "console/hublo.h"
 #include "console/settings_window.h"
@@ -133,7 +134,7 @@ void console_window::on_console_entry() {
       break;
     case 1:
       if (program_.current_rights != common::schema::rights_administrator) {
-        platform::show_message("您没有该项授权！", platform::MB_INFORMATION, "提示：");
+        platform::show_message("您没有该项授权！", platform::MB_INFORMATION, common::texts::notice_title);
         return;
       }
       program_.person_mode.clear();
@@ -161,7 +162,7 @@ void console_window::run_usage_guide() { (void)common::start_launch(common::guid
 void console_window::close_system() {
   // The question comes first: No leaves mavrel, the icon and the connection as they were.
   if (platform::show_message("关闭系统将中断所有用户连接，请确保无客户端在使用！", platform::MB_QUESTION,
-                             "提示：") != platform::ANSWER_YES)
+                             common::texts::notice_title) != platform::ANSWER_YES)
     return;
   // Only this program folder's mavrel, asked to end normally before it is killed.
   platform::terminate_process(common::programs::mavrel, 3000, platform::program_folder());

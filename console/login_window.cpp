@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "common/schema.h"
+#include "common/texts.h"
 #include "common/usage_log.h"
 #include "console/console_window.h"
 #include "console/hublo.h"
@@ -66,7 +67,7 @@ bool login_window::load_operators() {
       operators = read_operators(program_.database.recordset);
     if (!operators) {
       // A file that cannot be opened is not an office without operators: no set-up over it.
-      platform::show_message("数据库没有连接！无法登陆！！", platform::MB_ERROR, "提示：");
+      platform::show_message("数据库没有连接！无法登陆！！", platform::MB_ERROR, common::texts::notice_title);
       program_.end_program(1);
       return false;
     }
@@ -110,7 +111,7 @@ void login_window::on_operator_selected() {
 void login_window::on_password_key(int key) {
   if (key != 13) return;
   if (platform::trim_text(编辑框1->text().toStdString()).empty()) {
-    platform::show_message("请输入口令！", platform::MB_INFORMATION, "提示：");
+    platform::show_message("请输入口令！", platform::MB_INFORMATION, common::texts::notice_title);
     return;
   }
   log_in();
@@ -119,7 +120,7 @@ void login_window::on_password_key(int key) {
 void login_window::log_in() {
   const std::string typed = 编辑框1->text().toStdString();
   if (platform::trim_text(typed).empty()) {
-    platform::show_message("请输入登陆口令！", platform::MB_INFORMATION, "提示：");
+    platform::show_message("请输入登陆口令！", platform::MB_INFORMATION, common::texts::notice_title);
     return;
   }
   const int i = 组合框1->selected_index();
@@ -151,7 +152,7 @@ void login_window::log_in() {
   // The share commands (and the update settings) then came from the defaults: the administrator
   // learns why, once, and can make the file private again.
   if (platform::settings_file_open_to_others())
-    platform::show_message("设置文件可被他人修改，未采用其中的命令！", platform::MB_WARNING, "提示：");
+    platform::show_message("设置文件可被他人修改，未采用其中的命令！", platform::MB_WARNING, common::texts::notice_title);
 }
 
 }  // namespace console

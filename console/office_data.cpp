@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "common/schema.h"
+#include "common/texts.h"
 #include "console/settings_data.h"
 #include "platform/db/database.h"
 #include "platform/core/files.h"
@@ -143,7 +144,7 @@ std::string check_office_identity(platform::Recordset& rs, const IdentityCells& 
   if (password.empty()) {
     // An empty cell keeps the stored password, when there is one; a failed read tells nothing.
     std::optional<std::string> stored;
-    if (!stored_admin_password(rs, stored)) return "数据库没有连接！数据保存失败！";
+    if (!stored_admin_password(rs, stored)) return common::texts::not_connected_save_failed;
     if (!stored) return "请输入管理员的登陆口令！";
   }
   return {};

@@ -1,3 +1,4 @@
+#include "common/texts.h"
 #include "console/personnel_window.h"
 
 #include <QLabel>
@@ -10,9 +11,9 @@ namespace console {
 
 namespace {
 
-constexpr qint32 navy = 0x800000;  // BGR: blue 128, green 0, red 0
+constexpr qint32 navy = common::colours::navy;
 
-const QString tip = QStringLiteral("提示：");
+const QString tip = QString::fromUtf8(common::texts::notice_title);
 
 QString q(const std::string& s) { return QString::fromStdString(s); }
 
@@ -90,7 +91,7 @@ void personnel_window::on_personnel_created() {
 
 bool personnel_window::connected() const {
   if (program_.database.connection.is_connected()) return true;
-  platform::show_message("数据库没有连接！", platform::MB_INFORMATION, tip);
+  platform::show_message(common::texts::database_not_connected, platform::MB_INFORMATION, tip);
   return false;
 }
 
@@ -103,7 +104,7 @@ void personnel_window::load_person_list() {
   for (platform::Button* b : {删除, 保存, 上一个, 下一个}) b->setEnabled(false);
   auto list = read_person_list(program_.database.recordset, kind_);
   if (!list) {
-    platform::show_message("数据库没有连接！", platform::MB_INFORMATION, tip);
+    platform::show_message(common::texts::database_not_connected, platform::MB_INFORMATION, tip);
     return;
   }
   标签2->hide_busy();
@@ -133,7 +134,7 @@ void personnel_window::show_person() {
     // The record of the person before must not stay under this name, to be saved over it.
     档案->clear_region(0, 1, person_rows - 1, 1);
     保存->setEnabled(false);
-    platform::show_message("数据库没有连接！", platform::MB_INFORMATION, tip);
+    platform::show_message(common::texts::database_not_connected, platform::MB_INFORMATION, tip);
     return;
   }
   // A row deleted elsewhere shows empty values.
@@ -174,7 +175,7 @@ void personnel_window::save_person() {
     return;
   }
   if (!program_.database.connection.is_connected()) {
-    platform::show_message("数据库没有连接！数据保存失败！", platform::MB_ERROR, tip);
+    platform::show_message(common::texts::not_connected_save_failed, platform::MB_ERROR, tip);
     return;
   }
   const int k = 对象列表->selected_index();
@@ -184,7 +185,7 @@ void personnel_window::save_person() {
   const StoreOutcome outcome = store_expert(program_.database.recordset, id, cells);
   if (outcome != StoreOutcome::stored) {
     // Also when the expert was deleted elsewhere meanwhile: nothing was written.
-    platform::show_message("数据保存失败！", platform::MB_ERROR, tip);
+    platform::show_message(common::texts::save_failed, platform::MB_ERROR, tip);
     return;
   }
   // A changed name shows in the list when the window is opened again.
@@ -199,17 +200,17 @@ void personnel_window::delete_person() {
   if (platform::show_message("真的删除此条？不可恢复！", platform::MB_QUESTION, "提示！") != platform::ANSWER_YES)
     return;
   if (!common::open_database(program_.database, common::mode_read_write)) {
-    platform::show_message("数据库没有连接！数据保存失败！", platform::MB_ERROR, tip);
+    platform::show_message(common::texts::not_connected_save_failed, platform::MB_ERROR, tip);
     return;
   }
   const StoreOutcome outcome = delete_expert(program_.database.recordset, 记录号索引.at(k));
   if (outcome == StoreOutcome::failed) {
-    platform::show_message("数据保存失败！", platform::MB_ERROR, tip);
+    platform::show_message(common::texts::save_failed, platform::MB_ERROR, tip);
     return;
   }
   // Gone here or, found no more, gone already: the list shows what is stored.
   load_person_list();
-  if (outcome == StoreOutcome::not_found) platform::show_message("数据保存失败！", platform::MB_ERROR, tip);
+  if (outcome == StoreOutcome::not_found) platform::show_message(common::texts::save_failed, platform::MB_ERROR, tip);
 }
 
 void personnel_window::on_person_cell_entered() {

@@ -10,6 +10,7 @@
 
 #include "common/backup.h"
 #include "common/schema.h"
+#include "common/texts.h"
 #include "console/hublo.h"
 #include "console/maintenance.h"
 #include "console/settings_data.h"
@@ -149,7 +150,7 @@ void settings_window::fill_operator_tab() {
     for (int c = 0; c < operator_columns; ++c) g->set_cell(0, c, QString::fromUtf8(operator_headers[c]));
     mask_password_rows(1);
   }
-  if (!operators_loaded_ && !load_operator_rows()) refuse("数据库没有连接！");
+  if (!operators_loaded_ && !load_operator_rows()) refuse(common::texts::database_not_connected);
 }
 
 bool settings_window::load_operator_rows() {
@@ -227,7 +228,7 @@ void settings_window::save_operators() {
   platform::refresh_display(标签3);
   // A grid whose operators could not be read must not replace them: they are read first.
   if (!program_.database.connection.is_connected() || (!operators_loaded_ && !load_operator_rows())) {
-    refuse("数据库没有连接！数据保存失败！");
+    refuse(common::texts::not_connected_save_failed);
     return;
   }
   platform::Grid* g = 高级表格2;
@@ -253,7 +254,7 @@ void settings_window::save_operators() {
       operator_ids_[saved.gone_row] = 0;
       refuse(q("第" + std::to_string(saved.gone_row) + "行的操作者已被删除！如要保留，请输入其口令。"));
       return;
-    case OperatorsSaved::Outcome::failed: refuse("数据保存失败！"); return;
+    case OperatorsSaved::Outcome::failed: refuse(common::texts::save_failed); return;
   }
   // The typed passwords are stored now: their cells are emptied like those of the loaded rows.
   for (std::size_t i = 0; i < entries.size(); ++i) {
@@ -266,7 +267,7 @@ void settings_window::save_operators() {
 // ---- 服务器 --------------------------------------------------------------------------------------
 
 void settings_window::fill_server_tab() {
-  if (编辑框2->text().isEmpty() && !load_mail_server_boxes()) refuse("数据库没有连接！");
+  if (编辑框2->text().isEmpty() && !load_mail_server_boxes()) refuse(common::texts::database_not_connected);
 }
 
 bool settings_window::load_mail_server_boxes() {
@@ -295,12 +296,12 @@ void settings_window::save_mail_server() {
   标签10->show_busy("正在保存数据 ……");
   platform::refresh_display(标签10);
   if (!program_.database.connection.is_connected()) {
-    refuse("数据库没有连接！数据保存失败！");
+    refuse(common::texts::not_connected_save_failed);
     return;
   }
   // Boxes that were never loaded are no empty mail server: they must not be stored over the row.
   if (!server_loaded_ && !load_mail_server_boxes()) {
-    refuse("数据库没有连接！数据保存失败！");
+    refuse(common::texts::not_connected_save_failed);
     return;
   }
   if (编辑框4->text() != 编辑框5->text()) {
@@ -314,7 +315,7 @@ void settings_window::save_mail_server() {
   const bool saved = store_mail_server(program_.database.recordset, typed);
   标签10->hide_busy();
   if (!saved) {
-    refuse("数据保存失败！");
+    refuse(common::texts::save_failed);
     return;
   }
   // The boxes show what is stored.
@@ -346,7 +347,7 @@ void settings_window::test_mail_server() {
   标签10->hide_busy();
   if (login_unchecked)
     // A server that offers no login is reached without one: the typed password proves nothing.
-    platform::show_message("发信服务器不接受登陆，用户名和口令未经检测！", platform::MB_WARNING, "提示：");
+    platform::show_message("发信服务器不接受登陆，用户名和口令未经检测！", platform::MB_WARNING, common::texts::notice_title);
   else if (result)
     platform::show_message("发信服务器测试正常！", platform::MB_INFORMATION, "成功！");
   else
@@ -440,7 +441,7 @@ void settings_window::save_new_password() {
   const long long id = verify_old_password();
   if (id <= 0) return;
   if (!store_operator_password(program_.database, id, s(typed))) {
-    refuse("数据保存失败！");
+    refuse(common::texts::save_failed);
     return;
   }
   for (platform::LineEdit* e : {编辑框9, 编辑框10, 编辑框11}) e->clear();

@@ -3,6 +3,7 @@
 #include <QString>
 #include <string>
 
+#include "common/texts.h"
 #include "platform/ui/controls.h"
 #include "platform/ui/messages.h"
 
@@ -15,7 +16,7 @@ inline constexpr int maintenance_tab = 3;
 inline constexpr int parameter_tab = 4;
 inline constexpr int password_tab = 5;
 
-inline constexpr qint32 blue = 0xFF0000;  // BGR
+inline constexpr qint32 blue = common::colours::blue;
 
 inline QString q(const std::string& s) { return QString::fromStdString(s); }
 inline std::string s(const QString& q) { return q.toStdString(); }

@@ -5,6 +5,7 @@
 #include <QStyle>
 
 #include "common/schema.h"
+#include "common/texts.h"
 #include "console/console_window.h"
 #include "console/hublo.h"
 #include "console/login_window.h"
@@ -122,7 +123,7 @@ void settings_window::fill_identity_tab() {
     g->set_column_width(0, 80);
     g->set_column_width(1, 188);
   }
-  if (g->get_cell(0, 1).isEmpty() && !load_identity()) refuse("数据库没有连接！");
+  if (g->get_cell(0, 1).isEmpty() && !load_identity()) refuse(common::texts::database_not_connected);
 }
 
 bool settings_window::load_identity() {
@@ -143,12 +144,12 @@ void settings_window::save_office_identity() {
   platform::refresh_display(标签2);
   高级表格1->set_column_input(1, platform::InputKind::Text);
   if (!program_.database.connection.is_connected()) {
-    refuse("数据库没有连接！数据保存失败！");
+    refuse(common::texts::not_connected_save_failed);
     return;
   }
   // Cells that were never loaded are no empty identity: they must not be stored over the row.
   if (!identity_loaded_ && !load_identity()) {
-    refuse("数据库没有连接！数据保存失败！");
+    refuse(common::texts::not_connected_save_failed);
     return;
   }
   IdentityCells cells;
@@ -162,7 +163,7 @@ void settings_window::save_office_identity() {
   const bool saved = store_office_identity(program_.database, cells);
   标签2->hide_busy();
   if (!saved) {
-    refuse("数据保存失败！");
+    refuse(common::texts::save_failed);
     return;
   }
   inform("数据已保存！");
@@ -184,7 +185,7 @@ void settings_window::close_settings_window() {
   if (count < 0 || !administrator.has_value()) {
     // Not read (another machine holds the file, or it cannot be opened): that says nothing about
     // the set-up, so the program stays as it is.
-    refuse("数据库没有连接！");
+    refuse(common::texts::database_not_connected);
     return;
   }
   // The set-up is unfinished: the program cannot go on without an office identity.
@@ -198,7 +199,7 @@ void settings_window::fill_parameter_tab() {
   if (!g->get_cell(0, 1).isEmpty()) return;
   g->set_region_colour(0, 0, parameter_rows - 1, 0, blue);
   for (int r = 0; r < parameter_rows; ++r) g->set_cell(r, 0, QString::fromUtf8(parameter_labels[r]));
-  if (!load_parameters()) refuse("数据库没有连接！");
+  if (!load_parameters()) refuse(common::texts::database_not_connected);
 }
 
 bool settings_window::load_parameters() {
@@ -239,7 +240,7 @@ void settings_window::save_journal_parameters() {
   标签19->show_busy();
   platform::refresh_display(标签19);
   if (!parameters_loaded_ && !load_parameters()) {
-    refuse("数据库没有连接！数据保存失败！");
+    refuse(common::texts::not_connected_save_failed);
     return;
   }
   ParameterCells cells;
@@ -254,7 +255,7 @@ void settings_window::save_journal_parameters() {
                      store_journal_parameters(program_.database.recordset, cells);
   标签19->hide_busy();
   if (!saved) {
-    refuse("数据保存失败！");
+    refuse(common::texts::save_failed);
     return;
   }
   inform("已保存！");

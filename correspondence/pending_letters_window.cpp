@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "common/pending_letters.h"
+#include "common/texts.h"
 #include "common/usage_log.h"
 #include "correspondence/letter_claims.h"
 #include "correspondence/letter_printing.h"
@@ -152,13 +153,13 @@ void pending_letters_window::tell_gone(const QStringList& numbers) {
 void pending_letters_window::load_pending_letters() {
   if (!common::open_database(database_, common::mode_read_write)) {
     // Letters must not be sent or confirmed without their log rows.
-    platform::show_message("数据库没有连接！", platform::MB_ERROR, "提示：");
+    platform::show_message(common::texts::database_not_connected, platform::MB_ERROR, common::texts::notice_title);
     closed_ = true;
     platform::end_program(0);
   }
   // Letters can still be read, edited and printed; sending and confirming say so again.
   if (database_.connection.read_only())
-    platform::show_message("数据库无法写入，信件不能发出或登记！", platform::MB_ERROR, "提示：");
+    platform::show_message("数据库无法写入，信件不能发出或登记！", platform::MB_ERROR, common::texts::notice_title);
   common::append_usage_row_if_possible(database_.recordset, current_operator_, "",
                                        common::usage_actions::pending_letters);
   database_.recordset.close_recordset();
@@ -187,7 +188,7 @@ void pending_letters_window::load_pending_letters() {
   const auto logged = complete_logged_letters(database_.recordset, letters);
   if (!logged) {
     标签2->hide_busy();
-    platform::show_message("数据库没有连接！", platform::MB_ERROR, "提示：");
+    platform::show_message(common::texts::database_not_connected, platform::MB_ERROR, common::texts::notice_title);
     close_pending_letters();
     return;
   }
@@ -220,15 +221,15 @@ void pending_letters_window::load_pending_letters() {
   const QStringList completed = numbers(settled.completed) + numbers(logged->removed);
   const QStringList kept = numbers(settled.kept) + numbers(logged->kept);
   if (!completed.isEmpty())
-    platform::show_message(numbered(mailed_and_logged, completed), platform::MB_INFORMATION, "提示：");
+    platform::show_message(numbered(mailed_and_logged, completed), platform::MB_INFORMATION, common::texts::notice_title);
   if (!kept.isEmpty())
     platform::show_message(numbered("以下编号的信件已发出并登记，但信件文件无法删除，本次不再处理：", kept),
-                           platform::MB_INFORMATION, "提示：");
+                           platform::MB_INFORMATION, common::texts::notice_title);
   if (!settled.due.empty())
     platform::show_message(numbered(mailed_not_logged, numbers(settled.due)), platform::MB_INFORMATION,
-                           "提示：");
+                           common::texts::notice_title);
   if (g->grid_row_count() < 2) {
-    platform::show_message("没有待处理信件！", platform::MB_INFORMATION, "提示：");
+    platform::show_message("没有待处理信件！", platform::MB_INFORMATION, common::texts::notice_title);
     close_pending_letters();
   }
 }
@@ -415,7 +416,7 @@ void pending_letters_window::reply_by_mail() {
   if (!read) {
     // Not a server that refuses: the settings could not be read at all.
     标签2->hide_busy();
-    message("数据库没有连接！", platform::MB_ERROR);
+    message(common::texts::database_not_connected, platform::MB_ERROR);
     return;
   }
   const MailSettings& settings = *read;

@@ -4,12 +4,13 @@
 #include <QLabel>
 
 #include "common/schema.h"
+#include "common/texts.h"
 #include "common/usage_log.h"
 #include "platform/ui/messages.h"
 
 namespace correspondence {
 namespace {
-constexpr qint32 pure_blue = 0xFF0000;
+constexpr qint32 pure_blue = common::colours::blue;
 QString q(const std::string& s) { return QString::fromStdString(s); }
 }  // namespace
 
@@ -62,7 +63,7 @@ void sent_log_window::load_sent_log() {
   if (!common::open_database(database_, common::mode_read_write)) {
     // An unreadable database is not an empty log.
     标签2->hide_busy();
-    platform::show_message("数据库没有连接！", platform::MB_ERROR, "提示：");
+    platform::show_message(common::texts::database_not_connected, platform::MB_ERROR, common::texts::notice_title);
     return;
   }
   common::append_usage_row_if_possible(database_.recordset, current_operator_, "",
@@ -82,13 +83,13 @@ void sent_log_window::load_sent_log() {
                   .descending = true})) {
     // A log that cannot be read is not an empty one.
     标签2->hide_busy();
-    platform::show_message("数据库没有连接！", platform::MB_ERROR, "提示：");
+    platform::show_message(common::texts::database_not_connected, platform::MB_ERROR, common::texts::notice_title);
     return;
   }
   const int n = static_cast<int>(log->row_count());
   if (n < 1) {
     标签2->hide_busy();
-    platform::show_message("没有发信记录！", platform::MB_INFORMATION, "提示：");
+    platform::show_message("没有发信记录！", platform::MB_INFORMATION, common::texts::notice_title);
     return;
   }
   log_ = log;
@@ -107,7 +108,7 @@ void sent_log_window::load_sent_log() {
     return true;
   };
   g->page_rows(1, n, fetch,
-               [] { platform::show_message("数据库没有连接！", platform::MB_ERROR, "提示："); });
+               [] { platform::show_message(common::texts::database_not_connected, platform::MB_ERROR, common::texts::notice_title); });
   g->set_region_colour(0, 5, n, 5, pure_blue);
   标签2->hide_busy();
 }
@@ -131,7 +132,7 @@ void sent_log_window::show_sent_letter() {
   const auto mid = letter_of_row(高级表格1->grid_cursor_row(), failed);
   auto& rs = database_.recordset;
   if (failed || (mid && !rs.open_recordset(common::schema::t_fxjl::table, "mid=?", {*mid}))) {
-    platform::show_message("数据库没有连接！", platform::MB_ERROR, "提示：");
+    platform::show_message(common::texts::database_not_connected, platform::MB_ERROR, common::texts::notice_title);
     return;
   }
   if (!mid) return;

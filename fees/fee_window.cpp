@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "common/schema.h"
+#include "common/texts.h"
 #include "common/usage_log.h"
 #include "fees/fee_statistics.h"
 #include "platform/ui/controls.h"
@@ -24,9 +25,9 @@ namespace {
 namespace fy = common::schema::t_fyjl;
 namespace gj = common::schema::t_gjxx;
 
-constexpr qint32 kBlue = 0xFF0000;  // blue in blue-green-red order
-const char* const kTitle = "提示：";
-const char* const kNoConnection = "数据库没有连接！";
+constexpr qint32 kBlue = common::colours::blue;
+const char* const kTitle = common::texts::notice_title;
+const char* const kNoConnection = common::texts::database_not_connected;
 
 QString q(const std::string& s) { return QString::fromStdString(s); }
 std::string s(const QString& t) { return t.toStdString(); }
@@ -404,7 +405,7 @@ void fee_window::on_entry_cell_edited() {
     if (const auto amount = platform::typed_number(t, "元")) {
       高级表格1->set_cell(r, 5, q(*amount));
     } else {
-      platform::show_message("格式错误！", platform::MB_ERROR, "错误！");
+      platform::show_message(common::texts::format_error, platform::MB_ERROR, common::texts::error_title);
       高级表格1->set_cell(r, 5, QString());
     }
   } else if (c == 6 && !t.empty()) {
@@ -423,7 +424,7 @@ void fee_window::save_fee_rows() {
 
   const std::string shouzhi = shouzhi_of(entry_mode());
   if (!open_for(common::mode_read_write)) {
-    refuse("数据库没有连接！数据保存失败！");
+    refuse(common::texts::not_connected_save_failed);
     return;
   }
   auto& rs = database_.recordset;

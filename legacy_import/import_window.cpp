@@ -1,3 +1,4 @@
+#include "common/texts.h"
 #include "legacy_import/import_window.h"
 
 #include <QGroupBox>
@@ -12,7 +13,7 @@
 namespace legacy_import {
 namespace {
 
-const char* const kTitle = "提示：";
+constexpr const char* kTitle = common::texts::notice_title;
 // The bar and a caption that changes per row are painted at most this often: often enough to look
 // smooth, rarely enough that painting costs the run little.
 constexpr qint64 kPaintMs = 40;
@@ -111,7 +112,7 @@ void import_window::run_import() {
   const ImportResult result = legacy_import::run_import(database_, old_folder_, *this);
   switch (result.outcome) {
     case ImportResult::Outcome::not_connected:
-      platform::show_message("数据库没有连接！", platform::MB_ERROR, kTitle);
+      platform::show_message(common::texts::database_not_connected, platform::MB_ERROR, kTitle);
       break;
     case ImportResult::Outcome::write_failed:
       platform::show_message(QString::fromStdString("数据保存失败！\r\n" + result.failed_caption),

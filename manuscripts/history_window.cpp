@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "common/schema.h"
+#include "common/texts.h"
 #include "manuscripts/manuscript_window.h"
 #include "platform/db/database.h"
 #include "platform/ui/messages.h"
@@ -14,7 +15,7 @@ namespace manuscripts {
 
 namespace {
 
-constexpr qint32 blue = 0xFF0000;  // BGR
+constexpr qint32 blue = common::colours::blue;
 
 QString q(const std::string& s) { return QString::fromStdString(s); }
 
@@ -125,7 +126,7 @@ void history_window::on_history_window_created() {
               rs.open_recordset(regist::table, "t_id=?", {regist::journal_parameter_row});
   if (read) 编辑框1->set_text_silently(q(rs.read_field(regist::t_sn)));
   rs.close_recordset();
-  auto unreadable = [] { platform::show_message("数据库没有连接！", platform::MB_ERROR, "提示："); };
+  auto unreadable = [] { platform::show_message(common::texts::database_not_connected, platform::MB_ERROR, common::texts::notice_title); };
   read = read && show_usage_log(main_.database().connection, g, unreadable);
   if (!read) unreadable();
 }
@@ -134,7 +135,7 @@ void history_window::save_log_retention() {
   const std::string typed = 编辑框1->text().toStdString();
   const auto days = typed_retention_days(typed);
   if (!days) {
-    platform::show_message(retention_refused_message, platform::MB_WARNING, "提示：");
+    platform::show_message(retention_refused_message, platform::MB_WARNING, common::texts::notice_title);
     编辑框1->setFocus();
     return;
   }
@@ -142,19 +143,19 @@ void history_window::save_log_retention() {
   namespace regist = common::schema::t_regist;
   if (!main_.writable_database() ||
       !rs.open_recordset(regist::table, "t_id=?", {regist::journal_parameter_row})) {
-    platform::show_message("数据保存失败！", platform::MB_ERROR, "提示：");
+    platform::show_message(common::texts::save_failed, platform::MB_ERROR, common::texts::notice_title);
     return;
   }
   if (rs.record_count() < 1) {
     rs.close_recordset();
-    platform::show_message(no_journal_parameters_message, platform::MB_WARNING, "提示：");
+    platform::show_message(no_journal_parameters_message, platform::MB_WARNING, common::texts::notice_title);
     return;
   }
   // Stored as a plain number, whatever digits it was typed in.
   const bool stored = rs.write_field(regist::t_sn, std::to_string(*days)) && rs.update_record();
   rs.close_recordset();
   if (!stored) {
-    platform::show_message("数据保存失败！", platform::MB_ERROR, "提示：");
+    platform::show_message(common::texts::save_failed, platform::MB_ERROR, common::texts::notice_title);
     return;
   }
   platform::destroy_window(this);

@@ -4,6 +4,7 @@
 #include <QLabel>
 
 #include "common/schema.h"
+#include "common/texts.h"
 #include "manuscripts/manuscript_window.h"
 #include "platform/ui/messages.h"
 
@@ -94,7 +95,7 @@ void letter_format_window::load_letter_template() {
   // about. The next kind chosen reads again.
   信件内容->setReadOnly(!read);
   按钮1->setEnabled(read);
-  if (!read) platform::show_message("数据库没有连接！", platform::MB_ERROR, "提示：");
+  if (!read) platform::show_message(common::texts::database_not_connected, platform::MB_ERROR, common::texts::notice_title);
 }
 
 void letter_format_window::save_letter_template() {
@@ -110,12 +111,12 @@ void letter_format_window::save_letter_template() {
   rs.close_recordset();
   标签18->hide_busy();
   if (!stored) {
-    platform::show_message("数据保存失败！", platform::MB_ERROR, "提示：");
+    platform::show_message(common::texts::save_failed, platform::MB_ERROR, common::texts::notice_title);
     return;
   }
   loaded_text_ = shown;
   stored_text_ = text;
-  platform::show_message("已保存！", platform::MB_INFORMATION, "提示：");
+  platform::show_message("已保存！", platform::MB_INFORMATION, common::texts::notice_title);
 }
 
 }  // namespace manuscripts

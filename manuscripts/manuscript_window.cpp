@@ -10,6 +10,7 @@
 #include "common/backup.h"
 #include "common/launch.h"
 #include "common/schema.h"
+#include "common/texts.h"
 #include "common/usage_log.h"
 #include "manuscripts/history_window.h"
 #include "manuscripts/letter_format_window.h"
@@ -180,7 +181,7 @@ void manuscript_window::on_manuscript_window_created() {
   platform::prepare_pinyin_in_background();
   const bool opened = common::open_database(database_, common::mode_read_write);
   if (!opened)
-    platform::show_message("数据库没有连接！", platform::MB_ERROR, "提示：");
+    platform::show_message(common::texts::database_not_connected, platform::MB_ERROR, common::texts::notice_title);
   else
     // Receipts and sheet files of a save that was cut off between its steps.
     recover_saved_files(database_.recordset);
@@ -188,7 +189,7 @@ void manuscript_window::on_manuscript_window_created() {
   common::append_usage_row_if_possible(database_.recordset, current_operator_, "",
                                        common::usage_actions::manuscript_management);
   // A count that could not be read is no count of 0: a save counts again before it sets a status.
-  if (!count_experts() && opened) platform::show_message("数据库没有连接！", platform::MB_ERROR, "提示：");
+  if (!count_experts() && opened) platform::show_message(common::texts::database_not_connected, platform::MB_ERROR, common::texts::notice_title);
   apply_restrictions();
 }
 
@@ -282,7 +283,7 @@ void manuscript_window::show_history_window() {
 
 void manuscript_window::backup_database() {
   const bool copied = platform::run_busy([] { return common::backup_database(common::Program::mavrel); });
-  platform::show_message(copied ? "数据备份完成！" : "数据备份失败！", platform::MB_INFORMATION, "提示：");
+  platform::show_message(copied ? "数据备份完成！" : "数据备份失败！", platform::MB_INFORMATION, common::texts::notice_title);
 }
 
 void manuscript_window::restore_database() {
@@ -294,7 +295,7 @@ void manuscript_window::restore_database() {
     return true;
   });
   if (!copy->sound() || !copy->written()) {
-    platform::show_message("数据恢复失败！", platform::MB_INFORMATION, "提示：");
+    platform::show_message("数据恢复失败！", platform::MB_INFORMATION, common::texts::notice_title);
     return;
   }
   const QString question =
@@ -308,7 +309,7 @@ void manuscript_window::restore_database() {
     platform::BusyCursor busy;
     registration_->settle_after_restore();
   }
-  platform::show_message(restored ? "数据恢复成功！" : "数据恢复失败！", platform::MB_INFORMATION, "提示：");
+  platform::show_message(restored ? "数据恢复成功！" : "数据恢复失败！", platform::MB_INFORMATION, common::texts::notice_title);
 }
 
 void manuscript_window::show_about_window() {

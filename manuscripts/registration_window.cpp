@@ -8,6 +8,7 @@
 #include <cmath>
 
 #include "common/schema.h"
+#include "common/texts.h"
 #include "common/usage_log.h"
 #include "manuscripts/manuscript_window.h"
 #include "manuscripts/receipt_letter.h"
@@ -155,7 +156,7 @@ void registration_window::on_registration_window_created() {
   const bool numbering = read_numbering();
   // Lists that could not be read are no empty lists: the clerk is told, once for both reads.
   const bool lists = fill_lists();
-  if (!numbering || !lists) platform::show_message("数据库没有连接！", platform::MB_ERROR, "提示：");
+  if (!numbering || !lists) platform::show_message(common::texts::database_not_connected, platform::MB_ERROR, common::texts::notice_title);
 
   common::append_usage_row_if_possible(rs, main_.current_operator(), main_.current_rights(),
                                        common::usage_actions::registration_start);
@@ -181,7 +182,7 @@ bool registration_window::read_numbering() {
   numbering_ = numbering_parameters(parameters);
   numbering_read_ = true;
   if (numbering_.first_number_too_long)
-    platform::show_message(first_number_too_long_message, platform::MB_INFORMATION, "提示：");
+    platform::show_message(first_number_too_long_message, platform::MB_INFORMATION, common::texts::notice_title);
   return true;
 }
 
@@ -230,7 +231,7 @@ void registration_window::on_registration_window_closing() {
           !高级表格2->print_grid())
         failed << number;
     if (!failed.isEmpty())
-      platform::show_message("以下编号的登记表没有打印：\r\n" + failed.join("、"), platform::MB_WARNING, "提示：");
+      platform::show_message("以下编号的登记表没有打印：\r\n" + failed.join("、"), platform::MB_WARNING, common::texts::notice_title);
   }
   common::append_usage_row_if_possible(main_.database().recordset, main_.current_operator(),
                                        main_.current_rights(), common::usage_actions::registration_end);
@@ -272,7 +273,7 @@ void registration_window::preview_registration_sheet() {
 void registration_window::print_registration_sheet() {
   const QString number = cell(0, 1);
   if (std::fabs(platform::to_number(number.toStdString())) <= 0.0000001) {
-    platform::show_message("编号尚未确定！\r\n保存后才能正确打印！", platform::MB_INFORMATION, "提示：");
+    platform::show_message("编号尚未确定！\r\n保存后才能正确打印！", platform::MB_INFORMATION, common::texts::notice_title);
     return;
   }
   const PrintFile file = print_file();
@@ -294,12 +295,12 @@ void registration_window::print_registration_sheet() {
 
 bool registration_window::print_sheet(const std::string& path, bool preview) {
   if (path.empty() || !高级表格1->save_grid(q(path))) {
-    platform::show_message("登记表文件保存失败！", platform::MB_WARNING, "提示：");
+    platform::show_message("登记表文件保存失败！", platform::MB_WARNING, common::texts::notice_title);
     return false;
   }
   if (!prepare_print_grid(path)) {
     platform::show_message("编号为" + cell(0, 1) + "的登记表文件无法读取，没有打印！", platform::MB_WARNING,
-                           "提示：");
+                           common::texts::notice_title);
     return false;
   }
   if (preview) {
@@ -307,7 +308,7 @@ bool registration_window::print_sheet(const std::string& path, bool preview) {
     return true;
   }
   if (!高级表格2->print_grid()) {
-    platform::show_message("登记表没有打印！", platform::MB_INFORMATION, "提示：");
+    platform::show_message("登记表没有打印！", platform::MB_INFORMATION, common::texts::notice_title);
     return false;
   }
   return true;
@@ -393,10 +394,10 @@ void registration_window::save_registration() {
     标签3->hide_busy();
     if (result.outcome == SaveOutcome::number_gone)
       platform::show_message(q("编号为" + number + "的稿件记录已不存在，不能保存修改！"), platform::MB_ERROR,
-                             "提示：");
+                             common::texts::notice_title);
     else
       platform::show_message("数据库无法写入，记录没有保存！\r\n请稍后再试。", platform::MB_ERROR,
-                             "提示：");
+                             common::texts::notice_title);
     return;
   }
 
@@ -427,8 +428,8 @@ void registration_window::save_registration() {
   registration_mode_ = mode_revise;
   fixed_number_ = result.number;
   if (files_due) printed_from_toolbar_ = false;
-  for (const QString& problem : problems) platform::show_message(problem, platform::MB_WARNING, "提示：");
-  platform::show_message("记录已保存！", platform::MB_INFORMATION, "提示：");
+  for (const QString& problem : problems) platform::show_message(problem, platform::MB_WARNING, common::texts::notice_title);
+  platform::show_message("记录已保存！", platform::MB_INFORMATION, common::texts::notice_title);
 }
 
 void registration_window::settle_after_restore() {
@@ -464,11 +465,11 @@ void registration_window::settle_after_restore() {
   }
   if (!kept.isEmpty())
     platform::show_message("以下编号的稿件记录已不存在，但登记表或回执文件无法删除：\r\n" + kept.join("、"),
-                           platform::MB_WARNING, "提示：");
+                           platform::MB_WARNING, common::texts::notice_title);
   // A sheet not stored shows the number the restored rows propose.
   if (!fixed_number_)
     put(0, 1, platform::to_text(propose_number(rs, platform::year_of(platform::current_time()), numbering_)));
-  if (!fill_lists()) platform::show_message("数据库没有连接！", platform::MB_ERROR, "提示：");
+  if (!fill_lists()) platform::show_message(common::texts::database_not_connected, platform::MB_ERROR, common::texts::notice_title);
 }
 
 // ---- entry aids -------------------------------------------------------------------------------------
@@ -556,7 +557,7 @@ void registration_window::on_registration_cell_edited() {
     // Read as typed (full-width digits, "12页"); what is still no number, or zero, is refused.
     const auto pages = platform::typed_number(t, "页");
     if (!pages || std::fabs(platform::to_number(*pages)) <= 0.0000001) {
-      platform::show_message("格式错误！", platform::MB_ERROR, "错误！");
+      platform::show_message(common::texts::format_error, platform::MB_ERROR, common::texts::error_title);
       put(0, 5, "");
     } else {
       put(0, 5, *pages);
@@ -588,13 +589,13 @@ void registration_window::fill_from_author(const std::string& author) {
   auto& rs = main_.database().recordset;
   if (!rs.open_recordset(gjxx::table, "a_diyizuozhe=? and a_biaoti=?",
                          {author, platform::trim_text(text(1, 1))})) {
-    platform::show_message("数据库没有连接！无法核实该稿件是否已登记！", platform::MB_ERROR, "提示：");
+    platform::show_message("数据库没有连接！无法核实该稿件是否已登记！", platform::MB_ERROR, common::texts::notice_title);
   } else if (rs.record_count() > 0) {
     rs.close_recordset();
-    platform::show_message("该稿件已登记，请核实！", platform::MB_INFORMATION, "提示：");
+    platform::show_message("该稿件已登记，请核实！", platform::MB_INFORMATION, common::texts::notice_title);
     return;
   } else if (!rs.open_recordset(gjxx::table, "a_diyizuozhe=? order by a_date", {author})) {
-    platform::show_message("数据库没有连接！", platform::MB_ERROR, "提示：");
+    platform::show_message(common::texts::database_not_connected, platform::MB_ERROR, common::texts::notice_title);
   } else if (rs.record_count() == 1) {
     copy_details_from("a_hangye");
   }
@@ -606,7 +607,7 @@ void registration_window::fill_from_industry() {
   auto& rs = main_.database().recordset;
   const std::string author = text(2, 1), industry = text(2, 3);
   if (!rs.open_recordset(gjxx::table, of_industry, {author, platform::trim_text(industry)})) {
-    platform::show_message("数据库没有连接！", platform::MB_ERROR, "提示：");
+    platform::show_message(common::texts::database_not_connected, platform::MB_ERROR, common::texts::notice_title);
     return;
   }
   const int rows = rs.record_count();
@@ -635,7 +636,7 @@ void registration_window::fill_from_industry() {
     if (rs.open_recordset(gjxx::table, of_organisation, {author, platform::trim_text(industry), organisation}))
       copy_details_from("a_youbian");  // the contact person is not copied here
     else
-      platform::show_message("数据库没有连接！", platform::MB_ERROR, "提示：");
+      platform::show_message(common::texts::database_not_connected, platform::MB_ERROR, common::texts::notice_title);
     rs.close_recordset();
     return;
   }
@@ -655,7 +656,7 @@ void registration_window::fill_from_organisation(const std::string& organisation
   } else {
     // The work unit defaults to the organisation; whether more would be copied is not known.
     put(4, 1, organisation);
-    if (!read) platform::show_message("数据库没有连接！", platform::MB_ERROR, "提示：");
+    if (!read) platform::show_message(common::texts::database_not_connected, platform::MB_ERROR, common::texts::notice_title);
   }
   rs.close_recordset();
 }
