@@ -577,8 +577,10 @@ void registration_window::on_registration_cell_edited() {
 // The sheet is compared with stored rows whose text columns carry a trailing blank (the save adds
 // it) and, in imported data, blanks in front as well: names match with surrounding blanks ignored.
 namespace {
-constexpr char industry_is[] = "Trim(a_hangye)=?";
-constexpr char organisation_is[] = "Trim(a_danwei)=?";
+// Fixed texts, written out whole rather than joined at run time.
+constexpr char by_author_and_industry[] = "a_diyizuozhe=? and Trim(a_hangye)=? order by a_date";
+constexpr char by_author_industry_and_organisation[] =
+    "a_diyizuozhe=? and Trim(a_hangye)=? and Trim(a_danwei)=? order by a_date";
 }  // namespace
 
 // The aids read while the clerk types: a read that fails copies nothing and says so, since an
@@ -604,8 +606,7 @@ void registration_window::fill_from_author(const std::string& author) {
 void registration_window::fill_from_industry() {
   auto& rs = main_.database().recordset;
   const std::string author = text(2, 1), industry = text(2, 3);
-  if (!rs.open_recordset(gjxx::table, std::string("a_diyizuozhe=? and ") + industry_is + " order by a_date",
-                         {author, platform::trim_text(industry)})) {
+  if (!rs.open_recordset(gjxx::table, by_author_and_industry, {author, platform::trim_text(industry)})) {
     platform::show_message("数据库没有连接！", platform::MB_ERROR, "提示：");
     return;
   }
@@ -632,9 +633,7 @@ void registration_window::fill_from_industry() {
   if (列表框1->list_item_count() == 1) {
     g.set_cell(2, 5, 列表框1->list_item_text(0));
     const std::string organisation = text(2, 5);
-    if (rs.open_recordset(gjxx::table,
-                          std::string("a_diyizuozhe=? and ") + industry_is + " and " + organisation_is +
-                              " order by a_date",
+    if (rs.open_recordset(gjxx::table, by_author_industry_and_organisation,
                           {author, platform::trim_text(industry), organisation}))
       copy_details_from("a_youbian");  // the contact person is not copied here
     else
@@ -651,10 +650,8 @@ void registration_window::fill_from_industry() {
 void registration_window::fill_from_organisation(const std::string& organisation) {
   auto& rs = main_.database().recordset;
   const std::string author = text(2, 1), industry = text(2, 3);
-  const bool read = rs.open_recordset(
-      gjxx::table,
-      std::string("a_diyizuozhe=? and ") + industry_is + " and " + organisation_is + " order by a_date",
-      {author, platform::trim_text(industry), platform::trim_text(organisation)});
+  const bool read = rs.open_recordset(gjxx::table, by_author_industry_and_organisation,
+                                      {author, platform::trim_text(industry), platform::trim_text(organisation)});
   if (read && rs.record_count() == 1) {
     copy_details_from("a_lianxiren");
   } else {
