@@ -25,11 +25,11 @@
 #include "legacy_import/import_run.h"
 #include "legacy_import/import_window.h"
 #include "legacy_import/old_records.h"
-#include "platform/controls.h"
-#include "platform/folder_boxes.h"
-#include "platform/messages.h"
-#include "platform/settings.h"
-#include "platform/text.h"
+#include "platform/ui/controls.h"
+#include "platform/ui/folder_boxes.h"
+#include "platform/ui/messages.h"
+#include "platform/core/settings.h"
+#include "platform/core/text.h"
 
 #define SQLITE_HAS_CODEC 1
 #include <sqlcipher/sqlite3.h>

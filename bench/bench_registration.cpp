@@ -3,11 +3,10 @@
 //   propose  the year's highest number (propose_number)
 //   save     store_registration of a new sheet: write transaction, highest number, new row, commit
 //   raw      the same statements prepared and stepped by hand
-// Goal: a save under 20 ms, within 2x of the raw statements.
+// Goal: a save under 20 ms, within 1.5x of the raw statements.
 #include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -15,9 +14,10 @@
 #include <string>
 #include <vector>
 
+#include "bench/timing.h"
 #include "common/database.h"
 #include "manuscripts/registration.h"
-#include "platform/settings.h"
+#include "platform/core/settings.h"
 
 #define SQLITE_HAS_CODEC 1
 #include <sqlcipher/sqlite3.h>
@@ -97,13 +97,6 @@ struct Times {
   double median() const { return ms[ms.size() / 2]; }
 };
 
-template <class F>
-double time_ms(F&& f) {
-  const auto t0 = std::chrono::steady_clock::now();
-  f();
-  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
-}
-
 }  // namespace
 
 int main() {
@@ -131,8 +124,8 @@ int main() {
 
   Times propose, save, raw_propose, raw_save;
   for (int i = 0; i < kRuns; ++i) {
-    propose.add(time_ms([&] { manuscripts::propose_number(pair.recordset, kYear, context.parameters); }));
-    save.add(time_ms([&] {
+    propose.add(bench::time_ms([&] { manuscripts::propose_number(pair.recordset, kYear, context.parameters); }));
+    save.add(bench::time_ms([&] {
       if (manuscripts::store_registration(pair, values, std::nullopt, context).outcome !=
           manuscripts::SaveOutcome::saved)
         std::exit(2);
@@ -149,13 +142,13 @@ int main() {
         db, "prepare");
   check(sqlite3_prepare_v2(db, kInsert, -1, &insert, nullptr), db, "prepare");
   for (int i = 0; i < kRuns; ++i) {
-    raw_propose.add(time_ms([&] {
+    raw_propose.add(bench::time_ms([&] {
       sqlite3_bind_text(year_max, 1, "2026", -1, SQLITE_STATIC);
       sqlite3_bind_text(year_max, 2, "2027", -1, SQLITE_STATIC);
       check(sqlite3_step(year_max), db, "max");
       sqlite3_reset(year_max);
     }));
-    raw_save.add(time_ms([&] {
+    raw_save.add(bench::time_ms([&] {
       check(sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), db, "begin");
       sqlite3_bind_text(from_max, 1, "20260000", -1, SQLITE_STATIC);
       check(sqlite3_step(from_max), db, "max");
@@ -177,7 +170,7 @@ int main() {
   raw_propose.print("raw");
   save.print("save");
   raw_save.print("raw");
-  std::printf("save / raw save: %.2fx (goal: under 20 ms and within 2x)\n", save.median() / raw_save.median());
+  std::printf("save / raw save: %.2fx (goal: under 20 ms and within 1.5x)\n", save.median() / raw_save.median());
   fs::remove_all(folder);
   return 0;
 }

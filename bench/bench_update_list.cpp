@@ -10,7 +10,7 @@
 #include <string>
 
 #include "bench/timing.h"
-#include "platform/controls.h"
+#include "platform/ui/controls.h"
 #include "update/update_list.h"
 
 namespace {

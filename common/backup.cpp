@@ -3,8 +3,8 @@
 #include <vector>
 
 #include "common/schema.h"
-#include "platform/files.h"
-#include "platform/settings.h"
+#include "platform/core/files.h"
+#include "platform/core/settings.h"
 
 namespace common {
 

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "common/database.h"
-#include "platform/database.h"
+#include "platform/db/database.h"
 
 namespace common {
 

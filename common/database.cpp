@@ -1,19 +1,20 @@
 #include "common/database.h"
 
-#include "platform/files.h"
-#include "platform/settings.h"
+#include "platform/core/files.h"
+#include "platform/core/settings.h"
 
 namespace common {
 
 int connection_timeout_ms(Program program) {
+  int ms = 5000;
   switch (program) {
-    case Program::hublo: return 6000;
-    case Program::mavrel: return 8000;
+    case Program::hublo: ms = 6000; break;
+    case Program::mavrel: ms = 8000; break;
     case Program::lettrin:
     case Program::tollux:
-    case Program::migrel: return 5000;
+    case Program::migrel: break;
   }
-  return 5000;
+  return platform::lock_wait_ms(ms);
 }
 
 std::string database_path() { return platform::native_path("data\\qkssjk.mdb"); }
@@ -33,6 +34,24 @@ bool open_database(DatabasePair& pair, int mode) {
 void close_database(DatabasePair& pair) {
   pair.recordset.close_recordset();
   pair.connection.close_connection();
+}
+
+const std::vector<platform::IndexDefinition> later_indexes = {
+    {"ix_gjxx_year", "CREATE INDEX ix_gjxx_year ON t_gjxx (a_bianhao, a_diyizuozhe, a_zhuangtai)"},
+    {"ix_gjxx_published", "CREATE INDEX ix_gjxx_published ON t_gjxx (a_zhuangtai, a_bianhao, a_diyizuozhe)"},
+    {"ix_gjxx_contact", "CREATE INDEX ix_gjxx_contact ON t_gjxx (a_lianxiren, a_danwei2)"},
+    {"ix_fyjl_amounts", "CREATE INDEX ix_fyjl_amounts ON t_fyjl (gjbh, fylb, shouzhi, sl)"},
+    {"ix_fyjl_kind", "CREATE INDEX ix_fyjl_kind ON t_fyjl (shouzhi, riqi, zz)"},
+};
+
+bool lacks_later_indexes(DatabasePair& pair) {
+  const auto missing = platform::missing_indexes(pair.connection, later_indexes);
+  return missing && !missing->empty();
+}
+
+bool complete_indexes(DatabasePair& pair) {
+  const auto missing = platform::missing_indexes(pair.connection, later_indexes);
+  return missing && (missing->empty() || platform::add_indexes(pair.connection, *missing));
 }
 
 bool in_write_transaction(DatabasePair& pair, const std::function<bool()>& steps) {

@@ -3,15 +3,18 @@
 // the windows that share them, opened and closed by open_database and close_database.
 #include <functional>
 #include <string>
+#include <vector>
 
-#include "platform/database.h"
+#include "platform/db/database.h"
+#include "platform/db/database_create.h"
 
 namespace common {
 
 // The programs that hold a pair; each has its own lock time-out.
 enum class Program { hublo, mavrel, lettrin, tollux, migrel };
 
-// How long a connection of the program waits for a locked file, in milliseconds.
+// How long a connection of the program waits for a locked file, in milliseconds (at most the
+// lock wait limit, platform::lock_wait_ms).
 int connection_timeout_ms(Program program);
 
 inline constexpr int mode_read_only = 1;
@@ -38,6 +41,16 @@ std::string database_path();
 
 // Closes the recordset, then the connection. Harmless on a closed pair.
 void close_database(DatabasePair& pair);
+
+// The indexes that later versions added to the delivered database, as data/schema.sql defines them.
+extern const std::vector<platform::IndexDefinition> later_indexes;
+// Whether the pair's database lacks one of them (a file made by an earlier version); false also when
+// that cannot be told.
+bool lacks_later_indexes(DatabasePair& pair);
+// Adds to the pair's database (open for writing) those of later_indexes that it lacks, so that this
+// version's reads go through them. Making them on a large file is long work. False when they could
+// not be made; the programs then work as before, only slower.
+bool complete_indexes(DatabasePair& pair);
 
 // Runs `steps` as one write transaction on the pair's connection: committed when they return true,
 // rolled back when they return false or the commit fails, so that either all of them are stored or

@@ -1,8 +1,8 @@
 #include "common/launch.h"
 
 #include "common/schema.h"
-#include "platform/database.h"
-#include "platform/files.h"
+#include "platform/db/database.h"
+#include "platform/core/files.h"
 
 namespace common {
 

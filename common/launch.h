@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/processes.h"
+#include "platform/core/processes.h"
 
 namespace platform {
 class Recordset;

@@ -4,10 +4,10 @@
 #include <cctype>
 
 #include "common/database.h"
-#include "platform/files.h"
-#include "platform/settings.h"
-#include "platform/share.h"
-#include "platform/text.h"
+#include "platform/core/files.h"
+#include "platform/core/settings.h"
+#include "platform/core/share.h"
+#include "platform/core/text.h"
 
 namespace common {
 

@@ -1,8 +1,8 @@
 #include "common/usage_log.h"
 
 #include "common/schema.h"
-#include "platform/database.h"
-#include "platform/dates.h"
+#include "platform/db/database.h"
+#include "platform/core/dates.h"
 
 namespace common {
 

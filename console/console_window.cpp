@@ -10,9 +10,9 @@
 #include "common/usage_log.h"
 #include "console/hublo.h"
 #include "console/settings_window.h"
-#include "platform/files.h"
-#include "platform/messages.h"
-#include "platform/processes.h"
+#include "platform/core/files.h"
+#include "platform/ui/messages.h"
+#include "platform/core/processes.h"
 
 namespace console {
 

@@ -7,11 +7,11 @@
 #include "console/login_window.h"
 #include "console/personnel_window.h"
 #include "console/settings_window.h"
-#include "platform/controls.h"
-#include "platform/files.h"
-#include "platform/program.h"
-#include "platform/share.h"
-#include "platform/window_loop.h"
+#include "platform/ui/controls.h"
+#include "platform/core/files.h"
+#include "platform/core/program.h"
+#include "platform/core/share.h"
+#include "platform/ui/window_loop.h"
 
 namespace console {
 

@@ -9,11 +9,12 @@
 #include "console/console_window.h"
 #include "console/hublo.h"
 #include "console/settings_window.h"
-#include "platform/dates.h"
-#include "platform/files.h"
-#include "platform/messages.h"
-#include "platform/settings.h"
-#include "platform/text.h"
+#include "platform/ui/busy.h"
+#include "platform/core/dates.h"
+#include "platform/core/files.h"
+#include "platform/ui/messages.h"
+#include "platform/core/settings.h"
+#include "platform/core/text.h"
 
 namespace console {
 
@@ -132,6 +133,9 @@ void login_window::log_in() {
   program_.current_rights = operator_cache_[row].rights;
 
   write_last_operator(program_.current_operator);
+  // A file of an earlier version gets the indexes that this version reads through, once.
+  if (common::lacks_later_indexes(program_.database))
+    platform::run_busy([this] { return common::complete_indexes(program_.database); });
   auto& rs = program_.database.recordset;
   prune_usage_log(rs, platform::current_time());
   common::append_usage_row_if_possible(rs, program_.current_operator, "",

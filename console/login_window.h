@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "console/office_data.h"
-#include "platform/controls.h"
+#include "platform/ui/controls.h"
 
 class QLabel;
 

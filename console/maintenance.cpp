@@ -3,7 +3,7 @@
 #include <string>
 
 #include "common/schema.h"
-#include "platform/database.h"
+#include "platform/db/database.h"
 
 namespace console {
 
@@ -20,10 +20,14 @@ platform::DateTime day_before(const platform::DateTime& now, platform::DateUnit 
   return d;
 }
 
-// Deletes the rows of `table` that the condition selects; true when there were none.
-bool delete_rows(platform::Recordset& rs, const char* table, const std::string& condition,
+// Deletes the rows of `table` that the condition on `column` selects; true when there were none.
+// Only that column of the rows is read, in whatever order its index gives them: years of letters
+// would otherwise be read, texts and all, only to be deleted.
+bool delete_rows(platform::Recordset& rs, const char* table, const char* column, const std::string& condition,
                  platform::Values values) {
-  if (!rs.open_recordset(table, condition, std::move(values))) return false;
+  if (!rs.open_recordset(table, condition, std::move(values),
+                         {.order = platform::RowOrder::any, .columns = {column}}))
+    return false;
   const bool deleted = rs.record_count() == 0 || rs.delete_records(3);
   rs.close_recordset();
   return deleted;
@@ -34,7 +38,7 @@ bool delete_rows(platform::Recordset& rs, const char* table, const std::string& 
 bool delete_up_to(platform::Recordset& rs, const char* table, const char* date_column,
                   const platform::DateTime& last_day) {
   const platform::DateTime next = platform::add_to_date(last_day, platform::DateUnit::Days, 1);
-  return delete_rows(rs, table, std::string(date_column) + "<?", {platform::Value::date(next)});
+  return delete_rows(rs, table, date_column, std::string(date_column) + "<?", {platform::Value::date(next)});
 }
 
 }  // namespace
@@ -59,7 +63,8 @@ bool delete_old_manuscript_records(common::DatabasePair& db, const platform::Dat
            delete_up_to(rs, schema::t_fyjl::table, "riqi", last) &&
            delete_up_to(rs, schema::t_gjxx::table, "a_riqi", last) &&
            // Issues go by the year of their code alone: every issue of that year goes.
-           delete_rows(rs, schema::t_kqlmlb::table, "Left(kqbh,4)<=?", {platform::Value(std::to_string(last.year))}) &&
+           delete_rows(rs, schema::t_kqlmlb::table, "kqbh", "Left(kqbh,4)<=?",
+                       {platform::Value(std::to_string(last.year))}) &&
            delete_up_to(rs, schema::t_sgjl::table, "t_songshenriqi", last);
   });
   rs.close_recordset();

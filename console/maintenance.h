@@ -5,7 +5,7 @@
 #include <array>
 
 #include "common/database.h"
-#include "platform/dates.h"
+#include "platform/core/dates.h"
 
 namespace console {
 

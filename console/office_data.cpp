@@ -5,10 +5,10 @@
 
 #include "common/schema.h"
 #include "console/settings_data.h"
-#include "platform/database.h"
-#include "platform/files.h"
-#include "platform/passwords.h"
-#include "platform/text.h"
+#include "platform/db/database.h"
+#include "platform/core/files.h"
+#include "platform/core/passwords.h"
+#include "platform/core/text.h"
 
 namespace console {
 
@@ -80,7 +80,15 @@ bool prune_usage_log(platform::Recordset& rs, const platform::DateTime& now) {
   const platform::DateTime bound = pruning_bound(now, retention_days(t_sn));
   // The bound is bound as a zero-padded date, so the text comparison with the stored date-times
   // orders correctly ("2008-03-07" before "2008-03-07 09:00:00").
-  if (!rs.open_recordset(usage::table, "r_sj<?", {platform::Value::date(bound)})) return false;
+  // Usually nothing is old enough: the time index tells at once. Otherwise only the rowids of the
+  // old rows are read, in whatever order the index gives them.
+  const platform::Value before = platform::Value::date(bound);
+  const long long old_rows = rs.count_records(usage::table, "r_sj<?", {before}, 1);
+  if (old_rows < 0) return false;
+  if (old_rows == 0) return true;
+  if (!rs.open_recordset(usage::table, "r_sj<?", {before},
+                         {.order = platform::RowOrder::any, .columns = {usage::columns[usage::r_id]}}))
+    return false;
   const bool deleted = rs.record_count() == 0 || rs.delete_records(3);
   rs.close_recordset();
   return deleted;

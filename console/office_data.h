@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "common/database.h"
-#include "platform/dates.h"
+#include "platform/core/dates.h"
 
 namespace console {
 

@@ -1,10 +1,12 @@
 #include "console/personnel_data.h"
 
-#include <unordered_set>
+#include <algorithm>
+#include <string_view>
+#include <unordered_map>
 
 #include "common/schema.h"
-#include "platform/database.h"
-#include "platform/text.h"
+#include "platform/db/database.h"
+#include "platform/core/text.h"
 
 namespace console {
 
@@ -24,12 +26,14 @@ constexpr std::array<int, person_rows> author_columns = {
 
 struct ListColumns {
   const char* table;
+  const char* const* names;  // the table's column names
   int name, unit, id;
 };
 ListColumns list_columns(PersonKind kind) {
   if (kind == PersonKind::experts)
-    return {experts::table, experts::p_xingming, experts::p_danwei, experts::p_bianhao};
-  return {manuscripts::table, manuscripts::a_lianxiren, manuscripts::a_danwei2, manuscripts::a_id};
+    return {experts::table, experts::columns, experts::p_xingming, experts::p_danwei, experts::p_bianhao};
+  return {manuscripts::table, manuscripts::columns, manuscripts::a_lianxiren, manuscripts::a_danwei2,
+          manuscripts::a_id};
 }
 
 bool open_expert(platform::Recordset& rs, long long id) {
@@ -40,22 +44,42 @@ bool open_expert(platform::Recordset& rs, long long id) {
 
 std::optional<std::vector<ListedPerson>> read_person_list(platform::Recordset& rs, PersonKind kind) {
   const ListColumns c = list_columns(kind);
-  if (!rs.open_table(c.table)) return std::nullopt;
-  std::vector<ListedPerson> list;
-  // One pass with a set of the pairs seen: a search of the list per row would be quadratic.
-  std::unordered_set<std::string> seen;
+  // Only the three columns, in any order: an index that holds them is read in place of the whole
+  // rows. Each (name, unit) pair keeps the lowest id, that of its first row in stored order, and the
+  // pairs are listed in that order.
+  if (!rs.open_table(c.table, {.order = platform::RowOrder::any,
+                               .columns = {c.names[c.name], c.names[c.unit], c.names[c.id]}}))
+    return std::nullopt;
+  auto trimmed = [](std::string_view t) {
+    const std::size_t b = t.find_first_not_of(' ');
+    return b == std::string_view::npos ? std::string_view() : t.substr(b, t.find_last_not_of(' ') - b + 1);
+  };
+  struct First {
+    long long id;
+    std::size_t name_size;  // the name is the key's first part
+  };
+  std::unordered_map<std::string, First> firsts;
+  std::string key;
   for (int n = rs.record_count(); n > 0; --n) {
-    std::string name = platform::trim_text(rs.read_field(c.name));
-    if (!name.empty()) {
-      const auto id = rs.read_integer_field(c.id);
-      if (!id) return std::nullopt;  // a row without its number is a failed read, not a person
+    const std::string_view trimmed_name = trimmed(rs.field_view(c.name));
+    if (!trimmed_name.empty()) {
+      const auto read_id = rs.read_integer_field(c.id);
+      if (!read_id) return std::nullopt;  // a row without its number is a failed read, not a person
+      const long long id = *read_id;
       // A NUL cannot occur in a stored text, so it keeps "a;b"+"c" apart from "a"+"b;c".
-      if (seen.insert(name + '\0' + platform::trim_text(rs.read_field(c.unit))).second)
-        list.push_back({std::move(name), *id});
+      key.assign(trimmed_name);
+      key += '\0';
+      key += trimmed(rs.field_view(c.unit));
+      auto [it, added] = firsts.try_emplace(key, First{id, trimmed_name.size()});
+      if (!added && id < it->second.id) it->second.id = id;
     }
     rs.next_record();
   }
   rs.close_recordset();
+  std::vector<ListedPerson> list;
+  list.reserve(firsts.size());
+  for (const auto& [k, first] : firsts) list.push_back({k.substr(0, first.name_size), first.id});
+  std::sort(list.begin(), list.end(), [](const ListedPerson& a, const ListedPerson& b) { return a.id < b.id; });
   return list;
 }
 

@@ -3,8 +3,8 @@
 #include <QLabel>
 
 #include "console/hublo.h"
-#include "platform/messages.h"
-#include "platform/text.h"
+#include "platform/ui/messages.h"
+#include "platform/core/text.h"
 
 namespace console {
 

@@ -2,8 +2,8 @@
 #include <vector>
 
 #include "console/personnel_data.h"
-#include "platform/controls.h"
-#include "platform/grid.h"
+#include "platform/ui/controls.h"
+#include "platform/ui/grid/grid.h"
 
 class QLabel;
 

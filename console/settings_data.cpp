@@ -4,9 +4,9 @@
 #include <set>
 
 #include "common/schema.h"
-#include "platform/database.h"
-#include "platform/passwords.h"
-#include "platform/text.h"
+#include "platform/db/database.h"
+#include "platform/core/passwords.h"
+#include "platform/core/text.h"
 
 namespace console {
 

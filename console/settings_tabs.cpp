@@ -15,10 +15,11 @@
 #include "console/settings_data.h"
 #include "console/settings_tabs.h"
 #include "console/settings_window.h"
-#include "platform/dates.h"
-#include "platform/mail.h"
-#include "platform/messages.h"
-#include "platform/text.h"
+#include "platform/ui/busy.h"
+#include "platform/core/dates.h"
+#include "platform/net/mail.h"
+#include "platform/ui/messages.h"
+#include "platform/core/text.h"
 
 namespace console {
 
@@ -370,10 +371,16 @@ void settings_window::run_maintenance() {
     switch (i) {
       // A checked online copy, never a copy of the file while it is open. (No hidden attribute: the
       // copy's folder is the program folder's backup/ or the place the setting names.)
-      case backup_item: done = common::backup_database(common::Program::hublo); break;
-      case old_chats_item: done = db.connection.is_connected() && delete_old_chats(db, now); break;
+      // Each task is honest long work on a large database: the busy cursor shows it.
+      case backup_item:
+        done = platform::run_busy([] { return common::backup_database(common::Program::hublo); });
+        break;
+      case old_chats_item:
+        done = db.connection.is_connected() && platform::run_busy([&] { return delete_old_chats(db, now); });
+        break;
       case old_manuscripts_item:
-        done = db.connection.is_connected() && delete_old_manuscript_records(db, now);
+        done = db.connection.is_connected() &&
+               platform::run_busy([&] { return delete_old_manuscript_records(db, now); });
         break;
       default: break;
     }

@@ -3,8 +3,8 @@
 #include <QString>
 #include <string>
 
-#include "platform/controls.h"
-#include "platform/messages.h"
+#include "platform/ui/controls.h"
+#include "platform/ui/messages.h"
 
 namespace console::settings_tabs {
 

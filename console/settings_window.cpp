@@ -11,8 +11,8 @@
 #include "console/office_data.h"
 #include "console/settings_data.h"
 #include "console/settings_tabs.h"
-#include "platform/messages.h"
-#include "platform/text.h"
+#include "platform/ui/messages.h"
+#include "platform/core/text.h"
 
 namespace console {
 

@@ -1,6 +1,6 @@
 #pragma once
-#include "platform/controls.h"
-#include "platform/grid.h"
+#include "platform/ui/controls.h"
+#include "platform/ui/grid/grid.h"
 
 #include <string>
 #include <vector>

@@ -12,9 +12,9 @@
 #include "common/pending_letters.h"
 #include "common/schema.h"
 #include "correspondence/letters.h"
-#include "platform/database.h"
-#include "platform/files.h"
-#include "platform/processes.h"
+#include "platform/db/database.h"
+#include "platform/core/files.h"
+#include "platform/core/processes.h"
 
 namespace correspondence {
 namespace {

@@ -17,7 +17,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/dates.h"
+#include "platform/core/dates.h"
 
 namespace common {
 struct DatabasePair;

@@ -1,17 +1,15 @@
 #include "correspondence/letters.h"
 
-#include <QString>
 #include <algorithm>
 #include <map>
 #include <set>
 
 #include "common/pending_letters.h"
 #include "common/schema.h"
-#include "platform/database.h"
-#include "platform/dates.h"
-#include "platform/files.h"
-#include "platform/printing.h"
-#include "platform/text.h"
+#include "platform/db/database.h"
+#include "platform/core/dates.h"
+#include "platform/core/files.h"
+#include "platform/core/text.h"
 
 namespace correspondence {
 
@@ -157,7 +155,8 @@ std::optional<LoggedLetters> complete_logged_letters(platform::Recordset& rs,
     };
     std::vector<Logged> rows;
     if (!rs.open_recordset(f::table, "mrq>=? and recipient=? and letter_kind_text=?",
-                           {platform::Value::date(group.first, false), key.first, key.second}))
+                           {platform::Value::date(group.first, false), key.first, key.second},
+                           {.order = platform::RowOrder::any}))
       return std::nullopt;
     for (int i = rs.record_count(); i > 0; --i) {
       if (auto when = rs.read_date_field(f::mrq))
@@ -201,24 +200,6 @@ std::optional<MailSettings> read_mail_settings(platform::Recordset& rs) {
   }
   rs.close_recordset();
   return s;
-}
-
-void print_letters(platform::PrinterUnit& printer,
-                   const std::function<std::optional<std::string>()>& next) {
-  const QString blank = QStringLiteral("  ");
-  const QString separator(60, QLatin1Char('-'));
-  std::optional<std::string> text = next();
-  while (text) {
-    for (int k = 1; k <= 3 && text; ++k) {
-      if (k > 1)
-        for (int i = 0; i < 4; ++i) printer.print_line(blank);
-      printer.print_text_at(letter_print_x, QString::fromStdString(*text));
-      for (int i = 0; i < 4; ++i) printer.print_line(blank);
-      if (k < 3) printer.print_text_at(letter_print_x, separator);
-      text = next();
-    }
-    printer.new_page();
-  }
 }
 
 }  // namespace correspondence

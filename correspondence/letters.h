@@ -1,16 +1,16 @@
 #pragma once
 // lettrin's work on pending-letter files and the sent-letter log that needs no control: the
-// listing, what a letter e-mails as, the sent_letter rows and the printed layout.
+// listing, what a letter e-mails as, the sent_letter rows (the printed layout is in
+// letter_printing.h).
 #include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "platform/dates.h"
+#include "platform/core/dates.h"
 
 namespace platform {
-class PrinterUnit;
 class Recordset;
 }  // namespace platform
 
@@ -77,13 +77,5 @@ struct MailSettings {
   int port() const;  // the integer part of the port text; 0 when it is empty or no number
 };
 std::optional<MailSettings> read_mail_settings(platform::Recordset& recordset);
-
-// Prints letters three to a page at the horizontal position 200: four blank lines (of two blanks)
-// before letters 2 and 3 of a page, four after each letter, a separator of 60 "-" after letters 1
-// and 2, and a new page after each page. `next` gives the next letter's text, or nothing when the
-// list is at its end; a letter it skips is the caller's business.
-inline constexpr int letter_print_x = 200;
-void print_letters(platform::PrinterUnit& printer,
-                   const std::function<std::optional<std::string>()>& next);
 
 }  // namespace correspondence

@@ -4,9 +4,9 @@
 #include "common/startup.h"
 #include "correspondence/pending_letters_window.h"
 #include "correspondence/sent_log_window.h"
-#include "platform/processes.h"
-#include "platform/controls.h"
-#include "platform/window_loop.h"
+#include "platform/core/processes.h"
+#include "platform/ui/controls.h"
+#include "platform/ui/window_loop.h"
 
 namespace correspondence {
 

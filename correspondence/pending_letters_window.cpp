@@ -5,12 +5,13 @@
 #include "common/pending_letters.h"
 #include "common/usage_log.h"
 #include "correspondence/letter_claims.h"
+#include "correspondence/letter_printing.h"
 #include "correspondence/letters.h"
-#include "platform/files.h"
-#include "platform/mail.h"
-#include "platform/messages.h"
-#include "platform/program.h"
-#include "platform/text.h"
+#include "platform/core/files.h"
+#include "platform/net/mail.h"
+#include "platform/ui/messages.h"
+#include "platform/core/program.h"
+#include "platform/core/text.h"
 
 namespace correspondence {
 namespace {

@@ -5,10 +5,10 @@
 #include <string>
 
 #include "common/database.h"
-#include "platform/controls.h"
-#include "platform/grid.h"
-#include "platform/messages.h"
-#include "platform/printing.h"
+#include "platform/ui/controls.h"
+#include "platform/ui/grid/grid.h"
+#include "platform/ui/messages.h"
+#include "platform/ui/printing.h"
 
 namespace platform {
 class MailClient;

@@ -5,7 +5,7 @@
 
 #include "common/schema.h"
 #include "common/usage_log.h"
-#include "platform/messages.h"
+#include "platform/ui/messages.h"
 
 namespace correspondence {
 namespace {
@@ -40,7 +40,6 @@ sent_log_window::sent_log_window(std::string operator_name, QWidget* parent)
   platform::set_control_name(标签2, "标签2");
   标签2->setGeometry(12, 566, 400, 20);
   标签2->show();  // visible at design
-  列表框1 = new platform::WorkList(this, "列表框1");
 
   on_created = [this] { load_sent_log(); };
   on_close_requested = [this] {
@@ -72,47 +71,70 @@ void sent_log_window::load_sent_log() {
   rs.close_recordset();
 
   namespace f = common::schema::t_fxjl;
-  // Letters logged within the same second keep the order they were logged in.
-  if (!rs.open_table_ordered(f::table, "mrq desc, mid desc")) {
+  // Newest first; letters logged within the same second keep the order they were logged in. The log
+  // is counted now and read a page at a time as the grid shows it, the letters' texts never.
+  auto log = std::make_shared<platform::PagedQuery>(database_.connection);
+  if (!log->open({.table = f::table,
+                  .columns = {f::columns[f::mid], f::columns[f::mrq], f::columns[f::recipient],
+                              f::columns[f::letter_kind_text], f::columns[f::replier],
+                              f::columns[f::reply_method]},
+                  .order_column = f::columns[f::mrq],
+                  .descending = true})) {
     // A log that cannot be read is not an empty one.
     标签2->hide_busy();
     platform::show_message("数据库没有连接！", platform::MB_ERROR, "提示：");
     return;
   }
-  const int n = rs.record_count();
+  const int n = static_cast<int>(log->row_count());
   if (n < 1) {
     标签2->hide_busy();
     platform::show_message("没有发信记录！", platform::MB_INFORMATION, "提示：");
     return;
   }
-  g->set_grid_row_count(n + 1);
+  log_ = log;
+  auto fetch = [log](int first, int count, std::vector<QStringList>& rows) {
+    std::vector<platform::PagedQuery::Row> read;
+    if (!log->read_rows(first, count, read)) return false;
+    for (const auto& row : read) {
+      if (row.empty()) {  // removed by the maintenance meanwhile
+        rows.emplace_back();
+        continue;
+      }
+      const auto when = platform::to_date_time(row[1]);
+      rows.push_back({when ? q(platform::date_time_text(*when, true)) : QString(), q(row[2]), q(row[3]),
+                      q(row[4]), q(row[5]), QStringLiteral("点击查看")});
+    }
+    return true;
+  };
+  g->page_rows(1, n, fetch,
+               [] { platform::show_message("数据库没有连接！", platform::MB_ERROR, "提示："); });
   g->set_region_colour(0, 5, n, 5, pure_blue);
-  for (int i = 1; i <= n; ++i) {
-    列表框1->list_add_item(q(rs.read_field(f::mid)));
-    const auto when = rs.read_date_field(f::mrq);
-    g->set_cell(i, 0, when ? q(platform::date_time_text(*when, true)) : QString());
-    g->set_cell(i, 1, q(rs.read_field(f::recipient)));
-    g->set_cell(i, 2, q(rs.read_field(f::letter_kind_text)));
-    g->set_cell(i, 3, q(rs.read_field(f::replier)));
-    g->set_cell(i, 4, q(rs.read_field(f::reply_method)));
-    g->set_cell(i, 5, "点击查看");
-    rs.next_record();
-  }
-  rs.close_recordset();
   标签2->hide_busy();
+}
+
+std::optional<long long> sent_log_window::letter_of_row(int row, bool& failed) {
+  failed = false;
+  // The title row and the empty rows of an empty log hold no letter.
+  if (!log_ || row < 1 || row > log_->row_count()) return std::nullopt;
+  std::vector<platform::PagedQuery::Row> read;
+  if (!log_->read_rows(row - 1, 1, read)) {
+    failed = true;
+    return std::nullopt;
+  }
+  if (read.empty() || read[0].empty()) return std::nullopt;
+  return std::stoll(read[0][0]);
 }
 
 void sent_log_window::show_sent_letter() {
   if (高级表格1->grid_cursor_column() != 5) return;
-  const int item = 高级表格1->grid_cursor_row() - 1;
-  // The title row and the empty rows of an empty log hold no letter.
-  if (item < 0 || item >= 列表框1->list_item_count()) return;
-  const long long mid = 列表框1->list_item_text(item).toLongLong();
+  bool failed = false;
+  const auto mid = letter_of_row(高级表格1->grid_cursor_row(), failed);
   auto& rs = database_.recordset;
-  if (!rs.open_recordset(common::schema::t_fxjl::table, "mid=?", {mid})) {
+  if (failed || (mid && !rs.open_recordset(common::schema::t_fxjl::table, "mid=?", {*mid}))) {
     platform::show_message("数据库没有连接！", platform::MB_ERROR, "提示：");
     return;
   }
+  if (!mid) return;
   // A row removed by the maintenance meanwhile shows as an empty letter.
   const std::string text = rs.record_count() > 0 ? rs.read_field(common::schema::t_fxjl::letter_text) : std::string();
   rs.close_recordset();

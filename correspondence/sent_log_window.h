@@ -1,9 +1,11 @@
 #pragma once
+#include <memory>
+#include <optional>
 #include <string>
 
 #include "common/database.h"
-#include "platform/controls.h"
-#include "platform/grid.h"
+#include "platform/ui/controls.h"
+#include "platform/ui/grid/grid.h"
 
 namespace correspondence {
 
@@ -21,13 +23,18 @@ class sent_log_window : public platform::Window {
 
   // ---- controls ----
   platform::Grid* 高级表格1;
-  platform::WorkList* 列表框1;  // the mid of each grid row, hidden
   platform::MultiLineEdit* 编辑框1;
   platform::BusyLabel* 标签2;
 
  private:
+  // The mid of grid row `row`; nothing for a row that holds no letter, or when it cannot be read.
+  std::optional<long long> letter_of_row(int row, bool& failed);
+
   std::string current_operator_;
   common::DatabasePair database_{common::Program::lettrin};
+  // The log, read a page at a time as the grid shows it; each row carries its mid first (the hidden
+  // list of the rows' mids).
+  std::shared_ptr<platform::PagedQuery> log_;
   bool closed_ = false;
 };
 

@@ -14,9 +14,9 @@
 #include <string>
 
 #include "common/schema.h"
-#include "platform/database.h"
-#include "platform/database_create.h"
-#include "platform/settings.h"
+#include "platform/db/database.h"
+#include "platform/db/database_create.h"
+#include "platform/core/settings.h"
 
 namespace {
 

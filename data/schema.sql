@@ -99,9 +99,14 @@ CREATE TABLE t_gjxx (
 CREATE UNIQUE INDEX ix_gjxx_number ON t_gjxx (a_bianhao);
 -- The registration sheet looks up an author's earlier rows, newest last.
 CREATE INDEX ix_gjxx_author ON t_gjxx (a_diyizuozhe, a_date);
--- Maintenance deletes by date received; the fee program picks published manuscripts by status.
+-- Maintenance deletes by date received.
 CREATE INDEX ix_gjxx_received ON t_gjxx (a_riqi);
-CREATE INDEX ix_gjxx_status ON t_gjxx (a_zhuangtai);
+-- The fee program reads the numbers, first authors and statuses of one year's manuscripts, or of
+-- the manuscripts published in one year's issues, from these two indexes alone.
+CREATE INDEX ix_gjxx_year ON t_gjxx (a_bianhao, a_diyizuozhe, a_zhuangtai);
+CREATE INDEX ix_gjxx_published ON t_gjxx (a_zhuangtai, a_bianhao, a_diyizuozhe);
+-- The console's author list: contact persons and their units.
+CREATE INDEX ix_gjxx_contact ON t_gjxx (a_lianxiren, a_danwei2);
 
 -- Journal columns (manuscript categories) and authors' industries.
 CREATE TABLE t_lanmu (
@@ -139,8 +144,11 @@ CREATE TABLE t_fyjl (
   jbr TEXT DEFAULT '',
   bz TEXT DEFAULT ''
 );
-CREATE INDEX ix_fyjl_number ON t_fyjl (gjbh, fylb);
+-- A manuscript's record of a fee kind (the save), and the amounts the statistics add up by number.
+CREATE INDEX ix_fyjl_amounts ON t_fyjl (gjbh, fylb, shouzhi, sl);
 CREATE INDEX ix_fyjl_date ON t_fyjl (riqi);
+-- The fee query counts the income or expense records of a year or of an author from this index.
+CREATE INDEX ix_fyjl_kind ON t_fyjl (shouzhi, riqi, zz);
 
 -- Fee handlers' names.
 CREATE TABLE t_jbr (
@@ -159,6 +167,7 @@ CREATE TABLE t_fxjl (
   replier TEXT DEFAULT '',
   reply_method TEXT DEFAULT ''
 );
+-- The log is listed and paged by date.
 CREATE INDEX ix_fxjl_date ON t_fxjl (mrq);
 
 -- Issues by issue code (year and number of the issue), with their contents headings joined by ";".

@@ -1,9 +1,11 @@
 #include "fees/fee_rules.h"
 
 #include <algorithm>
+#include <unordered_set>
 
+#include "common/schema.h"
 #include "fees/money.h"
-#include "platform/text.h"
+#include "platform/core/text.h"
 
 namespace fees {
 
@@ -91,12 +93,83 @@ AuthorsAndIssues authors_and_issues(const std::vector<ManuscriptNames>& manuscri
   return {authors.items(), issues.items()};
 }
 
+std::optional<std::vector<ManuscriptNames>> read_manuscript_names(platform::Recordset& rs,
+                                                                  const std::string& year) {
+  namespace gj = common::schema::t_gjxx;
+  std::vector<ManuscriptNames> names;
+  if (year == any_choice) {
+    // Each author once, from the author index alone.
+    if (!rs.open_table_ordered(gj::table, "a_diyizuozhe asc",
+                               {.columns = {gj::columns[gj::a_diyizuozhe]}, .distinct = true}))
+      return std::nullopt;
+    for (int i = rs.record_count(); i > 0; --i) {
+      names.push_back({rs.read_field(gj::a_diyizuozhe), {}});
+      rs.next_record();
+    }
+    rs.close_recordset();
+    return names;
+  }
+  // The year's numbers and the year's issues each from an index that holds the three columns (one
+  // query with "or" would read the rows themselves), joined and ordered here.
+  struct Read {
+    long long id;
+    ManuscriptNames names;
+  };
+  std::vector<Read> rows;
+  std::unordered_set<long long> seen;
+  const Condition numbered = left_equals("a_bianhao", 4, year);
+  const Condition published = left_equals("a_zhuangtai", 8, published_prefix + year);
+  for (const Condition* c : {&numbered, &published}) {
+    if (!rs.open_recordset(gj::table, c->text, c->values,
+                           {.order = platform::RowOrder::any,
+                            .columns = {gj::columns[gj::a_id], gj::columns[gj::a_diyizuozhe],
+                                        gj::columns[gj::a_zhuangtai]}}))
+      return std::nullopt;
+    for (int i = rs.record_count(); i > 0; --i) {
+      const auto read_id = rs.read_integer_field(gj::a_id);
+      if (!read_id) return std::nullopt;  // a row without its number is a failed read
+      const long long id = *read_id;
+      if (seen.insert(id).second) rows.push_back({id, {rs.read_field(gj::a_diyizuozhe), rs.read_field(gj::a_zhuangtai)}});
+      rs.next_record();
+    }
+    rs.close_recordset();
+  }
+  std::sort(rows.begin(), rows.end(), [](const Read& a, const Read& b) {
+    const int order = platform::compare_text(a.names.first_author, b.names.first_author);
+    return order != 0 ? order < 0 : a.id < b.id;
+  });
+  names.reserve(rows.size());
+  for (Read& r : rows) names.push_back(std::move(r.names));
+  return names;
+}
+
+Condition left_equals(const std::string& column, int count, const std::string& text) {
+  const auto characters = std::count_if(text.begin(), text.end(), [](char c) {
+    return (static_cast<unsigned char>(c) & 0xC0) != 0x80;  // every byte but a continuation byte
+  });
+  if (text.empty() || characters != count) return {"Left(" + column + "," + std::to_string(count) + ")=?", {text}};
+  std::string past = text;
+  // No UTF-8 text holds the byte 0xFF, so the last byte can always be raised.
+  past.back() = static_cast<char>(static_cast<unsigned char>(past.back()) + 1);
+  return {"(" + column + ">=? and " + column + "<?)", {text, past}};
+}
+
+Condition date_in_year(const std::string& column, const std::string& year) {
+  const bool four_digits =
+      year.size() == 4 && std::all_of(year.begin(), year.end(), [](char c) { return c >= '0' && c <= '9'; });
+  if (!four_digits) return {"Left(" + column + ",4)=?", {year}};
+  const int y = std::stoi(year);
+  return {"(" + column + ">=? and " + column + "<?)",
+          {platform::Value::date({y, 1, 1, 0, 0, 0}), platform::Value::date({y + 1, 1, 1, 0, 0, 0})}};
+}
+
 Condition fee_query_condition(const std::string& shouzhi, const std::string& year,
                               const std::string& author) {
   Condition c{"shouzhi=?", {shouzhi}};
   if (year != any_choice) {
-    c.text += " and Left(riqi,4)=?";
-    c.values.emplace_back(year);
+    const Condition in_year = date_in_year("riqi", year);
+    c.text += " and " + in_year.text;
+    c.values.insert(c.values.end(), in_year.values.begin(), in_year.values.end());
   }
   if (author != any_choice) {
     c.text += " and zz=?";

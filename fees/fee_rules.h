@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/database.h"
+#include "platform/db/database.h"
 
 namespace fees {
 
@@ -89,13 +89,32 @@ struct ManuscriptNames {
 };
 AuthorsAndIssues authors_and_issues(const std::vector<ManuscriptNames>& manuscripts,
                                     const std::string& year);
+// The manuscripts a year's choice reads (through `rs`, on an open connection), by first author in the
+// office's order, the rows of one author in stored order: those numbered in the year or published
+// in one of its issues; for "不限" each different first author once (the issues are then empty, as no
+// status begins with "已刊登于不限"), which gives authors_and_issues the same lists as every
+// manuscript would. Nothing when a read fails.
+std::optional<std::vector<ManuscriptNames>> read_manuscript_names(platform::Recordset& rs,
+                                                                  const std::string& year);
 
-// The condition of a fee query that is no issue query: the income or expense records, narrowed by
-// the year of the fee date and by the author unless those are "不限". Values are bound.
+// A condition with its bound values.
 struct Condition {
   std::string text;
   platform::Values values;
 };
+
+// What Left(column,count)=text selects of a text column. When the text has `count` characters that
+// is the texts that begin with it, written as the range from the text to the text with its last byte
+// raised by one ("column>=? and column<?"): the same set of texts, which the column's index finds
+// without reading the others. Otherwise the Left form itself. Text columns only (a date column would
+// compare a number-like bound as a number).
+Condition left_equals(const std::string& column, int count, const std::string& text);
+// The rows whose date `column` lies in the year given as four digits, as a range of dates that the
+// column's index serves; Left(column,4)=year for any other text.
+Condition date_in_year(const std::string& column, const std::string& year);
+
+// The condition of a fee query that is no issue query: the income or expense records, narrowed by
+// the year of the fee date and by the author unless those are "不限". Values are bound.
 Condition fee_query_condition(const std::string& shouzhi, const std::string& year,
                               const std::string& author);
 

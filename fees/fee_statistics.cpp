@@ -6,8 +6,8 @@
 
 #include "common/schema.h"
 #include "fees/fee_rules.h"
-#include "platform/database.h"
-#include "platform/text.h"
+#include "platform/db/database.h"
+#include "platform/core/text.h"
 
 namespace fees {
 namespace {
@@ -137,19 +137,26 @@ std::optional<Statistics> count_fee_statistics(platform::Recordset& rs, const st
   std::optional<Statistics> result;
   // Orderings are made here rather than by the database: an ordered set of this size is read through
   // an index in random page order, each page decrypted again, which costs several times the plain
-  // scan. Texts follow the office's order in both places.
+  // scan. Texts follow the office's order in both places. Sums do not depend on the order of their
+  // records, so fee records come in whatever order the database finds them fastest, and only with
+  // the columns that are counted.
+  const platform::ReadOptions amounts{.order = platform::RowOrder::any, .columns = {"gjbh", "shouzhi", "sl"}};
   if (by_submission && all_years) {
-    if (rs.open_table(fy::table)) result = statistics_all_years_by_submission(read_amounts(rs));
+    if (rs.open_table(fy::table, amounts)) result = statistics_all_years_by_submission(read_amounts(rs));
   } else if (by_submission) {
-    if (rs.open_recordset(fy::table, "Left(gjbh,4)=?", {selection}))
+    // The year's records through the number index.
+    const Condition numbered = left_equals("gjbh", 4, selection);
+    if (rs.open_recordset(fy::table, numbered.text, numbered.values, amounts))
       result = statistics_one_year_by_submission(selection, read_amounts(rs));
   } else {
-    // The published manuscripts: all of them by status descending, or those of the year's issues.
-    const bool ok =
-        all_years
-            ? rs.open_recordset(gj::table, "Left(a_zhuangtai,3)=?", {"已刊登"})
-            : rs.open_recordset(gj::table, "Left(a_zhuangtai,8)=?", {published_prefix + selection});
-    if (!ok) return std::nullopt;
+    // The published manuscripts, through the status index: all of them, by status descending, or
+    // those of the year's issues in the order the query gives them (stored order).
+    const Condition published = all_years ? left_equals("a_zhuangtai", 3, "已刊登")
+                                          : left_equals("a_zhuangtai", 8, published_prefix + selection);
+    if (!rs.open_recordset(gj::table, published.text, published.values,
+                           {.order = all_years ? platform::RowOrder::any : platform::RowOrder::stored,
+                            .columns = {"a_bianhao", "a_zhuangtai"}}))
+      return std::nullopt;
     std::vector<PublishedManuscript> manuscripts;
     manuscripts.reserve(static_cast<std::size_t>(std::max(rs.record_count(), 0)));
     for (int i = rs.record_count(); i > 0; --i) {
@@ -163,7 +170,17 @@ std::optional<Statistics> count_fee_statistics(platform::Recordset& rs, const st
                        });
     std::vector<FeeAmount> records;
     if (!manuscripts.empty()) {
-      if (!rs.open_table(fy::table)) return std::nullopt;
+      // The fee records of these manuscripts lie between the lowest and the highest of their
+      // numbers (in the column's byte order): for one year's issues that range is read through the
+      // number index, not every record of every year. Records of other manuscripts in it are not
+      // counted.
+      auto [lowest, highest] = std::minmax_element(
+          manuscripts.begin(), manuscripts.end(),
+          [](const PublishedManuscript& a, const PublishedManuscript& b) { return a.number < b.number; });
+      const bool read = all_years ? rs.open_table(fy::table, amounts)
+                                  : rs.open_recordset(fy::table, "gjbh>=? and gjbh<=?",
+                                                      {lowest->number, highest->number}, amounts);
+      if (!read) return std::nullopt;
       records = read_amounts(rs);
     }
     result = statistics_by_publication(manuscripts, records, all_years);

@@ -70,7 +70,7 @@ Statistics statistics_one_year_by_submission(const std::string& year,
 // with "已刊登", ordered by status descending; one year: the statuses "已刊登于<year>…"). One row per
 // issue, in the order the issues first appear; every fee record of each of the issue's manuscripts
 // counts. For all years an issue without any fee record shows 0 and 0; for one year its cells stay
-// empty. `records` are all fee records (any order).
+// empty. `records` are the fee records (any order; those of other manuscripts are not counted).
 Statistics statistics_by_publication(const std::vector<PublishedManuscript>& manuscripts,
                                      const std::vector<FeeAmount>& records, bool all_years);
 

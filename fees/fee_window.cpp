@@ -6,15 +6,17 @@
 #include <QMenuBar>
 #include <QVBoxLayout>
 
+#include <memory>
+
 #include "common/schema.h"
 #include "common/usage_log.h"
 #include "fees/fee_statistics.h"
-#include "platform/controls.h"
-#include "platform/dates.h"
-#include "platform/grid.h"
-#include "platform/messages.h"
-#include "platform/program.h"
-#include "platform/text.h"
+#include "platform/ui/controls.h"
+#include "platform/core/dates.h"
+#include "platform/ui/grid/grid.h"
+#include "platform/ui/messages.h"
+#include "platform/core/program.h"
+#include "platform/core/text.h"
 
 namespace fees {
 namespace {
@@ -226,15 +228,16 @@ void fee_window::on_fee_window_created() {
     rs.close_recordset();
     defaults_ = fee_defaults_from(parameters);
 
-    read = read && rs.open_table(gj::table);
-    const int manuscripts = read ? rs.record_count() : 0;
-    rs.close_recordset();
+    // Whether there are manuscripts, and whether a year has any, is all the lists need: counts that
+    // stop at the first row, each year's through the number index.
+    const long long manuscripts = read ? rs.count_records(gj::table, "", {}, 1) : -1;
+    read = read && manuscripts >= 0;
     if (manuscripts > 0) {
       const auto years = year_list(this_year, [&](int y) {
-        read = read && rs.open_recordset(gj::table, "Left(a_bianhao,4)=?", {platform::to_text(y)});
-        const int n = read ? rs.record_count() : 0;
-        rs.close_recordset();
-        return n;
+        const Condition numbered = left_equals("a_bianhao", 4, platform::to_text(y));
+        const long long n = read ? rs.count_records(gj::table, numbered.text, numbered.values, 1) : -1;
+        read = read && n >= 0;
+        return static_cast<int>(std::max(n, 0LL));
       });
       for (int y : years) {
         组合框1->add_item(q(platform::to_text(y)));
@@ -516,29 +519,18 @@ void fee_window::on_query_year_selected() {
   组合框3->add_item(any_choice);
   列表框1->list_clear();
   列表框2->list_clear();
-  auto& rs = database_.recordset;
+  std::optional<std::vector<ManuscriptNames>> names;
+  if (open_for(common::mode_read_only)) names = read_manuscript_names(database_.recordset, year);
   // A database that cannot be read is not a year without authors or issues.
-  const bool read =
-      open_for(common::mode_read_only) &&
-      (year != any_choice
-           ? rs.open_recordset(gj::table,
-                               "Left(a_bianhao,4)=? or Left(a_zhuangtai,8)=? order by a_diyizuozhe asc",
-                               {year, published_prefix + year})
-           : rs.open_table_ordered(gj::table, "a_diyizuozhe asc"));
-  if (!read) {
+  if (!names) {
     common::close_database(database_);
     组合框2->select_index(0);
     组合框3->select_index(0);
     refuse(kNoConnection);
     return;
   }
-  std::vector<ManuscriptNames> names;
-  for (int i = rs.record_count(); i > 0; --i) {
-    names.push_back({rs.read_field(gj::a_diyizuozhe), rs.read_field(gj::a_zhuangtai)});
-    rs.next_record();
-  }
   common::close_database(database_);
-  const auto lists = authors_and_issues(names, year);
+  const auto lists = authors_and_issues(*names, year);
   for (const auto& a : lists.authors) {
     列表框1->list_add_item(q(a));
     组合框2->add_item(q(a));
@@ -605,21 +597,42 @@ void fee_window::run_fee_query() {
       shouzhi, s(组合框1->item_text(组合框1->selected_index())),
       s(组合框2->item_text(组合框2->selected_index())));
   if (!open_for(common::mode_read_only)) return fail();
-  if (!rs.open_recordset(fy::table, condition.text, condition.values)) return fail();
-  const int n = rs.record_count();
+  // The records are counted now and read a page at a time as the grid shows them.
+  auto records = std::make_shared<platform::PagedQuery>(database_.connection);
+  if (!records->open({.table = fy::table,
+                      .columns = {"riqi", "gjbh", "dw", "zz", "fylb", "sl", "jbr", "bz"},
+                      .condition = condition.text,
+                      .values = condition.values}))
+    return fail();
+  const long long n = records->row_count();
   if (n == 0) {
     标签5->hide_busy();
     inform("没有符合条件的费用记录！");
     common::close_database(database_);
     return;
   }
-  高级表格2->set_grid_row_count(n + 1);
-  for (int row = 1; row <= n; ++row) {
-    const auto date = rs.read_date_field(fy::riqi);
-    高级表格2->set_cell(row, 0, date ? q(platform::date_time_text(*date, true)) : QString());
-    read_row(row);
-    rs.next_record();
-  }
+  auto fetch = [this, records](int first, int count, std::vector<QStringList>& rows) {
+    // The window holds no connection while it waits: a page read later opens one for itself.
+    const bool own = !database_.connection.is_connected();
+    if (own && !open_for(common::mode_read_only)) return false;
+    std::vector<platform::PagedQuery::Row> read;
+    const bool ok = records->read_rows(first, count, read);
+    if (own) common::close_database(database_);
+    for (const auto& row : read) {
+      if (row.empty()) {  // deleted meanwhile
+        rows.emplace_back();
+        continue;
+      }
+      const auto date = platform::to_date_time(row[0]);
+      QStringList cells{date ? q(platform::date_time_text(*date, true)) : QString()};
+      for (std::size_t c = 1; c < row.size(); ++c) cells << q(row[c]);
+      rows.push_back(std::move(cells));
+    }
+    return ok;
+  };
+  高级表格2->page_rows(1, static_cast<int>(n), fetch, [] { refuse(kNoConnection); });
+  // The rows in view are read while the connection is open.
+  高级表格2->get_cell(1, 0);
   标签5->hide_busy();
   common::close_database(database_);
 }

@@ -5,7 +5,7 @@
 
 #include "common/database.h"
 #include "fees/fee_rules.h"
-#include "platform/printing.h"
+#include "platform/ui/printing.h"
 
 class QGroupBox;
 class QLabel;

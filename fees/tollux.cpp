@@ -3,9 +3,9 @@
 #include "common/launch.h"
 #include "common/startup.h"
 #include "fees/fee_window.h"
-#include "platform/processes.h"
-#include "platform/program.h"
-#include "platform/window_loop.h"
+#include "platform/core/processes.h"
+#include "platform/core/program.h"
+#include "platform/ui/window_loop.h"
 
 namespace fees {
 

@@ -6,11 +6,11 @@
 
 #include "common/schema.h"
 #include "legacy_import/old_records.h"
-#include "platform/encrypted_file.h"
-#include "platform/files.h"
-#include "platform/passwords.h"
-#include "platform/raw_files.h"
-#include "platform/text.h"
+#include "platform/core/encrypted_file.h"
+#include "platform/core/files.h"
+#include "platform/core/passwords.h"
+#include "platform/core/raw_files.h"
+#include "platform/core/text.h"
 
 namespace legacy_import {
 namespace {

@@ -6,8 +6,8 @@
 #include <QRegion>
 #include <climits>
 
-#include "platform/messages.h"
-#include "platform/program.h"
+#include "platform/ui/messages.h"
+#include "platform/core/program.h"
 
 namespace legacy_import {
 namespace {

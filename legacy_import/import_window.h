@@ -4,8 +4,8 @@
 
 #include "common/database.h"
 #include "legacy_import/import_run.h"
-#include "platform/controls.h"
-#include "platform/folder_boxes.h"
+#include "platform/ui/controls.h"
+#include "platform/ui/folder_boxes.h"
 
 class QGroupBox;
 class QLabel;

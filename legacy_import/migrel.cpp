@@ -1,8 +1,8 @@
 #include "legacy_import/migrel.h"
 
 #include "legacy_import/import_window.h"
-#include "platform/controls.h"
-#include "platform/window_loop.h"
+#include "platform/ui/controls.h"
+#include "platform/ui/window_loop.h"
 
 namespace legacy_import {
 

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "platform/dates.h"
-#include "platform/text.h"
+#include "platform/core/dates.h"
+#include "platform/core/text.h"
 
 namespace legacy_import {
 namespace {

@@ -2,13 +2,13 @@
 
 #include <QLabel>
 
-#include <unordered_map>
+#include <memory>
 
 #include "common/schema.h"
 #include "manuscripts/manuscript_window.h"
-#include "platform/database.h"
-#include "platform/messages.h"
-#include "platform/text.h"
+#include "platform/db/database.h"
+#include "platform/ui/messages.h"
+#include "platform/core/text.h"
 
 namespace manuscripts {
 
@@ -44,37 +44,36 @@ std::optional<int> typed_retention_days(std::string_view text) {
   return days;
 }
 
-bool fill_usage_log(platform::Recordset& rs, platform::Grid& grid) {
+bool show_usage_log(platform::Connection& connection, platform::Grid& grid, std::function<void()> on_failure) {
   namespace syjl = common::schema::t_syjl;
-  // Rows of one second keep the order in which they were appended.
-  if (!rs.open_table_ordered(syjl::table, "r_sj asc, r_id asc")) {
+  auto log = std::make_shared<platform::PagedQuery>(connection);
+  // Rows of one second keep the order in which they were appended (the rowid after the time).
+  if (!log->open({.table = syjl::table,
+                  .columns = {syjl::columns[syjl::r_sj], syjl::columns[syjl::r_czz],
+                              syjl::columns[syjl::r_sf], syjl::columns[syjl::r_cz]},
+                  .order_column = syjl::columns[syjl::r_sj]})) {
     grid.set_grid_row_count(1);
     return false;
   }
-  const int n = rs.record_count();
-  grid.set_grid_row_count(n + 1);
-  // A log of half a million rows holds a handful of operators, rights and actions: each text is
-  // converted once and its copies share it.
-  std::unordered_map<std::string, QString> seen;
-  auto shared = [&seen](std::string text) {
-    auto it = seen.find(text);
-    if (it == seen.end()) it = seen.emplace(text, q(text)).first;
-    return it->second;
-  };
-  for (int i = 1; i <= n; ++i) {
-    // The stored form of a date-time is already the one shown; anything else is read as a date.
-    std::string when = rs.read_field(syjl::r_sj);
-    if (!in_stored_form(when)) {
-      const auto read = rs.read_date_field(syjl::r_sj);
-      when = read ? platform::date_time_text(*read) : std::string();
+  auto fetch = [log](int first, int n, std::vector<QStringList>& rows) {
+    std::vector<platform::PagedQuery::Row> read;
+    if (!log->read_rows(first, n, read)) return false;
+    for (const auto& row : read) {
+      if (row.empty()) {  // deleted meanwhile
+        rows.emplace_back();
+        continue;
+      }
+      // The stored form of a date-time is already the one shown; anything else is read as a date.
+      std::string when = row[0];
+      if (!in_stored_form(when)) {
+        const auto date = platform::to_date_time(when);
+        when = date ? platform::date_time_text(*date) : std::string();
+      }
+      rows.push_back({q(when), q(row[1]), q(row[2]), q(row[3])});
     }
-    grid.set_cell(i, 0, QString::fromLatin1(when.data(), qsizetype(when.size())));
-    grid.set_cell(i, 1, shared(rs.read_field(syjl::r_czz)));
-    grid.set_cell(i, 2, shared(rs.read_field(syjl::r_sf)));
-    grid.set_cell(i, 3, shared(rs.read_field(syjl::r_cz)));
-    rs.next_record();
-  }
-  rs.close_recordset();
+    return true;
+  };
+  grid.page_rows(1, static_cast<int>(log->row_count()), fetch, std::move(on_failure));
   return true;
 }
 
@@ -126,8 +125,9 @@ void history_window::on_history_window_created() {
               rs.open_recordset(regist::table, "t_id=?", {regist::journal_parameter_row});
   if (read) 编辑框1->set_text_silently(q(rs.read_field(regist::t_sn)));
   rs.close_recordset();
-  read = read && fill_usage_log(rs, g);
-  if (!read) platform::show_message("数据库没有连接！", platform::MB_ERROR, "提示：");
+  auto unreadable = [] { platform::show_message("数据库没有连接！", platform::MB_ERROR, "提示："); };
+  read = read && show_usage_log(main_.database().connection, g, unreadable);
+  if (!read) unreadable();
 }
 
 void history_window::save_log_retention() {

@@ -1,15 +1,16 @@
 #pragma once
 // "历史记录": the whole usage log, oldest first, and the number of days of it the console keeps.
+#include <functional>
 #include <optional>
 #include <string_view>
 
-#include "platform/controls.h"
-#include "platform/grid.h"
+#include "platform/ui/controls.h"
+#include "platform/ui/grid/grid.h"
 
 class QLabel;
 
 namespace platform {
-class Recordset;
+class Connection;
 }
 
 namespace manuscripts {
@@ -27,10 +28,13 @@ inline constexpr char no_journal_parameters_message[] =
 // included: the console would keep only today's rows).
 std::optional<int> typed_retention_days(std::string_view text);
 
-// Fills the grid from t_syjl (row 0 kept for the header): one row per log row, by r_sj, rows of the
-// same second in the order they were appended. False when the log could not be read (the grid then
-// holds the header alone).
-bool fill_usage_log(platform::Recordset& recordset, platform::Grid& grid);
+// Lists t_syjl in the grid below its header row: one row per log row, by r_sj, rows of the same
+// second in the order they were appended. The log is counted at once and its rows are read a page at
+// a time as the grid shows them, through the time index, so that a log of any length opens at once;
+// `on_failure` is called when a later page cannot be read. False when the log could not be counted
+// (the grid then holds the header alone).
+bool show_usage_log(platform::Connection& connection, platform::Grid& grid,
+                    std::function<void()> on_failure);
 
 class history_window : public platform::Window {
   Q_OBJECT

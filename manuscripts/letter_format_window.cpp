@@ -5,7 +5,7 @@
 
 #include "common/schema.h"
 #include "manuscripts/manuscript_window.h"
-#include "platform/messages.h"
+#include "platform/ui/messages.h"
 
 namespace manuscripts {
 

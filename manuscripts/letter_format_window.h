@@ -2,7 +2,7 @@
 // "设置信件格式": the six letter templates of the one row of t_xjys, one at a time.
 #include <QString>
 
-#include "platform/controls.h"
+#include "platform/ui/controls.h"
 
 class QGroupBox;
 class QLabel;

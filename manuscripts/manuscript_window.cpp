@@ -15,10 +15,12 @@
 #include "manuscripts/letter_format_window.h"
 #include "manuscripts/registration_window.h"
 #include "manuscripts/saved_files.h"
-#include "platform/database.h"
-#include "platform/dates.h"
-#include "platform/messages.h"
-#include "platform/program.h"
+#include "platform/ui/busy.h"
+#include "platform/db/database.h"
+#include "platform/core/dates.h"
+#include "platform/ui/messages.h"
+#include "platform/core/text.h"
+#include "platform/core/program.h"
 
 namespace manuscripts {
 
@@ -174,6 +176,8 @@ void manuscript_window::size_area() {
 
 void manuscript_window::on_manuscript_window_created() {
   size_area();
+  // The author code of the first save needs the pinyin converter: made meanwhile, not then.
+  platform::prepare_pinyin_in_background();
   const bool opened = common::open_database(database_, common::mode_read_write);
   if (!opened)
     platform::show_message("数据库没有连接！", platform::MB_ERROR, "提示：");
@@ -277,11 +281,7 @@ void manuscript_window::show_history_window() {
 }
 
 void manuscript_window::backup_database() {
-  bool copied;
-  {
-    platform::BusyCursor busy;
-    copied = common::backup_database(common::Program::mavrel);
-  }
+  const bool copied = platform::run_busy([] { return common::backup_database(common::Program::mavrel); });
   platform::show_message(copied ? "数据备份完成！" : "数据备份失败！", platform::MB_INFORMATION, "提示：");
 }
 
@@ -289,10 +289,10 @@ void manuscript_window::restore_database() {
   // Only a copy that is the office's database is offered, checked once: the copy held open here is
   // what the question names and what is put back.
   std::optional<platform::CheckedDatabaseFile> copy;
-  {
-    platform::BusyCursor busy;
+  platform::run_busy([&] {
     copy.emplace(common::open_backup_copy(common::Program::mavrel));
-  }
+    return true;
+  });
   if (!copy->sound() || !copy->written()) {
     platform::show_message("数据恢复失败！", platform::MB_INFORMATION, "提示：");
     return;
@@ -300,14 +300,13 @@ void manuscript_window::restore_database() {
   const QString question =
       "系统数据将恢复至" + QString::fromStdString(platform::date_time_text(*copy->written())) + "确定吗？";
   if (platform::show_message(question, platform::MB_QUESTION, "询问？") != platform::ANSWER_YES) return;
-  bool restored;
-  {
-    platform::BusyCursor busy;
-    database_.recordset.close_recordset();
-    restored = common::restore_database(*copy);
-    copy.reset();
+  database_.recordset.close_recordset();
+  const bool restored = platform::run_busy([&] { return common::restore_database(*copy); });
+  copy.reset();
+  if (restored && platform::window_exists(registration_)) {
     // The open sheet follows the restored rows: its queue, its number, its lists.
-    if (restored && platform::window_exists(registration_)) registration_->settle_after_restore();
+    platform::BusyCursor busy;
+    registration_->settle_after_restore();
   }
   platform::show_message(restored ? "数据恢复成功！" : "数据恢复失败！", platform::MB_INFORMATION, "提示：");
 }

@@ -7,7 +7,7 @@
 
 #include "common/database.h"
 #include "manuscripts/registration_window.h"
-#include "platform/controls.h"
+#include "platform/ui/controls.h"
 
 class QLabel;
 class QMenu;

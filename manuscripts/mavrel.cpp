@@ -3,10 +3,10 @@
 #include "common/launch.h"
 #include "common/startup.h"
 #include "manuscripts/manuscript_window.h"
-#include "platform/processes.h"
-#include "platform/program.h"
-#include "platform/controls.h"
-#include "platform/window_loop.h"
+#include "platform/core/processes.h"
+#include "platform/core/program.h"
+#include "platform/ui/controls.h"
+#include "platform/ui/window_loop.h"
 
 namespace manuscripts {
 

@@ -1,9 +1,9 @@
 #include "manuscripts/receipt_letter.h"
 
 #include "manuscripts/saved_files.h"
-#include "platform/files.h"
+#include "platform/core/files.h"
 #include "common/schema.h"
-#include "platform/text.h"
+#include "platform/core/text.h"
 
 namespace manuscripts {
 

@@ -3,8 +3,8 @@
 #include <cmath>
 
 #include "common/schema.h"
-#include "platform/program.h"
-#include "platform/text.h"
+#include "platform/core/program.h"
+#include "platform/core/text.h"
 
 namespace manuscripts {
 

@@ -8,7 +8,7 @@
 #include <string_view>
 
 #include "common/database.h"
-#include "platform/dates.h"
+#include "platform/core/dates.h"
 
 namespace manuscripts {
 

@@ -1,7 +1,7 @@
 #include "manuscripts/registration_sheet.h"
 
-#include "platform/grid.h"
-#include "platform/text.h"
+#include "platform/ui/grid/grid.h"
+#include "platform/core/text.h"
 
 namespace manuscripts {
 

@@ -3,7 +3,7 @@
 // label cells and value cells (text colour 0) in rows 0 to 6 that the clerk fills in.
 #include <QString>
 
-#include "platform/dates.h"
+#include "platform/core/dates.h"
 
 namespace platform {
 class Grid;

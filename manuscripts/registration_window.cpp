@@ -13,10 +13,10 @@
 #include "manuscripts/receipt_letter.h"
 #include "manuscripts/registration_sheet.h"
 #include "manuscripts/saved_files.h"
-#include "platform/files.h"
-#include "platform/messages.h"
-#include "platform/program.h"
-#include "platform/text.h"
+#include "platform/core/files.h"
+#include "platform/ui/messages.h"
+#include "platform/core/program.h"
+#include "platform/core/text.h"
 
 namespace manuscripts {
 
@@ -577,10 +577,9 @@ void registration_window::on_registration_cell_edited() {
 // The sheet is compared with stored rows whose text columns carry a trailing blank (the save adds
 // it) and, in imported data, blanks in front as well: names match with surrounding blanks ignored.
 namespace {
-// Fixed texts, written out whole rather than joined at run time.
-constexpr char by_author_and_industry[] = "a_diyizuozhe=? and Trim(a_hangye)=? order by a_date";
-constexpr char by_author_industry_and_organisation[] =
-    "a_diyizuozhe=? and Trim(a_hangye)=? and Trim(a_danwei)=? order by a_date";
+// The author's rows of an industry, and of an industry and an organisation, oldest first.
+constexpr char of_industry[] = "a_diyizuozhe=? and Trim(a_hangye)=? order by a_date";
+constexpr char of_organisation[] = "a_diyizuozhe=? and Trim(a_hangye)=? and Trim(a_danwei)=? order by a_date";
 }  // namespace
 
 // The aids read while the clerk types: a read that fails copies nothing and says so, since an
@@ -606,7 +605,7 @@ void registration_window::fill_from_author(const std::string& author) {
 void registration_window::fill_from_industry() {
   auto& rs = main_.database().recordset;
   const std::string author = text(2, 1), industry = text(2, 3);
-  if (!rs.open_recordset(gjxx::table, by_author_and_industry, {author, platform::trim_text(industry)})) {
+  if (!rs.open_recordset(gjxx::table, of_industry, {author, platform::trim_text(industry)})) {
     platform::show_message("数据库没有连接！", platform::MB_ERROR, "提示：");
     return;
   }
@@ -633,8 +632,7 @@ void registration_window::fill_from_industry() {
   if (列表框1->list_item_count() == 1) {
     g.set_cell(2, 5, 列表框1->list_item_text(0));
     const std::string organisation = text(2, 5);
-    if (rs.open_recordset(gjxx::table, by_author_industry_and_organisation,
-                          {author, platform::trim_text(industry), organisation}))
+    if (rs.open_recordset(gjxx::table, of_organisation, {author, platform::trim_text(industry), organisation}))
       copy_details_from("a_youbian");  // the contact person is not copied here
     else
       platform::show_message("数据库没有连接！", platform::MB_ERROR, "提示：");
@@ -650,7 +648,7 @@ void registration_window::fill_from_industry() {
 void registration_window::fill_from_organisation(const std::string& organisation) {
   auto& rs = main_.database().recordset;
   const std::string author = text(2, 1), industry = text(2, 3);
-  const bool read = rs.open_recordset(gjxx::table, by_author_industry_and_organisation,
+  const bool read = rs.open_recordset(gjxx::table, of_organisation,
                                       {author, platform::trim_text(industry), platform::trim_text(organisation)});
   if (read && rs.record_count() == 1) {
     copy_details_from("a_lianxiren");

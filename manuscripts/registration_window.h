@@ -4,8 +4,8 @@
 #include <string>
 
 #include "manuscripts/registration.h"
-#include "platform/controls.h"
-#include "platform/grid.h"
+#include "platform/ui/controls.h"
+#include "platform/ui/grid/grid.h"
 
 class QLabel;
 class QToolButton;

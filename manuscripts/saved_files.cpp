@@ -5,10 +5,10 @@
 #include <map>
 
 #include "common/schema.h"
-#include "platform/database.h"
-#include "platform/files.h"
-#include "platform/processes.h"
-#include "platform/text.h"
+#include "platform/db/database.h"
+#include "platform/core/files.h"
+#include "platform/core/processes.h"
+#include "platform/core/text.h"
 
 namespace manuscripts {
 

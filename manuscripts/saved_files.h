@@ -12,7 +12,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/processes.h"
+#include "platform/core/processes.h"
 
 namespace platform {
 class Recordset;

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <unordered_set>
 
-#include "platform/text.h"
+#include "platform/core/text.h"
 
 namespace update {
 namespace {

@@ -1,22 +1,23 @@
 #pragma once
 #include <QLabel>
-#include <QString>
+#include <string>
+#include <vector>
 
-#include <memory>
-
-#include "platform/controls.h"
-#include "platform/run_lock.h"
+#include "platform/ui/controls.h"
+#include "update/update_run.h"
 
 namespace update {
 
 // The update program's only window. When it is first shown it runs the whole update without
-// asking anything and ends the program; it only reports progress through its status line and bar.
-class update_window : public platform::Window {
+// asking anything and ends the program; it only reports progress through its status line and bar,
+// as the run's display.
+class update_window : public platform::Window, private UpdateDisplay {
   Q_OBJECT
  public:
   explicit update_window(QWidget* parent = nullptr);
 
-  // The run, from the network test to the end of the program (never returns).
+  // The run (update::run_update) shown in this window, from the network test to the end of the
+  // program (never returns).
   [[noreturn]] void run_update();
 
   QLabel* 标签1;                     // background
@@ -26,14 +27,13 @@ class update_window : public platform::Window {
   platform::ProgressBar* 多功能条1;  // downloads, then replacing (hidden until the downloads)
 
  private:
-  void set_status(const QString& caption);
-  void set_bar_position(int position);
-  void clear_up_earlier_runs();
-  [[noreturn]] void end_at_once();
-  [[noreturn]] void end_after_pause();
-
-  // Held from the start of the run to its end: tells this run whether another runs on the folder.
-  std::unique_ptr<platform::RunLock> run_lock_;
+  // UpdateDisplay
+  void set_status(const std::string& caption) override;
+  void refresh_status() override;
+  void list_files(const std::vector<std::string>& names) override;
+  void show_bar(int maximum) override;
+  void set_bar_position(int position) override;
+  void hide_bar() override;
 };
 
 }  // namespace update

@@ -1,7 +1,7 @@
 #include "update/updrel.h"
 
-#include "platform/controls.h"
-#include "platform/window_loop.h"
+#include "platform/ui/controls.h"
+#include "platform/ui/window_loop.h"
 #include "update/update_window.h"
 
 namespace update {

@@ -16,11 +16,11 @@
 #include "common/backup.h"
 #include "common/database.h"
 #include "common/schema.h"
-#include "platform/database.h"
-#include "platform/database_create.h"
-#include "platform/files.h"
-#include "platform/processes.h"
-#include "platform/settings.h"
+#include "platform/db/database.h"
+#include "platform/db/database_create.h"
+#include "platform/core/files.h"
+#include "platform/core/processes.h"
+#include "platform/core/settings.h"
 #include "tests/support/program_folder.h"
 
 namespace {

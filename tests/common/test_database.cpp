@@ -10,6 +10,7 @@
 #include "common/schema.h"
 #include "common/usage_log.h"
 #include "tests/support/program_folder.h"
+#include "tests/support/seams.h"
 
 namespace {
 
@@ -94,6 +95,13 @@ TEST(ConnectionTimeout, PerProgram) {
   EXPECT_EQ(common::connection_timeout_ms(Program::tollux), 5000);
   EXPECT_EQ(common::connection_timeout_ms(Program::migrel), 5000);
   EXPECT_EQ(common::connection_timeout_ms(Program::lettrin), 5000);
+  {
+    // A test's limit shortens every program's wait, and only while it is set.
+    test_support::ShortLockWaits short_waits(300);
+    EXPECT_EQ(common::connection_timeout_ms(Program::mavrel), 300);
+    EXPECT_EQ(common::connection_timeout_ms(Program::lettrin), 300);
+  }
+  EXPECT_EQ(common::connection_timeout_ms(Program::mavrel), 8000);
 }
 
 }  // namespace

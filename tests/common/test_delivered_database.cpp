@@ -10,11 +10,15 @@
 #include <string>
 #include <utility>
 
+#include "common/database.h"
 #include "common/schema.h"
-#include "platform/database.h"
-#include "platform/database_create.h"
-#include "platform/settings.h"
+#include "platform/db/database.h"
+#include "platform/db/database_create.h"
+#include "platform/core/settings.h"
 #include "tests/support/program_folder.h"
+
+#define SQLITE_HAS_CODEC 1
+#include <sqlcipher/sqlite3.h>
 
 namespace {
 
@@ -148,6 +152,44 @@ TEST_F(DeliveredDatabase, ManuscriptRowsKeepTheirCreationTimeAndUniqueNumber) {
   if (now.day == stamp->day) {
     EXPECT_LE(std::abs(seconds(*stamp) - seconds(now)), 60);
   }
+}
+
+// The indexes that this version added are the delivered file's own, statement for statement; a file
+// made by an earlier version gets them once, and the rows it holds stay.
+TEST_F(DeliveredDatabase, AFileOfAnEarlierVersionGetsTheLaterIndexes) {
+  auto statement_of = [&](const char* name) {
+    std::string sql;
+    EXPECT_TRUE(recordset.open_recordset("sqlite_master", "name=?", {name})) << recordset.last_error();
+    if (recordset.record_count() == 1) sql = recordset.read_field("sql");
+    recordset.close_recordset();
+    return sql;
+  };
+  for (const auto& index : common::later_indexes) EXPECT_EQ(statement_of(index.name), index.statement);
+
+  // The earlier file: the same tables and rows, without these indexes.
+  common::DatabasePair pair(common::Program::hublo);
+  ASSERT_TRUE(common::open_database(pair, common::mode_read_write));
+  EXPECT_FALSE(common::lacks_later_indexes(pair));
+  ASSERT_TRUE(recordset.open_recordset("t_fyjl", "fyid=0") && recordset.add_record() &&
+              recordset.write_field("gjbh", "20240001") && recordset.update_record());
+  recordset.close_recordset();
+  platform::Connection& c = connection;
+  for (const auto& index : common::later_indexes)
+    ASSERT_EQ(sqlite3_exec(c.handle(), ("DROP INDEX " + std::string(index.name)).c_str(), nullptr, nullptr, nullptr),
+              SQLITE_OK);
+  EXPECT_TRUE(common::lacks_later_indexes(pair));
+  EXPECT_EQ(platform::missing_indexes(c, common::later_indexes)->size(), common::later_indexes.size());
+  ASSERT_TRUE(common::complete_indexes(pair));
+  EXPECT_FALSE(common::lacks_later_indexes(pair));
+  for (const auto& index : common::later_indexes) EXPECT_EQ(statement_of(index.name), index.statement);
+  ASSERT_TRUE(common::complete_indexes(pair));  // nothing to do the second time
+  EXPECT_EQ(recordset.count_records("t_fyjl", "gjbh=?", {"20240001"}), 1);
+  // Only index statements are made.
+  std::string error;
+  EXPECT_FALSE(platform::add_indexes(c, {{"x", "DROP TABLE t_fyjl"}}, &error));
+  EXPECT_FALSE(error.empty());
+  EXPECT_EQ(recordset.count_records("t_fyjl"), 1);
+  common::close_database(pair);
 }
 
 // The builder's own step: a new file with a script, refused over an existing file.

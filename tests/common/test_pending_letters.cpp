@@ -10,9 +10,9 @@
 #include <sys/stat.h>
 
 #include "common/pending_letters.h"
-#include "platform/files.h"
-#include "platform/share.h"
-#include "platform/text.h"
+#include "platform/core/files.h"
+#include "platform/core/share.h"
+#include "platform/core/text.h"
 #include "tests/support/program_folder.h"
 #include "tests/support/scoped_env.h"
 

@@ -6,8 +6,9 @@
 #include "common/database.h"
 #include "common/schema.h"
 #include "common/usage_log.h"
-#include "platform/dates.h"
+#include "platform/core/dates.h"
 #include "tests/support/program_folder.h"
+#include "tests/support/seams.h"
 
 namespace {
 
@@ -16,16 +17,14 @@ namespace syjl = common::schema::t_syjl;
 class UsageLog : public test_support::ProgramFolderTest {
  protected:
   void SetUp() override { ASSERT_TRUE(common::open_database(pair, common::mode_read_write)); }
-  void TearDown() override { platform::set_clock({}); }
   common::DatabasePair pair{common::Program::hublo};
 };
 
 TEST_F(UsageLog, RowIsWrittenByPositionWithTheClocksTime) {
-  platform::DateTime now{2024, 3, 7, 9, 5, 3};
-  platform::set_clock([&] { return now; });
+  test_support::FixedClock clock({2024, 3, 7, 9, 5, 3});
   ASSERT_TRUE(common::append_usage_row(pair.recordset, "张三", common::schema::rights_administrator,
                                        common::usage_actions::system_settings));
-  now = {2024, 3, 7, 17, 30, 0};
+  clock.set({2024, 3, 7, 17, 30, 0});
   // Values with quotes, wildcards and separators are stored as they are; no rights is an empty text.
   ASSERT_TRUE(common::append_usage_row(pair.recordset, "o'k #1*;", "", common::usage_actions::login));
 

@@ -1,6 +1,7 @@
 #pragma once
-// What hublo's window tests share: a program folder with the program's state, rows written and
-// read back through connections of their own, and a connection that gives up on a lock quickly.
+// What hublo's tests share: a program folder, rows written and read back through connections of
+// their own, and a connection that gives up on a lock quickly. No widgets: the window tests add
+// console_window_fixture.h (the program's state).
 #include <gtest/gtest.h>
 
 #include <QString>
@@ -10,11 +11,11 @@
 #include <vector>
 
 #include "common/database.h"
-#include "console/hublo.h"
-#include "platform/dates.h"
-#include "platform/passwords.h"
-#include "platform/settings.h"
+#include "platform/core/dates.h"
+#include "platform/core/passwords.h"
+#include "platform/core/settings.h"
 #include "tests/support/program_folder.h"
+#include "tests/support/seams.h"
 #include "tests/support/test_database.h"
 
 namespace console_test {
@@ -50,44 +51,12 @@ inline void open_impatient(common::DatabasePair& pair, int timeout_ms = 200) {
   ASSERT_TRUE(test_support::reconnect_with_timeout(pair, timeout_ms));
 }
 
-// Another machine holding the write lock while it lives.
-class OtherMachineWriting {
- public:
-  OtherMachineWriting() {
-    EXPECT_TRUE(common::open_database(pair_, common::mode_read_write));
-    EXPECT_TRUE(pair_.connection.begin_write());
-  }
-  ~OtherMachineWriting() { pair_.connection.rollback(); }
-
- private:
-  common::DatabasePair pair_{common::Program::mavrel};
-};
-
 // A program folder and a connection of hublo's to its database, for tests without windows.
 class DataTest : public test_support::ProgramFolderTest {
  protected:
   void SetUp() override { ASSERT_TRUE(common::open_database(db, common::mode_read_write)); }
-  ~DataTest() override { platform::set_clock({}); }
+  test_support::QuickPasswordHashes quick_hashes;
   common::DatabasePair db{common::Program::hublo};
-};
-
-// A program folder and hublo's state, with end_program recorded instead of ending the tests.
-class ConsoleTest : public test_support::ProgramFolderTest {
- protected:
-  ConsoleTest() {
-    program.end_handler = [this](int code) { end_codes.push_back(code); };
-  }
-  ~ConsoleTest() override { platform::set_clock({}); }
-
-  // The program's connection, as the login leaves it, and the operator who logged in.
-  void log_in_as(const std::string& name, const std::string& rights) {
-    program.current_operator = name;
-    program.current_rights = rights;
-    ASSERT_TRUE(common::open_database(program.database, common::mode_read_write));
-  }
-
-  console::Hublo program;
-  std::vector<int> end_codes;
 };
 
 }  // namespace console_test

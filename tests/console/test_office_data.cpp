@@ -9,12 +9,13 @@
 #include "common/database.h"
 #include "common/schema.h"
 #include "console/office_data.h"
-#include "platform/database.h"
-#include "platform/files.h"
-#include "platform/passwords.h"
+#include "platform/db/database.h"
+#include "platform/core/files.h"
+#include "platform/core/passwords.h"
 #include "tests/console/console_fixture.h"
 #include "tests/support/failing_table.h"
 #include "tests/support/program_folder.h"
+#include "tests/support/seams.h"
 
 namespace {
 
@@ -39,9 +40,17 @@ TEST(Passwords, HashesAreSaltedAndOnlyTheExactTextMatches) {
   // A stored text that is no hash (a plain password, nothing) matches nothing, not even itself.
   EXPECT_FALSE(platform::verify_password("abc", "abc"));
   EXPECT_FALSE(platform::verify_password("", ""));
+  // The programs hash at libsodium's interactive cost; the tests' quick hashes check the same way.
+  EXPECT_TRUE(h1.starts_with("$argon2id$v=19$m=65536,t=2,p=1$")) << h1;
+  test_support::QuickPasswordHashes quick_hashes;
+  const std::string quick = platform::hash_password("秘密 pw");
+  EXPECT_TRUE(quick.starts_with("$argon2id$v=19$m=8,t=1,p=1$")) << quick;
+  EXPECT_TRUE(platform::verify_password(quick, "秘密 pw"));
+  EXPECT_FALSE(platform::verify_password(quick, "秘密"));
 }
 
 TEST(Login, EachPasswordOfANameLogsInWithItsOwnRow) {
+  test_support::QuickPasswordHashes quick_hashes;
   const std::vector<CachedOperator> cache = {
       {"王五", "查阅员", platform::hash_password("x")},
       {"张三", "查阅员", platform::hash_password("one")},

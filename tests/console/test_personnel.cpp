@@ -7,8 +7,9 @@
 #include <vector>
 
 #include "console/personnel_window.h"
-#include "platform/messages.h"
+#include "platform/ui/messages.h"
 #include "tests/console/console_fixture.h"
+#include "tests/console/console_window_fixture.h"
 #include "tests/support/failing_table.h"
 #include "tests/support/scripted_messages.h"
 #include "tests/support/window_test_main.h"

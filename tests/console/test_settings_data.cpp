@@ -11,7 +11,7 @@
 #include "console/maintenance.h"
 #include "console/office_data.h"
 #include "console/settings_data.h"
-#include "platform/passwords.h"
+#include "platform/core/passwords.h"
 #include "tests/console/console_fixture.h"
 #include "tests/support/failing_table.h"
 
@@ -72,7 +72,7 @@ TEST_F(SettingsData, OperatorsAreStoredWholeOrNotAtAll) {
   EXPECT_EQ(rows("t_caozuozhe", "t_bianhao"), with_admin);
   {
     // Another machine holds the write lock past the time-out.
-    console_test::OtherMachineWriting other;
+    test_support::OtherMachineWriting other;
     console_test::open_impatient(db);
     EXPECT_EQ(console::store_operators(db, entries).outcome, Outcome::failed);
   }

@@ -22,11 +22,12 @@
 #include "console/hublo.h"
 #include "console/office_data.h"
 #include "console/settings_window.h"
-#include "platform/messages.h"
-#include "platform/database.h"
-#include "platform/files.h"
-#include "platform/passwords.h"
+#include "platform/ui/messages.h"
+#include "platform/db/database.h"
+#include "platform/core/files.h"
+#include "platform/core/passwords.h"
 #include "tests/console/console_fixture.h"
+#include "tests/console/console_window_fixture.h"
 #include "tests/support/failing_table.h"
 #include "tests/support/scoped_env.h"
 #include "tests/support/scripted_messages.h"
@@ -318,7 +319,7 @@ TEST_F(SettingsTabs, OperatorRowsBelowAGapAreSavedAndFaultyRowsRefused) {
   g->user_edit(4, 3, "s4");
   {
     // Another machine holds the database: nothing changes.
-    console_test::OtherMachineWriting other;
+    test_support::OtherMachineWriting other;
     console_test::open_impatient(program.database);
     ScriptedMessages messages;
     messages.expect("数据保存失败！", MB_ERROR, tip);
@@ -551,7 +552,7 @@ TEST_F(SettingsTabs, AServerThatNeverGreetsFailsWithinTheWait) {
 // ---- 检查与优化 -----------------------------------------------------------------------------------
 
 TEST_F(SettingsTabs, MaintenanceRunsTheTickedTasksAndNamesTheFailedOnes) {
-  platform::set_clock([] { return platform::DateTime{2024, 3, 31, 9, 0, 0}; });
+  test_support::FixedClock clock({2024, 3, 31, 9, 0, 0});
   for (const char* d : {"2019-03-31", "2019-04-01"}) {
     add_row("t_gjxx", {{"a_riqi", d}, {"a_bianhao", std::string("g") + d}});
     add_row("t_fxjl", {{"mrq", std::string(d) + " 18:00:00"}, {"recipient", d}});
@@ -576,7 +577,7 @@ TEST_F(SettingsTabs, MaintenanceRunsTheTickedTasksAndNamesTheFailedOnes) {
   list->set_item_checked(1, true);
   list->set_item_checked(2, true);
   {
-    console_test::OtherMachineWriting other;
+    test_support::OtherMachineWriting other;
     console_test::open_impatient(program.database);
     ScriptedMessages messages;
     messages.expect("删除一个月前聊天记录失败！\r\n删除5年前稿件相关记录失败！", MB_ERROR, tip);

@@ -14,8 +14,8 @@
 
 #include "common/database.h"
 #include "common/schema.h"
-#include "platform/dates.h"
-#include "platform/text.h"
+#include "platform/core/dates.h"
+#include "platform/core/text.h"
 #include "tests/support/unwritable.h"
 
 namespace letters_test {

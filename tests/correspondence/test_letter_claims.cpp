@@ -12,10 +12,11 @@
 #include "common/pending_letters.h"
 #include "correspondence/letter_claims.h"
 #include "correspondence/letters.h"
-#include "platform/files.h"
-#include "platform/processes.h"
+#include "platform/core/files.h"
+#include "platform/core/processes.h"
 #include "tests/correspondence/letter_files.h"
 #include "tests/support/program_folder.h"
+#include "tests/support/seams.h"
 #include "tests/support/unwritable.h"
 
 namespace {
@@ -203,12 +204,11 @@ TEST_F(LetterClaims, TheLogIsKnownWritableOrNotBeforeAnythingIsMailed) {
     common::close_database(pair);
   }
 
-  common::DatabasePair other(common::Program::hublo);
-  ASSERT_TRUE(common::open_database(other, common::mode_read_write));
-  ASSERT_TRUE(other.connection.begin_write());
-  ASSERT_TRUE(test_support::reconnect_with_timeout(pair, 200));
-  EXPECT_FALSE(sent_log_writable(pair));
-  other.connection.rollback();
+  {
+    test_support::OtherMachineWriting other;
+    ASSERT_TRUE(test_support::reconnect_with_timeout(pair, 200));
+    EXPECT_FALSE(sent_log_writable(pair));
+  }
   EXPECT_TRUE(sent_log_writable(pair));
 
   EXPECT_TRUE(letters_test::sent_rows().empty());

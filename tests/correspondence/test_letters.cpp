@@ -13,12 +13,14 @@
 
 #include "common/database.h"
 #include "common/pending_letters.h"
+#include "correspondence/letter_printing.h"
 #include "correspondence/letters.h"
-#include "platform/dates.h"
-#include "platform/files.h"
-#include "platform/printing.h"
+#include "platform/core/dates.h"
+#include "platform/core/files.h"
+#include "platform/ui/printing.h"
 #include "tests/correspondence/letter_files.h"
 #include "tests/support/program_folder.h"
+#include "tests/support/seams.h"
 #include "tests/support/window_test_main.h"
 
 #define SQLITE_HAS_CODEC 1
@@ -144,9 +146,10 @@ TEST_F(Letters, SentRowAndMailSettings) {
   EXPECT_EQ(none->server, "");
   EXPECT_EQ(none->port(), 0);
 
-  platform::set_clock([] { return platform::DateTime{2024, 3, 7, 23, 59, 30}; });
-  EXPECT_TRUE(record_sent_letter(pair.recordset, SentBy::post, "张三", "收稿回执", "a\r\nb", "李编辑"));
-  platform::set_clock({});
+  {
+    test_support::FixedClock clock({2024, 3, 7, 23, 59, 30});
+    EXPECT_TRUE(record_sent_letter(pair.recordset, SentBy::post, "张三", "收稿回执", "a\r\nb", "李编辑"));
+  }
   const auto rows = letters_test::sent_rows();
   ASSERT_EQ(rows.size(), 1u);
   EXPECT_EQ(rows[0].mrq, "2024-03-07 23:59:30");  // date and time, not the date alone
@@ -204,22 +207,23 @@ TEST_F(Letters, LettersLoggedButLeftBehindAreCompleted) {
   };
   common::DatabasePair pair(common::Program::lettrin);
   ASSERT_TRUE(common::open_database(pair, common::mode_read_write));
-  platform::set_clock([&] { return logged_at; });
-  for (const Case& c : cases) {
-    put_letter(folder.path(), c.file, c.text);
-    letters_test::set_written(folder.file(std::string("tmp/") + c.file), c.written);
-    const std::string number = std::string(c.file).substr(0, std::string(c.file).size() - 4);
-    const std::string text = *c.logged_text ? c.logged_text
-                             : c.method == SentBy::post ? c.text
-                                                        : mail_letter(number, c.text).body;
-    const char* kind = common::kind_of_letter(number)->label;
-    ASSERT_TRUE(record_sent_letter(pair.recordset, c.method, c.recipient, kind, text, "李编辑"));
+  {
+    test_support::FixedClock clock(logged_at);
+    for (const Case& c : cases) {
+      put_letter(folder.path(), c.file, c.text);
+      letters_test::set_written(folder.file(std::string("tmp/") + c.file), c.written);
+      const std::string number = std::string(c.file).substr(0, std::string(c.file).size() - 4);
+      const std::string text = *c.logged_text ? c.logged_text
+                               : c.method == SentBy::post ? c.text
+                                                          : mail_letter(number, c.text).body;
+      const char* kind = common::kind_of_letter(number)->label;
+      ASSERT_TRUE(record_sent_letter(pair.recordset, c.method, c.recipient, kind, text, "李编辑"));
+    }
+    // Rows of other recipients, logged meanwhile, are not read to find them.
+    for (int i = 0; i < 20; ++i)
+      ASSERT_TRUE(record_sent_letter(pair.recordset, SentBy::email, "其他" + std::to_string(i), "收稿回执",
+                                     "\r\n正文", "李编辑"));
   }
-  // Rows of other recipients, logged meanwhile, are not read to find them.
-  for (int i = 0; i < 20; ++i)
-    ASSERT_TRUE(record_sent_letter(pair.recordset, SentBy::email, "其他" + std::to_string(i), "收稿回执",
-                                   "\r\n正文", "李编辑"));
-  platform::set_clock({});
 
   std::optional<LoggedLetters> logged;
   {
@@ -239,9 +243,10 @@ TEST_F(Letters, LettersLoggedButLeftBehindAreCompleted) {
   // One that cannot be removed is named apart, and stays.
   put_letter(folder.path(), "lytz1.txt", "\r\n壬先生\r\n正文壬");
   letters_test::set_written(folder.file("tmp/lytz1.txt"), before);
-  platform::set_clock([&] { return logged_at; });
-  ASSERT_TRUE(record_sent_letter(pair.recordset, SentBy::post, "壬", "录用通知", "\r\n壬先生\r\n正文壬", "李编辑"));
-  platform::set_clock({});
+  {
+    test_support::FixedClock clock(logged_at);
+    ASSERT_TRUE(record_sent_letter(pair.recordset, SentBy::post, "壬", "录用通知", "\r\n壬先生\r\n正文壬", "李编辑"));
+  }
   letters_test::Undeletable stuck(folder.file("tmp/lytz1.txt"));
   if (!stuck.ok()) GTEST_SKIP() << "no way to make a file undeletable here";
   const auto again = complete_logged_letters(pair.recordset, list_pending_letters());

@@ -18,11 +18,12 @@
 #include "common/pending_letters.h"
 #include "correspondence/letters.h"
 #include "correspondence/pending_letters_window.h"
-#include "platform/files.h"
-#include "platform/program.h"
+#include "platform/core/files.h"
+#include "platform/core/program.h"
 #include "tests/correspondence/letter_files.h"
 #include "tests/support/program_folder.h"
 #include "tests/support/scripted_messages.h"
+#include "tests/support/seams.h"
 #include "tests/support/smtp_server.h"
 #include "tests/support/window_test_main.h"
 
@@ -38,19 +39,15 @@ using test_support::SmtpServer;
 constexpr int info = platform::MB_INFORMATION;
 const QString tip = "提示：";
 
-struct ProgramEnded {
-  int code;
-};
+using test_support::ProgramEnded;
 
 class PendingLetters : public test_support::ProgramFolderTest {
  protected:
-  PendingLetters() {
-    platform::set_end_program_handler([](int code) { throw ProgramEnded{code}; });
-  }
   ~PendingLetters() override {
     if (window) platform::destroy_window(window);
-    platform::reset_end_program_handler();
   }
+
+  test_support::EndProgramThrows ends;
 
   void put(const std::string& name, const std::string& text) { put_letter(folder.path(), name, text); }
   bool exists(const std::string& number) const { return platform::file_exists(folder.file("tmp/" + number + ".txt")); }
@@ -966,19 +963,17 @@ TEST_F(PostedLetters, RefusalsCancelAndGoneLetters) {
 }
 
 TEST_F(PostedLetters, ALetterThatCannotBeLoggedStaysPending) {
+  test_support::ShortLockWaits short_waits;
   put("sghz1.txt", "\r\n甲先生\r\n");
   open();
   tick({1});
-  // Another machine holds the write lock for longer than lettrin waits.
-  common::DatabasePair other(common::Program::hublo);
-  ASSERT_TRUE(common::open_database(other, common::mode_read_write));
-  ASSERT_TRUE(other.connection.begin_write());
   {
+    // Another machine holds the write lock for longer than lettrin waits.
+    test_support::OtherMachineWriting other;
     ScriptedMessages boxes;
     boxes.expect("以下编号的信件登记失败，信件仍保留：\r\nsghz1", info, tip);
     window->超级按钮6->click();
   }
-  other.connection.rollback();
   EXPECT_TRUE(exists("sghz1"));
   EXPECT_EQ(column(1), QStringList{"sghz1"});
   EXPECT_EQ(ticks(), std::vector<bool>{true});

@@ -8,10 +8,11 @@
 
 #include "correspondence/letters.h"
 #include "correspondence/sent_log_window.h"
-#include "platform/dates.h"
+#include "platform/core/dates.h"
 #include "tests/correspondence/letter_files.h"
 #include "tests/support/program_folder.h"
 #include "tests/support/scripted_messages.h"
+#include "tests/support/seams.h"
 #include "tests/support/window_test_main.h"
 
 namespace {
@@ -23,15 +24,15 @@ class SentLog : public test_support::ProgramFolderTest {
  protected:
   ~SentLog() override {
     if (window) platform::destroy_window(window);
-    platform::set_clock({});
   }
   void log(platform::DateTime when, const std::string& recipient, correspondence::SentBy by,
            const std::string& text) {
     common::DatabasePair pair(common::Program::lettrin);
     ASSERT_TRUE(common::open_database(pair, common::mode_read_write));
-    platform::set_clock([when] { return when; });
-    ASSERT_TRUE(correspondence::record_sent_letter(pair.recordset, by, recipient, "收稿回执", text, "李编辑"));
-    platform::set_clock({});
+    {
+      test_support::FixedClock clock(when);
+      ASSERT_TRUE(correspondence::record_sent_letter(pair.recordset, by, recipient, "收稿回执", text, "李编辑"));
+    }
     common::close_database(pair);
   }
   void open() {

@@ -2,12 +2,15 @@
 // the year-list rule, the work lists and the statistics sums.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <map>
 #include <set>
 
 #include "fees/fee_rules.h"
 #include "fees/fee_statistics.h"
 #include "fees/money.h"
+#include "tests/support/program_folder.h"
+#include "tests/support/test_database.h"
 
 namespace fees {
 namespace {
@@ -167,10 +170,113 @@ TEST(Query, AuthorsAndIssuesOfAYear) {
 
 TEST(Query, ConditionBindsEveryValue) {
   const auto c = fee_query_condition("收入", "2024", "O'Neil");
-  EXPECT_EQ(c.text, "shouzhi=? and Left(riqi,4)=? and zz=?");
-  ASSERT_EQ(c.values.size(), 3u);
-  EXPECT_EQ(std::get<std::string>(c.values[2].v), "O'Neil");
+  EXPECT_EQ(c.text, "shouzhi=? and (riqi>=? and riqi<?) and zz=?");
+  ASSERT_EQ(c.values.size(), 4u);
+  EXPECT_EQ(std::get<std::string>(c.values[1].v), "2024-01-01");
+  EXPECT_EQ(std::get<std::string>(c.values[2].v), "2025-01-01");
+  EXPECT_EQ(std::get<std::string>(c.values[3].v), "O'Neil");
   EXPECT_EQ(fee_query_condition("支出", "不限", "不限").text, "shouzhi=?");
+}
+
+// The ranges that take the place of Left(...)=... select exactly the rows it selects, texts that
+// are shorter, longer or only look alike included; a text of another length keeps the Left form.
+class Ranges : public test_support::ProgramFolderTest {
+ protected:
+  std::vector<std::string> ids(const char* table, const char* id, const std::string& condition,
+                               platform::Values values) {
+    std::vector<std::string> out;
+    EXPECT_TRUE(db.pair.recordset.open_recordset(table, condition, std::move(values))) << condition;
+    for (int i = db.pair.recordset.record_count(); i > 0; --i) {
+      out.push_back(db.pair.recordset.read_field(id));
+      db.pair.recordset.next_record();
+    }
+    db.pair.recordset.close_recordset();
+    return out;
+  }
+  test_support::TestDatabase db;
+};
+
+TEST_F(Ranges, SelectWhatLeftSelects) {
+  const char* numbers[] = {"20240001", "2024", "202", "20249999", "2024x", "2023999",
+                           "20250001", "",     "2024中", "中2024",  "2024 ",    "2025"};
+  const char* statuses[] = {"已刊登于202401", "已刊登于2024", "已刊登于202",  "已刊登于20241", "已刊登于2025",
+                            "已刊登2024",     "待审",         "已刊登于2024x", "已刊登",        "已刊登于２０２４",
+                            "已刊登于202312", "已刊登于2024"};
+  for (std::size_t i = 0; i < std::size(numbers); ++i) {
+    db.add("t_gjxx", {{"a_bianhao", numbers[i]}, {"a_zhuangtai", statuses[i]}});
+    db.add("t_fyjl", {{"gjbh", numbers[i]}, {"fylb", "注册费"}});
+  }
+  struct Case {
+    const char *table, *id, *column;
+    int count;
+    std::string text;
+    bool range;  // written as a range
+  };
+  const Case cases[] = {
+      {"t_gjxx", "a_id", "a_bianhao", 4, "2024", true},
+      {"t_gjxx", "a_id", "a_bianhao", 4, "2025", true},
+      {"t_gjxx", "a_id", "a_bianhao", 4, "202", false},
+      {"t_fyjl", "fyid", "gjbh", 4, "2024", true},
+      {"t_gjxx", "a_id", "a_zhuangtai", 8, "已刊登于2024", true},
+      {"t_gjxx", "a_id", "a_zhuangtai", 3, "已刊登", true},
+      {"t_gjxx", "a_id", "a_zhuangtai", 8, "已刊登于202", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.column) + " " + c.text);
+    const Condition range = left_equals(c.column, c.count, c.text);
+    EXPECT_EQ(range.text.find("Left(") == std::string::npos, c.range) << range.text;
+    const auto left = ids(c.table, c.id, "Left(" + std::string(c.column) + "," + std::to_string(c.count) + ")=?",
+                          {c.text});
+    EXPECT_FALSE(left.empty());
+    EXPECT_EQ(ids(c.table, c.id, range.text, range.values), left);
+  }
+
+  // Fee dates: the year of the date.
+  for (const char* date : {"2024-01-01", "2024-12-31", "2023-12-31", "2025-01-01", "2024-06-15"})
+    db.add("t_fyjl", {{"riqi", date}, {"fylb", date}});
+  db.add("t_fyjl", {{"fylb", "没有日期"}});
+  const Condition year = date_in_year("riqi", "2024");
+  EXPECT_EQ(ids("t_fyjl", "fylb", year.text, year.values),
+            (std::vector<std::string>{"2024-01-01", "2024-12-31", "2024-06-15"}));
+  EXPECT_EQ(ids("t_fyjl", "fylb", year.text, year.values), ids("t_fyjl", "fylb", "Left(riqi,4)=?", {"2024"}));
+}
+
+// What a year's choice reads gives the lists that the one query it stands for gives: the manuscripts
+// numbered or published in the year by first author, ties in stored order; for 不限 every manuscript.
+TEST_F(Ranges, AYearsNamesAreThoseOfTheQueryTheyStandFor) {
+  const std::vector<std::array<const char*, 3>> rows = {
+      {"20240003", "王五", "已刊登于202402"}, {"20230009", "李四", "已刊登于202401"}, {"20240001", "张三", "待审"},
+      {"20240002", "李四", "已刊登于202312"}, {"20230001", "王", "已刊登于202401"},  {"20220005", "李四", "已刊登于2024"},
+      {"20240004", "", "退稿"},              {"20250001", "赵六", "已刊登于202403"}, {"20240005", "王五", "已刊登于2024"},
+  };
+  for (const auto& [number, author, status] : rows)
+    db.add("t_gjxx", {{"a_bianhao", number}, {"a_diyizuozhe", author}, {"a_zhuangtai", status}});
+  auto& rs = db.pair.recordset;
+  for (const std::string year : {"2024", "2023", "2026", "不限"}) {
+    SCOPED_TRACE(year);
+    std::vector<ManuscriptNames> expected;
+    ASSERT_TRUE(year == any_choice
+                    ? rs.open_table_ordered("t_gjxx", "a_diyizuozhe asc")
+                    : rs.open_recordset("t_gjxx", "Left(a_bianhao,4)=? or Left(a_zhuangtai,8)=? order by a_diyizuozhe asc",
+                                        {year, "已刊登于" + year}));
+    for (int i = rs.record_count(); i > 0; --i) {
+      expected.push_back({rs.read_field("a_diyizuozhe"), rs.read_field("a_zhuangtai")});
+      rs.next_record();
+    }
+    const auto names = read_manuscript_names(rs, year);
+    ASSERT_TRUE(names.has_value());
+    const auto got = authors_and_issues(*names, year), want = authors_and_issues(expected, year);
+    EXPECT_EQ(got.authors, want.authors);
+    EXPECT_EQ(got.issues, want.issues);
+    if (year != any_choice) {
+      ASSERT_EQ(names->size(), expected.size());
+      for (std::size_t i = 0; i < expected.size(); ++i) EXPECT_EQ((*names)[i].status, expected[i].status) << i;
+    }
+  }
+  // A list that cannot be read is not an empty one.
+  folder.break_table("t_gjxx");
+  EXPECT_FALSE(read_manuscript_names(rs, "2024").has_value());
+  EXPECT_FALSE(read_manuscript_names(rs, any_choice).has_value());
 }
 
 TEST(Statistics, AllYearsBySubmission) {

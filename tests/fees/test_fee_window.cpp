@@ -14,13 +14,14 @@
 #include "common/database.h"
 #include "common/schema.h"
 #include "fees/fee_window.h"
-#include "platform/controls.h"
-#include "platform/dates.h"
-#include "platform/grid.h"
-#include "platform/printing.h"
+#include "platform/ui/controls.h"
+#include "platform/core/dates.h"
+#include "platform/ui/grid/grid.h"
+#include "platform/ui/printing.h"
 #include "tests/support/test_database.h"
 #include "tests/support/program_folder.h"
 #include "tests/support/scripted_messages.h"
+#include "tests/support/seams.h"
 #include "tests/support/window_test_main.h"
 
 namespace {
@@ -54,10 +55,7 @@ QStringList row_of(platform::Grid* g, int r) {
 
 class FeeWindow : public test_support::ProgramFolderTest {
  protected:
-  void SetUp() override {
-    platform::set_clock([] { return platform::DateTime{2024, 5, 6, 10, 0, 0}; });
-  }
-  void TearDown() override { platform::set_clock(nullptr); }
+  test_support::FixedClock clock{{2024, 5, 6, 10, 0, 0}};
 
   std::unique_ptr<fees::fee_window> open_window() {
     auto w = std::make_unique<fees::fee_window>("zhang");
@@ -403,6 +401,7 @@ TEST_F(FeeWindow, ReadsThatFailAreSaid) {
 }
 
 TEST_F(FeeWindow, ALockedDatabaseStoresNoRowOfTheSave) {
+  test_support::ShortLockWaits short_waits;
   {
     Db db;
     add_fee(db, "收入", "2024-01-01", "20240001", "注册费", "50");
@@ -416,13 +415,13 @@ TEST_F(FeeWindow, ALockedDatabaseStoresNoRowOfTheSave) {
   grid1->user_edit(2, 1, "20240002");
   grid1->user_edit(2, 4, "审理费");
   grid1->user_edit(2, 6, "孙七");
-  // Another machine holds the write lock for longer than tollux waits: the save waits once and
-  // names every row, none of which is stored (the handler name neither).
-  Db other;
-  ASSERT_TRUE(other.pair.connection.begin_write());
-  msgs.expect("第 1、2 行数据保存失败！", platform::MB_ERROR, "提示：");
-  toolbar->click(fees::fee_window::save_button);
-  other.pair.connection.rollback();
+  {
+    // Another machine holds the write lock for longer than tollux waits: the save waits once and
+    // names every row, none of which is stored (the handler name neither).
+    test_support::OtherMachineWriting other;
+    msgs.expect("第 1、2 行数据保存失败！", platform::MB_ERROR, "提示：");
+    toolbar->click(fees::fee_window::save_button);
+  }
   auto rows = Db().ordered("t_fyjl", "fyid asc");
   ASSERT_EQ(rows.size(), 1u);
   EXPECT_EQ(rows[0][7], "50");

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/encrypted_file.h"
-#include "platform/text.h"
+#include "platform/core/encrypted_file.h"
+#include "platform/core/text.h"
 
 namespace test_old_folder {
 

@@ -13,11 +13,12 @@
 #include "common/database.h"
 #include "common/schema.h"
 #include "legacy_import/import_run.h"
-#include "platform/passwords.h"
+#include "platform/core/passwords.h"
 #include "tests/legacy_import/old_folder.h"
 #include "tests/support/test_database.h"
 #include "tests/support/failing_table.h"
 #include "tests/support/program_folder.h"
+#include "tests/support/seams.h"
 
 namespace {
 
@@ -75,6 +76,7 @@ class ImportRun : public test_support::ProgramFolderTest {
  protected:
   void SetUp() override { ::setenv("OFFICE_MACHINE_NUMBER", kMachine, 1); }
   void TearDown() override { ::unsetenv("OFFICE_MACHINE_NUMBER"); }
+  test_support::QuickPasswordHashes quick_hashes;
 
   ImportResult run(Recorder& recorder) {
     common::DatabasePair pair(common::Program::migrel);
@@ -531,17 +533,15 @@ TEST_F(ImportRun, OldFilesThatCannotBeReadAreNamedInTheClosingMessage) {
 }
 
 TEST_F(ImportRun, ADatabaseThatCannotBeOpenedOrWrittenStopsTheRun) {
+  test_support::ShortLockWaits short_waits;
   write_whole_old_folder();
   // Another program holds the write lock past the import's time-out: the first write gives up,
   // nothing is written and the run says where it stopped.
   {
-    common::DatabasePair other(common::Program::hublo);
-    ASSERT_TRUE(common::open_database(other, common::mode_read_write));
-    ASSERT_TRUE(other.connection.begin_write());
+    test_support::OtherMachineWriting other;
     const ImportResult locked = run();
     EXPECT_EQ(locked.outcome, ImportResult::Outcome::write_failed);
     EXPECT_EQ(locked.failed_caption, "导入期刊参数……");
-    other.connection.rollback();
   }
   EXPECT_TRUE(Db().rows("t_regist").empty());
 

@@ -18,10 +18,11 @@
 
 #include "common/database.h"
 #include "legacy_import/import_window.h"
-#include "platform/program.h"
+#include "platform/core/program.h"
 #include "tests/legacy_import/old_folder.h"
 #include "tests/support/program_folder.h"
 #include "tests/support/scripted_messages.h"
+#include "tests/support/seams.h"
 #include "tests/support/window_test_main.h"
 
 namespace {
@@ -31,9 +32,7 @@ using legacy_import::old_folder_window;
 using test_old_folder::manuscript_line;
 using test_support::ScriptedMessages;
 
-struct ProgramEnded {
-  int code;
-};
+using test_support::ProgramEnded;
 
 int count_rows(const char* table) {
   common::DatabasePair pair(common::Program::hublo);
@@ -47,14 +46,13 @@ int count_rows(const char* table) {
 class ImportWindow : public test_support::ProgramFolderTest {
  protected:
   void SetUp() override {
-    platform::set_end_program_handler([](int code) { throw ProgramEnded{code}; });
     old.lines("sy/gjlb.sy", {"综述"});
     old.lines("dat/2012.rec", {manuscript_line({{1, "20120001"}, {5, "题目"}})});
     old.lines("dat/2012sr.rec", {"2012-3-7;20120001;张三;版面费;300"});
     old.lines("dat/2012zc.rec", {"2012-4-1;20120001;张三;审稿费;80;钱会计"});
     old.lines("dat/2013zc.rec", {"2013-4-1;20120001;张三;稿费;90;钱会计"});
   }
-  void TearDown() override { platform::reset_end_program_handler(); }
+  test_support::EndProgramThrows ends;
 
   // Creates import_window; `in_folder_window` runs on the folder window it shows first.
   std::unique_ptr<import_window> open_window(std::function<void(old_folder_window&)> in_folder_window) {
@@ -205,13 +203,12 @@ TEST_F(ImportWindow, AFolderWithABackslashInItsNameIsReadAsChosen) {
 }
 
 TEST_F(ImportWindow, ADatabaseThatCannotServeIsReportedInsteadOfTheCompletion) {
+  test_support::ShortLockWaits short_waits;
   auto w = open_window_on_old_folder();
   ASSERT_TRUE(shown);
   {
     // Another program holds the write lock past the time-out; the first write here is a column.
-    common::DatabasePair other(common::Program::hublo);
-    ASSERT_TRUE(common::open_database(other, common::mode_read_write));
-    ASSERT_TRUE(other.connection.begin_write());
+    test_support::OtherMachineWriting other;
     ScriptedMessages msgs;
     msgs.expect("数据保存失败！\r\n导入期刊栏目索引……", platform::MB_ERROR, "提示：");
     w->按钮1->click();

@@ -11,16 +11,15 @@
 #include "common/database.h"
 #include "manuscripts/manuscript_window.h"
 #include "manuscripts/registration_window.h"
-#include "platform/dates.h"
-#include "platform/files.h"
-#include "platform/program.h"
+#include "platform/core/dates.h"
+#include "platform/core/files.h"
+#include "platform/core/program.h"
 #include "tests/support/program_folder.h"
+#include "tests/support/seams.h"
 
 namespace registration_fixture {
 
-struct ProgramEnded {
-  int code;
-};
+using test_support::ProgramEnded;
 
 // One manuscript already on file, as the save stores it (text columns with their trailing blank).
 struct Earlier {
@@ -29,15 +28,10 @@ struct Earlier {
 
 class Registration : public test_support::ProgramFolderTest {
  protected:
-  void SetUp() override {
-    platform::set_end_program_handler([](int code) { throw ProgramEnded{code}; });
-    platform::set_clock([] { return platform::DateTime{2026, 3, 8, 10, 30, 0}; });
-  }
-  void TearDown() override {
-    main.reset();
-    platform::reset_end_program_handler();
-    platform::set_clock({});
-  }
+  void TearDown() override { main.reset(); }
+
+  test_support::EndProgramThrows ends;
+  test_support::FixedClock clock{{2026, 3, 8, 10, 30, 0}};
 
   void seed(const std::function<void(platform::Recordset&)>& f) {
     common::DatabasePair pair(common::Program::hublo);

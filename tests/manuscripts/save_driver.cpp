@@ -10,8 +10,8 @@
 
 #include "manuscripts/manuscript_window.h"
 #include "manuscripts/registration_window.h"
-#include "platform/controls.h"
-#include "platform/messages.h"
+#include "platform/ui/controls.h"
+#include "platform/ui/messages.h"
 
 int main(int argc, char** argv) {
   if (argc < 3) return 2;

@@ -11,18 +11,17 @@
 
 #include "common/database.h"
 #include "manuscripts/manuscript_window.h"
-#include "platform/dates.h"
-#include "platform/files.h"
-#include "platform/program.h"
+#include "platform/core/dates.h"
+#include "platform/core/files.h"
+#include "platform/core/program.h"
 #include "test_paths.h"
 #include "tests/support/program_folder.h"
+#include "tests/support/seams.h"
 #include "tests/support/window_test_main.h"
 
 namespace {
 
-struct ProgramEnded {
-  int code;
-};
+using test_support::ProgramEnded;
 
 // Starts the save driver on this test's program folder.
 std::unique_ptr<QProcess> start_driver(const std::string& folder, int count, const QString& title,
@@ -53,10 +52,7 @@ std::vector<std::string> numbers_on_file() {
 
 class CrashSafety : public test_support::ProgramFolderTest {
  protected:
-  void SetUp() override {
-    platform::set_end_program_handler([](int code) { throw ProgramEnded{code}; });
-  }
-  void TearDown() override { platform::reset_end_program_handler(); }
+  test_support::EndProgramThrows ends;
 };
 
 TEST_F(CrashSafety, KilledBetweenTheStepsOfASave) {

@@ -19,21 +19,20 @@
 #include "common/usage_log.h"
 #include "manuscripts/manuscript_window.h"
 #include "manuscripts/registration_window.h"
-#include "platform/database_create.h"
-#include "platform/dates.h"
-#include "platform/files.h"
-#include "platform/program.h"
-#include "platform/settings.h"
+#include "platform/db/database_create.h"
+#include "platform/core/dates.h"
+#include "platform/core/files.h"
+#include "platform/core/program.h"
+#include "platform/core/settings.h"
 #include "tests/support/program_folder.h"
 #include "tests/support/scripted_messages.h"
+#include "tests/support/seams.h"
 #include "tests/support/stub_programs.h"
 #include "tests/support/window_test_main.h"
 
 namespace {
 
-struct ProgramEnded {
-  int code;
-};
+using test_support::ProgramEnded;
 
 struct UsageRow {
   std::string operator_name, rights, action;
@@ -42,15 +41,10 @@ struct UsageRow {
 
 class MainWindow : public test_support::ProgramFolderTest {
  protected:
-  void SetUp() override {
-    platform::set_end_program_handler([](int code) { throw ProgramEnded{code}; });
-    platform::set_clock([] { return platform::DateTime{2026, 3, 8, 10, 30, 0}; });
-  }
-  void TearDown() override {
-    window.reset();
-    platform::reset_end_program_handler();
-    platform::set_clock({});
-  }
+  void TearDown() override { window.reset(); }
+
+  test_support::EndProgramThrows ends;
+  test_support::FixedClock clock{{2026, 3, 8, 10, 30, 0}};
 
   void add_experts(int n) {
     common::DatabasePair pair(common::Program::hublo);

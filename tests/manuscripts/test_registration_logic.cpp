@@ -12,14 +12,15 @@
 #include "manuscripts/receipt_letter.h"
 #include "manuscripts/registration.h"
 #include "manuscripts/saved_files.h"
-#include "platform/database_create.h"
-#include "platform/processes.h"
-#include "platform/files.h"
-#include "platform/settings.h"
-#include "platform/text.h"
+#include "platform/db/database_create.h"
+#include "platform/core/processes.h"
+#include "platform/core/files.h"
+#include "platform/core/settings.h"
+#include "platform/core/text.h"
 #include "test_paths.h"
 #include "tests/support/failing_table.h"
 #include "tests/support/program_folder.h"
+#include "tests/support/seams.h"
 
 namespace {
 
@@ -239,14 +240,13 @@ TEST_F(Store, LaterSaveRewritesTheFixedRowAndReportsAVanishedOne) {
 }
 
 TEST_F(Store, ALockedDatabaseStoresNothingAndSaysSo) {
-  // Another machine holds the write lock for longer than our time-out.
-  common::DatabasePair other(common::Program::mavrel);
-  ASSERT_TRUE(common::open_database(other, common::mode_read_write));
-  ASSERT_TRUE(other.connection.begin_write());
-  ASSERT_TRUE(test_support::reconnect_with_timeout(db, 200));
-  const auto r = manuscripts::store_registration(db, sheet(), std::nullopt, context());
-  EXPECT_EQ(r.outcome, manuscripts::SaveOutcome::failed);
-  other.connection.rollback();
+  {
+    // Another machine holds the write lock for longer than our time-out.
+    test_support::OtherMachineWriting other;
+    ASSERT_TRUE(test_support::reconnect_with_timeout(db, 200));
+    const auto r = manuscripts::store_registration(db, sheet(), std::nullopt, context());
+    EXPECT_EQ(r.outcome, manuscripts::SaveOutcome::failed);
+  }
   EXPECT_EQ(row_count(), 0);
 }
 

@@ -16,11 +16,11 @@
 #include "manuscripts/receipt_letter.h"
 #include "manuscripts/registration_sheet.h"
 #include "manuscripts/registration_window.h"
-#include "platform/dates.h"
-#include "platform/files.h"
-#include "platform/program.h"
-#include "platform/settings.h"
-#include "platform/text.h"
+#include "platform/core/dates.h"
+#include "platform/core/files.h"
+#include "platform/core/program.h"
+#include "platform/core/settings.h"
+#include "platform/core/text.h"
 #include "tests/support/failing_table.h"
 #include "tests/support/program_folder.h"
 #include "tests/manuscripts/registration_fixture.h"
@@ -428,7 +428,7 @@ TEST_F(Registration, EachWayOfClosingRunsTheClosingSteps) {
 
 // At the sheet's own column width a date in this machine's font lost its last digit.
 TEST_F(Registration, TheDateReceivedShowsWhole) {
-  platform::set_clock([] { return platform::DateTime{2026, 12, 28, 10, 30, 0}; });
+  clock.set({2026, 12, 28, 10, 30, 0});
   open();
   auto& g = sheet();
   ASSERT_EQ(cell(0, 3), "2026-12-28");
@@ -504,16 +504,13 @@ TEST_F(Registration, ALockedDatabaseIsReportedAndNothingIsStored) {
   type_manuscript("张三", "题目");
   auto& db = main->database();
   ASSERT_TRUE(test_support::reconnect_with_timeout(db, 200));
-  common::DatabasePair other(common::Program::lettrin);
-  ASSERT_TRUE(common::open_database(other, common::mode_read_write));
-  ASSERT_TRUE(other.connection.begin_write());
-  sheet().user_edit(0, 1, "20269999");
   {
+    test_support::OtherMachineWriting other;
+    sheet().user_edit(0, 1, "20269999");
     test_support::ScriptedMessages boxes;
     boxes.expect("数据库无法写入，记录没有保存！\r\n请稍后再试。", 16, "提示：");
     save();
   }
-  other.connection.rollback();
   EXPECT_TRUE(rows("t_gjxx", {"a_bianhao"}, "a_id").empty());
   EXPECT_EQ(cell(0, 1), "20269999");
   EXPECT_EQ(reg.registration_mode(), "新建");

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/processes.h"
+#include "platform/core/processes.h"
 
 namespace program_driver {
 

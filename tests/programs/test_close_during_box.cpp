@@ -24,20 +24,20 @@
 #include "legacy_import/import_window.h"
 #include "manuscripts/history_window.h"
 #include "manuscripts/manuscript_window.h"
-#include "platform/controls.h"
-#include "platform/folder_boxes.h"
-#include "platform/grid.h"
-#include "platform/messages.h"
-#include "platform/program.h"
+#include "platform/ui/controls.h"
+#include "platform/ui/folder_boxes.h"
+#include "platform/ui/grid/grid.h"
+#include "platform/ui/messages.h"
+#include "platform/core/program.h"
 #include "tests/support/program_folder.h"
+#include "tests/support/seams.h"
 #include "tests/support/test_database.h"
 #include "tests/support/window_test_main.h"
 
 namespace {
 
-struct ProgramEnded {
-  int code;
-};
+using test_support::ProgramEnded;
+using test_support::settle;
 
 // Answers every message box that comes up while it lives. Before it answers the first one, it runs
 // `during` and lets the box's event loop turn, then asks `still_there`.
@@ -75,13 +75,6 @@ class BoxAnswerer {
   std::function<bool()> still_there_;
   QTimer poll_;
 };
-
-void settle() {
-  for (int i = 0; i < 3; ++i) {
-    QApplication::processEvents();
-    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-  }
-}
 
 // The window of one case and what it needs around it (a program's state, a main window).
 struct Opened {
@@ -190,8 +183,7 @@ const std::vector<Case>& cases() {
 
 class CloseDuringBox : public ::testing::TestWithParam<std::size_t> {
  protected:
-  CloseDuringBox() { platform::set_end_program_handler([](int code) { throw ProgramEnded{code}; }); }
-  ~CloseDuringBox() override { platform::reset_end_program_handler(); }
+  test_support::EndProgramThrows ends;
 };
 
 TEST_P(CloseDuringBox, TheWindowClosesAfterItsBox) {

@@ -19,7 +19,7 @@
 #include "common/database.h"
 #include "common/pending_letters.h"
 #include "console/office_data.h"
-#include "platform/files.h"
+#include "platform/core/files.h"
 #include "tests/support/program_folder.h"
 #include "test_paths.h"
 

@@ -1,6 +1,6 @@
 #include "tests/support/failing_table.h"
 
-#include "platform/database.h"
+#include "platform/db/database.h"
 
 #define SQLITE_HAS_CODEC 1
 #include <sqlcipher/sqlite3.h>

@@ -6,7 +6,7 @@
 #include <system_error>
 
 #include "common/database.h"
-#include "platform/settings.h"
+#include "platform/core/settings.h"
 #include "test_paths.h"
 
 #include <sqlcipher/sqlite3.h>

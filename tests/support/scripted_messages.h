@@ -8,7 +8,7 @@
 #include <optional>
 #include <vector>
 
-#include "platform/messages.h"
+#include "platform/ui/messages.h"
 
 namespace test_support {
 

@@ -5,7 +5,7 @@
 #include <fstream>
 #include <thread>
 
-#include "platform/files.h"
+#include "platform/core/files.h"
 
 namespace test_support {
 

@@ -14,12 +14,13 @@
 #include <string>
 #include <vector>
 
-#include "platform/program.h"
-#include "platform/run_lock.h"
+#include "platform/core/program.h"
+#include "platform/core/run_lock.h"
 #include "tests/support/file_bytes.h"
 #include "tests/support/http_server.h"
 #include "tests/support/program_folder.h"
 #include "tests/support/scoped_env.h"
+#include "tests/support/seams.h"
 #include "test_paths.h"
 #include "update/update_window.h"
 #include "tests/support/window_test_main.h"
@@ -31,9 +32,7 @@ using test_support::HttpServer;
 using test_support::ScopedEnv;
 using Strings = std::vector<std::string>;
 
-struct ProgramEnded {
-  int code;
-};
+using test_support::ProgramEnded;
 
 const std::string files_path = "/zodo/quenmar/";
 const std::string list_path = files_path + "gxlb.txt";
@@ -83,10 +82,7 @@ struct Outcome {
 
 class UpdateRun : public test_support::ProgramFolderTest {
  protected:
-  UpdateRun() {
-    platform::set_end_program_handler([](int code) { throw ProgramEnded{code}; });
-  }
-  ~UpdateRun() override { platform::reset_end_program_handler(); }
+  test_support::EndProgramThrows ends;
 
   std::string at(const std::string& name) const { return folder.file(name); }
 
