@@ -34,7 +34,8 @@ int main(int argc, char** argv) {
   std::string list;
   for (int n = 0; n < kNames; ++n) {
     list += n % kPerLine == 0 ? (n == 0 ? "2" : "\r\n2") : "";
-    list += ";" + name_of(n);
+    list += ';';
+    list += name_of(n);
   }
   list += "\r\n";
   if (static_cast<std::int64_t>(list.size()) > update::update_list_limit) {

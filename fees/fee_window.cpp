@@ -567,7 +567,8 @@ void fee_window::run_fee_query() {
     列表框1->list_clear();
     if (!open_for(common::mode_read_only)) return fail();
     // Every manuscript whose status ends with the issue.
-    if (!rs.open_recordset(gj::table, "a_zhuangtai like ?", {"*" + platform::like_literal(issue)}))
+    if (!rs.open_recordset(gj::table, "a_zhuangtai like ?",
+                           {std::string(1, '*').append(platform::like_literal(issue))}))
       return fail();
     for (int i = rs.record_count(); i > 0; --i) {
       列表框1->list_add_item(q(rs.read_field(gj::a_bianhao)));

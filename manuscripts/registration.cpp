@@ -12,6 +12,12 @@ namespace gjxx = common::schema::t_gjxx;
 
 namespace {
 
+// The first serial of a year and the step where they are missing, refused or too long. Assigned as
+// strings of their own: GCC 12 misreads the assignment of a text to a string here at -O2
+// (-Wstringop-overflow).
+constexpr std::string_view default_first_number = "0001";
+constexpr std::string_view default_number_step = "1";
+
 // A numbering text that can stand as it is: a whole number of at least 1 (blanks around allowed).
 bool usable_count(std::string_view text) {
   if (!platform::is_number(text)) return false;
@@ -49,11 +55,11 @@ NumberingParameters numbering_parameters(std::string_view journal_parameters) {
     p.number_step = as_typed(elements[6]);
     if (platform::byte_length(platform::trim_text(p.first_number_of_year)) > 5) {
       p.first_number_too_long = true;
-      p.first_number_of_year = "0001";
+      p.first_number_of_year = std::string(default_first_number);
     }
   }
-  if (!usable_count(p.first_number_of_year)) p.first_number_of_year = "0001";
-  if (!usable_count(p.number_step)) p.number_step = "1";
+  if (!usable_count(p.first_number_of_year)) p.first_number_of_year = std::string(default_first_number);
+  if (!usable_count(p.number_step)) p.number_step = std::string(default_number_step);
   return p;
 }
 

@@ -72,7 +72,7 @@ std::string resolve_program(const std::string& program) {
     while (true) {
       const std::size_t colon = rest.find(':');
       std::string dir(rest.substr(0, colon));
-      if (dir.empty()) dir = ".";
+      if (dir.empty()) dir.push_back('.');  // an empty entry is the current folder
       const std::string candidate = dir + "/" + name;
       if (is_runnable(candidate)) return candidate;
       if (colon == std::string_view::npos) break;
@@ -372,7 +372,12 @@ std::string machine_tag() {
 
 }  // namespace
 
-std::string owner_tag() { return "~" + machine_tag() + "~" + std::to_string(process_id()); }
+std::string owner_tag() {
+  // Appended in order, as message ids are (GCC 12 misreads "~" + a string at -O2).
+  std::string tag(1, '~');
+  tag.append(machine_tag()).append(1, '~').append(std::to_string(process_id()));
+  return tag;
+}
 
 std::optional<OwnedName> split_owner_tag(std::string_view text) {
   const std::size_t second = text.rfind('~');

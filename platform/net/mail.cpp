@@ -83,7 +83,11 @@ std::string message_id(std::string_view sender) {
   std::string domain = "localhost";
   if (auto at = sender.rfind('@'); at != std::string_view::npos && at + 1 < sender.size())
     domain = one_line(sender.substr(at + 1));
-  return "<" + std::string(buf) + "@" + domain + ">";
+  // Appended in order: GCC 12 misreads a text put in front of a string ("<" + ...) at -O2 as a
+  // copy of more than any object can hold (-Wstringop-overflow).
+  std::string id(1, '<');
+  id.append(buf).append(1, '@').append(domain).append(1, '>');
+  return id;
 }
 
 // The addresses of a cc/bcc text: pieces between ";" or ",", blanks around them removed.

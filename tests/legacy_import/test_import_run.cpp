@@ -527,7 +527,7 @@ TEST_F(ImportRun, OldFilesThatCannotBeReadAreNamedInTheClosingMessage) {
 
   // Ten are named; beyond that, their number.
   ImportResult many;
-  for (int k = 1; k <= 12; ++k) many.unreadable.push_back("f" + std::to_string(k));
+  for (int k = 1; k <= 12; ++k) many.unreadable.push_back(std::string(1, 'f').append(std::to_string(k)));
   const std::string listed = legacy_import::completion_text(many);
   EXPECT_TRUE(listed.ends_with("\r\n无法读取：f10\r\n无法读取的文件共 12 个")) << listed;
 }

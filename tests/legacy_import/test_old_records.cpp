@@ -81,7 +81,7 @@ TEST(OldRecords, OperatorPasswordsAreUnshiftedByteByByte) {
 TEST(OldRecords, ManuscriptLineBecomesTheFieldsOfANewRow) {
   // Every field distinct, so a field in the wrong place shows.
   std::map<int, std::string> f;
-  for (int l = 1; l <= 30; ++l) f[l] = "f" + std::to_string(l);
+  for (int l = 1; l <= 30; ++l) f[l] = std::string(1, 'f').append(std::to_string(l));
   f[1] = " 20120007 ";
   f[2] = "2012-3-7";
   f[11] = "张三";

@@ -151,7 +151,7 @@ TEST_F(SharedFolder, EveryFileTheProgramsMakeThereTheGroupMayRewrite) {
   ASSERT_TRUE(writer.recordset.add_record());
   ASSERT_TRUE(writer.recordset.write_field("pnm", "王五"));
   ASSERT_TRUE(writer.recordset.update_record());
-  made.push_back("data/qkssjk.mdb-journal");
+  made.emplace_back("data/qkssjk.mdb-journal");  // in place: GCC 12 misreads the moved temporary
   for (const std::string& name : made) {
     EXPECT_EQ(mode_of(folder.file(name)) & office_access, office_access) << name;
     EXPECT_EQ(status_of(folder.file(name)).st_gid, office_gid_) << name;

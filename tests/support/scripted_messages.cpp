@@ -6,8 +6,9 @@ namespace test_support {
 namespace {
 
 std::string describe(const QString& text, int flags, const QString& title) {
-  return "\"" + text.toStdString() + "\" flags " + std::to_string(flags) + " title \"" +
-         title.toStdString() + "\"";
+  std::string out(1, '"');
+  out.append(text.toStdString()).append("\" flags ").append(std::to_string(flags));
+  return out.append(" title \"").append(title.toStdString()).append(1, '"');
 }
 
 }  // namespace

@@ -207,7 +207,7 @@ TEST(TranslateCondition, OrderingsOfTextsTakeTheOfficesOrder) {
 }
 
 TEST(TranslateCondition, BoundLikePatternIsRewrittenOtherValuesAreNot) {
-  Values values{"管理员", "*" + like_literal("50%_*?#[x]") + "*", 7};
+  Values values{"管理员", std::string(1, '*').append(like_literal("50%_*?#[x]")).append(1, '*'), 7};
   const Translated t = translate_condition("t_quanxian=? and a like ? and b=?", values);
   ASSERT_TRUE(t.ok) << t.error;
   EXPECT_EQ(t.sql, "t_quanxian=? and a like ? ESCAPE '\\' and b=?");
