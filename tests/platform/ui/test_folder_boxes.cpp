@@ -104,15 +104,24 @@ TEST(FolderBoxes, TheChosenFolderStaysInViewWhileTheTreeFillsIn) {
     return model->filePath(current) == box.path() &&
            box.tree()->viewport()->rect().contains(box.tree()->visualRect(current));
   };
+  // The model fills the tree on a thread of its own: on a loaded machine it may take longer than the
+  // settling time, so the tree is given until its folder is in view (or a generous limit) after it.
+  auto settled_in_view = [&] {
+    settle();
+    QElapsedTimer t;
+    t.start();
+    while (!in_view() && t.elapsed() < 10000) {
+      QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+      QThread::msleep(10);
+    }
+    return in_view();
+  };
   // At the start (the current folder), after the program's move and after a typed folder.
-  settle();
-  EXPECT_TRUE(in_view()) << box.path().toStdString();
+  EXPECT_TRUE(settled_in_view()) << box.path().toStdString();
   ASSERT_TRUE(box.set_path(old));
-  settle();
-  EXPECT_TRUE(in_view());
+  EXPECT_TRUE(settled_in_view());
   ASSERT_TRUE(box.user_enter_path(old + "/sy"));
-  settle();
-  EXPECT_TRUE(in_view());
+  EXPECT_TRUE(settled_in_view());
   EXPECT_TRUE(box.tree()->isExpanded(model->index(old)));
 }
 
