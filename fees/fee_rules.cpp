@@ -9,12 +9,14 @@
 
 namespace fees {
 
-std::string shouzhi_of(std::string_view entry_caption) {
-  return entry_caption == expense_caption ? expense : income;
+const char* caption_of(EntryMode mode) {
+  return mode == EntryMode::expense ? expense_caption : income_caption;
 }
 
-std::vector<std::string> fee_kinds_of(std::string_view entry_caption) {
-  if (entry_caption == expense_caption) return {reviewer_fee, royalty};
+std::string shouzhi_of(EntryMode mode) { return mode == EntryMode::expense ? expense : income; }
+
+std::vector<std::string> fee_kinds_of(EntryMode mode) {
+  if (mode == EntryMode::expense) return {reviewer_fee, royalty};
   return {registration_fee, review_fee, page_fee};
 }
 

@@ -14,7 +14,7 @@
 namespace fees {
 
 // ---- texts -------------------------------------------------------------------------------------
-inline constexpr char income_caption[] = " 收  入 ";   // entry_mode held as 分组框1's caption
+inline constexpr char income_caption[] = " 收  入 ";   // the entry frame's caption in each mode
 inline constexpr char expense_caption[] = " 支  出 ";
 inline constexpr char income[] = "收入";               // t_fyjl.shouzhi
 inline constexpr char expense[] = "支出";
@@ -27,10 +27,14 @@ inline constexpr char any_choice[] = "不限";           // first item of the fi
 inline constexpr char published_prefix[] = "已刊登于";  // a published manuscript's status
 inline constexpr char totals_label[] = "累计";
 
-// The shouzhi value saved for an entry mode caption: "支出" for the expense caption, else "收入".
-std::string shouzhi_of(std::string_view entry_caption);
+// What the entry page records: income or expenses.
+enum class EntryMode { income, expense };
+// The caption of the entry frame in a mode.
+const char* caption_of(EntryMode mode);
+// The shouzhi value saved in a mode: "收入" or "支出".
+std::string shouzhi_of(EntryMode mode);
 // The fee kinds offered in the entry grid's 类别 column, in order.
-std::vector<std::string> fee_kinds_of(std::string_view entry_caption);
+std::vector<std::string> fee_kinds_of(EntryMode mode);
 
 // ---- fee defaults ------------------------------------------------------------------------------
 struct FeeDefaults {

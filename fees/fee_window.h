@@ -70,39 +70,40 @@ class fee_window : public QMainWindow {
   void on_fee_window_created();
   void on_fee_window_closing();
   bool open_for(int mode);  // open_database; on failure closes again and returns false
-  std::string entry_mode() const;
+  void show_entry(EntryMode mode);
 
   std::string current_operator_;
+  EntryMode entry_mode_ = EntryMode::income;  // shown as the entry frame's caption
   FeeDefaults defaults_;
   std::vector<std::string> entry_page_counts_;  // slot r: the page count of entry row r
   common::DatabasePair database_{common::Program::tollux};
 
-  platform::ImageToolbar* 工具条1 = nullptr;
-  platform::TabControl* 选择夹1 = nullptr;
+  platform::ImageToolbar* toolbar_ = nullptr;
+  platform::TabControl* tabs_ = nullptr;
   // page 0
-  QGroupBox* 分组框1 = nullptr;
-  platform::Grid* 高级表格1 = nullptr;
-  platform::WorkList* 经办人列表 = nullptr;
+  QGroupBox* entry_frame_ = nullptr;
+  platform::Grid* entry_grid_ = nullptr;
+  platform::WorkList* handler_list_ = nullptr;
   // page 1
-  platform::RadioButton* 单选框1 = nullptr;
-  platform::RadioButton* 单选框2 = nullptr;
-  platform::ComboBox* 组合框1 = nullptr;
-  platform::ComboBox* 组合框2 = nullptr;
-  platform::ComboBox* 组合框3 = nullptr;
-  platform::Button* 超级按钮1 = nullptr;
-  platform::Grid* 高级表格2 = nullptr;
-  platform::BusyLabel* 标签5 = nullptr;
-  platform::WorkList* 列表框1 = nullptr;
-  platform::WorkList* 列表框2 = nullptr;
+  platform::RadioButton* income_choice_ = nullptr;
+  platform::RadioButton* expense_choice_ = nullptr;
+  platform::ComboBox* year_box_ = nullptr;
+  platform::ComboBox* author_box_ = nullptr;
+  platform::ComboBox* issue_box_ = nullptr;
+  platform::Button* query_start_button_ = nullptr;
+  platform::Grid* query_grid_ = nullptr;
+  platform::BusyLabel* query_busy_label_ = nullptr;
+  platform::WorkList* author_list_ = nullptr;
+  platform::WorkList* issue_list_ = nullptr;
   // page 2
-  platform::RadioButton* 单选框3 = nullptr;
-  platform::RadioButton* 单选框4 = nullptr;
-  platform::ComboBox* 组合框4 = nullptr;
-  platform::Button* 按钮1 = nullptr;
-  platform::WorkList* 列表框3 = nullptr;
-  platform::Grid* 高级表格3 = nullptr;
-  platform::BusyLabel* 标签6 = nullptr;
-  platform::PrinterUnit 打印机1;
+  platform::RadioButton* by_submission_choice_ = nullptr;
+  platform::RadioButton* by_publication_choice_ = nullptr;
+  platform::ComboBox* statistics_year_box_ = nullptr;
+  platform::Button* statistics_start_button_ = nullptr;
+  platform::WorkList* statistics_labels_ = nullptr;
+  platform::Grid* statistics_grid_ = nullptr;
+  platform::BusyLabel* statistics_busy_label_ = nullptr;
+  platform::PrinterUnit printer_;
 };
 
 }  // namespace fees

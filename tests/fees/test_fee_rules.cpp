@@ -110,10 +110,12 @@ TEST(FeeDefaults, ElementsOneTwoAndFourWithMissingOnesZero) {
 }
 
 TEST(EntryMode, ShouzhiAndFeeKinds) {
-  EXPECT_EQ(shouzhi_of(income_caption), "收入");
-  EXPECT_EQ(shouzhi_of(expense_caption), "支出");
-  EXPECT_EQ(fee_kinds_of(income_caption), (std::vector<std::string>{"注册费", "审理费", "版面费"}));
-  EXPECT_EQ(fee_kinds_of(expense_caption), (std::vector<std::string>{"审稿费", "稿费"}));
+  EXPECT_EQ(shouzhi_of(EntryMode::income), "收入");
+  EXPECT_EQ(shouzhi_of(EntryMode::expense), "支出");
+  EXPECT_STREQ(caption_of(EntryMode::income), " 收  入 ");
+  EXPECT_STREQ(caption_of(EntryMode::expense), " 支  出 ");
+  EXPECT_EQ(fee_kinds_of(EntryMode::income), (std::vector<std::string>{"注册费", "审理费", "版面费"}));
+  EXPECT_EQ(fee_kinds_of(EntryMode::expense), (std::vector<std::string>{"审稿费", "稿费"}));
 }
 
 TEST(YearList, StopsAtTheFirstEarlierYearWithoutManuscripts) {
