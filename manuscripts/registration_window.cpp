@@ -30,7 +30,7 @@ constexpr int button_save = 3;
 constexpr int button_preview = 5;
 constexpr int button_print = 7;
 
-// The funding programmes offered at (1,6), in this order.
+// The funding programmes offered in its cell, in this order.
 constexpr const char* funding_programmes[] = {"国家自然科学基金", "部委专项研究基金", "院校专题研究基金",
                                               "国家863计划项目", "国家科技攻关计划"};
 
@@ -136,7 +136,7 @@ void registration_window::layout_registration_window() {
   高级表格1->set_default_column_width(高级表格1->width() / 8 - 4);
   // The date received must show whole: its column gets the few pixels more a date needs where the
   // sheet's eighth is too narrow for it in the font of this machine.
-  高级表格1->set_column_width(3, std::max(高级表格1->width() / 8 - 4, date_column_width()));
+  高级表格1->set_column_width(cells::date_received.col, std::max(高级表格1->width() / 8 - 4, date_column_width()));
   标签3->move((width() - 176) / 2, 高级表格1->y() + 高级表格1->height() / 2 - 30);
   关闭按钮->move(width() - 关闭按钮->width() - 4, 4);
   关闭按钮->raise();
@@ -258,7 +258,7 @@ registration_window::PrintFile registration_window::print_file() const {
   // files are never overwritten or deleted by this print. Such a sheet goes through a file of its
   // own, named as the pieces of a save, so that a print cut off leaves nothing the next start does
   // not clear.
-  const QString shown = cell(0, 1);
+  const QString shown = cell(cells::number);
   if (fixed_number_ && shown == q(platform::to_text(*fixed_number_)))
     return {saved_file_path(sheet_file_name(shown.toStdString())), false};
   return {platform::create_temporary_beside(saved_file_path("sheet.etb.saving")).value_or(""), true};
@@ -271,7 +271,7 @@ void registration_window::preview_registration_sheet() {
 }
 
 void registration_window::print_registration_sheet() {
-  const QString number = cell(0, 1);
+  const QString number = cell(cells::number);
   if (std::fabs(platform::to_number(number.toStdString())) <= 0.0000001) {
     platform::show_message("编号尚未确定！\r\n保存后才能正确打印！", platform::MB_INFORMATION, common::texts::notice_title);
     return;
@@ -299,7 +299,7 @@ bool registration_window::print_sheet(const std::string& path, bool preview) {
     return false;
   }
   if (!prepare_print_grid(path)) {
-    platform::show_message("编号为" + cell(0, 1) + "的登记表文件无法读取，没有打印！", platform::MB_WARNING,
+    platform::show_message("编号为" + cell(cells::number) + "的登记表文件无法读取，没有打印！", platform::MB_WARNING,
                            common::texts::notice_title);
     return false;
   }
@@ -317,24 +317,24 @@ bool registration_window::print_sheet(const std::string& path, bool preview) {
 
 SheetValues registration_window::sheet_values() const {
   SheetValues v;
-  v.number = text(0, 1);
-  v.date_received = text(0, 3);
-  v.pages = text(0, 5);
-  v.category = text(0, 7);
-  v.title = text(1, 1);
-  v.funding = text(1, 6);
-  v.first_author = text(2, 1);
-  v.industry = text(2, 3);
-  v.organisation = text(2, 5);
-  v.contact = text(3, 1);
-  v.post_code = text(3, 3);
-  v.address = text(3, 5);
-  v.work_unit = text(4, 1);
-  v.telephone = text(4, 5);
-  v.qq = text(5, 1);
-  v.email = text(5, 5);
-  v.co_authors = text(6, 1);
-  v.pictures = text(6, 7);
+  v.number = text(cells::number);
+  v.date_received = text(cells::date_received);
+  v.pages = text(cells::pages);
+  v.category = text(cells::category);
+  v.title = text(cells::title);
+  v.funding = text(cells::funding);
+  v.first_author = text(cells::first_author);
+  v.industry = text(cells::industry);
+  v.organisation = text(cells::organisation);
+  v.contact = text(cells::contact);
+  v.post_code = text(cells::post_code);
+  v.address = text(cells::address);
+  v.work_unit = text(cells::work_unit);
+  v.telephone = text(cells::telephone);
+  v.qq = text(cells::qq);
+  v.email = text(cells::email);
+  v.co_authors = text(cells::co_authors);
+  v.pictures = text(cells::pictures);
   return v;
 }
 
@@ -348,7 +348,7 @@ void registration_window::save_registration() {
   标签3->show_busy();
   platform::refresh_display(标签3);
 
-  const QString shown_number = cell(0, 1);
+  const QString shown_number = cell(cells::number);
   // Whether the save was to write the sheet file and receipt, what it wrote under temporary names,
   // and whether the receipt was due and came out.
   bool files_due = false, sheet_pending = false, receipt_pending = false;
@@ -369,7 +369,7 @@ void registration_window::save_registration() {
     const bool new_number = registration_mode_ != mode_revise;
     context.before_commit = [&](long long fixed) {
       const std::string number = platform::to_text(fixed);
-      高级表格1->set_cell(0, 1, q(number));
+      高级表格1->set_cell(cells::number.row, cells::number.col, q(number));
       if (new_number) discard_pending_files_of(fixed);
       // The save that adds the row writes the sheet file and the receipt, and so does the first save
       // after a print from the toolbar took the number off the queue; a later save writes a receipt
@@ -390,7 +390,7 @@ void registration_window::save_registration() {
   if (result.outcome != SaveOutcome::saved) {
     if (sheet_pending) discard_pending_file(sheet_file_name(number));
     if (receipt_pending) discard_pending_file(receipt_file_name(number));
-    高级表格1->set_cell(0, 1, shown_number);
+    高级表格1->set_cell(cells::number.row, cells::number.col, shown_number);
     标签3->hide_busy();
     if (result.outcome == SaveOutcome::number_gone)
       platform::show_message(q("编号为" + number + "的稿件记录已不存在，不能保存修改！"), platform::MB_ERROR,
@@ -410,7 +410,7 @@ void registration_window::save_registration() {
     problems.push_back("新的行业名称没有存入行业列表！");
   else if (行业列表->list_find_item(q(values.industry)) == -1)
     行业列表->list_add_item(q(values.industry));
-  高级表格1->set_cell(0, 1, q(number));
+  高级表格1->set_cell(cells::number.row, cells::number.col, q(number));
   if (打印任务列表->list_find_exact(q(number)) == -1) 打印任务列表->list_add_item(q(number));
   if (files_due && !sheet_pending) problems.push_back("登记表文件保存失败！");
 
@@ -468,13 +468,13 @@ void registration_window::settle_after_restore() {
                            platform::MB_WARNING, common::texts::notice_title);
   // A sheet not stored shows the number the restored rows propose.
   if (!fixed_number_)
-    put(0, 1, platform::to_text(propose_number(rs, platform::year_of(platform::current_time()), numbering_)));
+    put(cells::number, platform::to_text(propose_number(rs, platform::year_of(platform::current_time()), numbering_)));
   if (!fill_lists()) platform::show_message(common::texts::database_not_connected, platform::MB_ERROR, common::texts::notice_title);
 }
 
 // ---- entry aids -------------------------------------------------------------------------------------
 
-void registration_window::put(int r, int c, const std::string& value) { 高级表格1->set_cell(r, c, q(value)); }
+void registration_window::put(Cell at, const std::string& value) { 高级表格1->set_cell(at.row, at.col, q(value)); }
 
 namespace {
 
@@ -482,11 +482,12 @@ namespace {
 // this list that begins at the first column it takes.
 struct Detail {
   const char* column;
-  int row, col;
+  Cell at;
 };
 constexpr Detail author_details[] = {
-    {"a_hangye", 2, 3},  {"a_danwei", 2, 5}, {"a_lianxiren", 3, 1}, {"a_youbian", 3, 3}, {"a_dizhi", 3, 5},
-    {"a_danwei2", 4, 1}, {"a_dianhua", 4, 5}, {"a_qq", 5, 1},        {"a_youxiang", 5, 5},
+    {"a_hangye", cells::industry},   {"a_danwei", cells::organisation}, {"a_lianxiren", cells::contact},
+    {"a_youbian", cells::post_code}, {"a_dizhi", cells::address},       {"a_danwei2", cells::work_unit},
+    {"a_dianhua", cells::telephone}, {"a_qq", cells::qq},               {"a_youxiang", cells::email},
 };
 
 }  // namespace
@@ -499,80 +500,81 @@ void registration_window::copy_details_from(const char* first_column) {
   for (const Detail& d : author_details) {
     copying = copying || std::string_view(d.column) == first_column;
     // Stored values carry a trailing blank; copied back untrimmed they would grow with each save.
-    if (copying) put(d.row, d.col, platform::trim_text(rs.read_field(d.column)));
+    if (copying) put(d.at, platform::trim_text(rs.read_field(d.column)));
   }
 }
 
 void registration_window::on_registration_cursor_moved() {
   auto& g = *高级表格1;
-  const int r = g.grid_cursor_row(), c = g.grid_cursor_column();
-  g.set_grid_editable(is_value_cell(g, r, c));
-  if (r == 0 && c == 7) {
+  const Cell at{g.grid_cursor_row(), g.grid_cursor_column()};
+  g.set_grid_editable(is_value_cell(g, at.row, at.col));
+  if (at == cells::category) {
     g.clear_cell_choices();
     for (const QString& item : 栏目列表->items()) g.add_cell_choice(item);
-    g.set_column_input(7, platform::InputKind::DropDown);
+    g.set_column_input(cells::category.col, platform::InputKind::DropDown);
   } else {
-    g.set_column_input(7, platform::InputKind::Text);
+    g.set_column_input(cells::category.col, platform::InputKind::Text);
   }
 }
 
 void registration_window::on_registration_cell_entered() {
   auto& g = *高级表格1;
-  const int r = g.grid_cursor_row(), c = g.grid_cursor_column();
-  if (r == 1 && c == 6) {
+  const Cell at{g.grid_cursor_row(), g.grid_cursor_column()};
+  if (at == cells::funding) {
     g.clear_cell_choices();
     for (const char* p : funding_programmes) g.add_cell_choice(QString::fromUtf8(p));
-    g.set_column_input(6, platform::InputKind::DropDown);
+    g.set_column_input(cells::funding.col, platform::InputKind::DropDown);
   } else {
-    g.set_column_input(6, platform::InputKind::Text);
+    g.set_column_input(cells::funding.col, platform::InputKind::Text);
   }
-  if (r == 0 && c == 3) {
-    g.set_column_input(3, platform::InputKind::Date);
+  // The date received and the industry share a column.
+  if (at == cells::date_received) {
+    g.set_column_input(cells::date_received.col, platform::InputKind::Date);
     return;
   }
-  g.set_column_input(3, platform::InputKind::Text);
-  if (r == 2 && c == 3) {
+  g.set_column_input(cells::date_received.col, platform::InputKind::Text);
+  if (at == cells::industry) {
     if (行业列表->list_item_count() == 0) return;
     g.clear_cell_choices();
     for (const QString& item : 行业列表->items()) g.add_cell_choice(item);
-    g.set_column_input(3, platform::InputKind::DropDown);
+    g.set_column_input(cells::industry.col, platform::InputKind::DropDown);
     return;
   }
-  if (r == 3 && c == 1 && platform::trim_text(text(3, 1)).empty() &&
-      !platform::trim_text(text(2, 1)).empty()) {
+  if (at == cells::contact && platform::trim_text(text(cells::contact)).empty() &&
+      !platform::trim_text(text(cells::first_author)).empty()) {
     // The contact person defaults to the first author, the work unit to the organisation.
-    g.set_cell(3, 1, cell(2, 1));
-    g.set_cell(4, 1, cell(2, 5));
+    g.set_cell(cells::contact.row, cells::contact.col, cell(cells::first_author));
+    g.set_cell(cells::work_unit.row, cells::work_unit.col, cell(cells::organisation));
   }
 }
 
 void registration_window::on_registration_cell_edited() {
   auto& g = *高级表格1;
-  const int r = g.grid_cursor_row(), c = g.grid_cursor_column();
-  const std::string t = platform::trim_text(text(r, c));
-  put(r, c, t);
+  const Cell at{g.grid_cursor_row(), g.grid_cursor_column()};
+  const std::string t = platform::trim_text(text(at));
+  put(at, t);
   if (t.empty()) return;
 
-  if (r == 0 && c == 5) {
+  if (at == cells::pages) {
     // Read as typed (full-width digits, "12页"); what is still no number, or zero, is refused.
     const auto pages = platform::typed_number(t, "页");
     if (!pages || std::fabs(platform::to_number(*pages)) <= 0.0000001) {
       platform::show_message(common::texts::format_error, platform::MB_ERROR, common::texts::error_title);
-      put(0, 5, "");
+      put(cells::pages, "");
     } else {
-      put(0, 5, *pages);
+      put(cells::pages, *pages);
     }
     return;
   }
-  if (r == 2 && c == 1) {
+  if (at == cells::first_author) {
     fill_from_author(t);
     return;
   }
-  if (r == 2 && c == 3) {
+  if (at == cells::industry) {
     fill_from_industry();
     return;
   }
-  if (r == 2 && c == 5) fill_from_organisation(t);
+  if (at == cells::organisation) fill_from_organisation(t);
 }
 
 // The sheet is compared with stored rows whose text columns carry a trailing blank (the save adds
@@ -588,7 +590,7 @@ constexpr char of_organisation[] = "a_diyizuozhe=? and Trim(a_hangye)=? and Trim
 void registration_window::fill_from_author(const std::string& author) {
   auto& rs = main_.database().recordset;
   if (!rs.open_recordset(gjxx::table, "a_diyizuozhe=? and a_biaoti=?",
-                         {author, platform::trim_text(text(1, 1))})) {
+                         {author, platform::trim_text(text(cells::title))})) {
     platform::show_message("数据库没有连接！无法核实该稿件是否已登记！", platform::MB_ERROR, common::texts::notice_title);
   } else if (rs.record_count() > 0) {
     rs.close_recordset();
@@ -600,12 +602,12 @@ void registration_window::fill_from_author(const std::string& author) {
     copy_details_from("a_hangye");
   }
   rs.close_recordset();
-  if (text(3, 1).empty()) put(3, 1, author);
+  if (text(cells::contact).empty()) put(cells::contact, author);
 }
 
 void registration_window::fill_from_industry() {
   auto& rs = main_.database().recordset;
-  const std::string author = text(2, 1), industry = text(2, 3);
+  const std::string author = text(cells::first_author), industry = text(cells::industry);
   if (!rs.open_recordset(gjxx::table, of_industry, {author, platform::trim_text(industry)})) {
     platform::show_message(common::texts::database_not_connected, platform::MB_ERROR, common::texts::notice_title);
     return;
@@ -631,8 +633,8 @@ void registration_window::fill_from_industry() {
 
   auto& g = *高级表格1;
   if (列表框1->list_item_count() == 1) {
-    g.set_cell(2, 5, 列表框1->list_item_text(0));
-    const std::string organisation = text(2, 5);
+    g.set_cell(cells::organisation.row, cells::organisation.col, 列表框1->list_item_text(0));
+    const std::string organisation = text(cells::organisation);
     if (rs.open_recordset(gjxx::table, of_organisation, {author, platform::trim_text(industry), organisation}))
       copy_details_from("a_youbian");  // the contact person is not copied here
     else
@@ -640,22 +642,22 @@ void registration_window::fill_from_industry() {
     rs.close_recordset();
     return;
   }
-  // The clerk picks the organisation at (2,5) from the author's organisations.
+  // The clerk picks the organisation in its cell from the author's organisations.
   g.clear_cell_choices();
   for (const QString& item : 列表框1->items()) g.add_cell_choice(item);
-  g.set_column_input(5, platform::InputKind::DropDown);
+  g.set_column_input(cells::organisation.col, platform::InputKind::DropDown);
 }
 
 void registration_window::fill_from_organisation(const std::string& organisation) {
   auto& rs = main_.database().recordset;
-  const std::string author = text(2, 1), industry = text(2, 3);
+  const std::string author = text(cells::first_author), industry = text(cells::industry);
   const bool read = rs.open_recordset(gjxx::table, of_organisation,
                                       {author, platform::trim_text(industry), platform::trim_text(organisation)});
   if (read && rs.record_count() == 1) {
     copy_details_from("a_lianxiren");
   } else {
     // The work unit defaults to the organisation; whether more would be copied is not known.
-    put(4, 1, organisation);
+    put(cells::work_unit, organisation);
     if (!read) platform::show_message(common::texts::database_not_connected, platform::MB_ERROR, common::texts::notice_title);
   }
   rs.close_recordset();

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "manuscripts/registration.h"
+#include "manuscripts/sheet_cells.h"
 #include "platform/ui/controls.h"
 #include "platform/ui/grid/grid.h"
 
@@ -80,9 +81,9 @@ class registration_window : public platform::Window {
     bool scratch = false;
   };
   PrintFile print_file() const;
-  QString cell(int r, int c) const { return 高级表格1->get_cell(r, c); }
-  std::string text(int r, int c) const { return cell(r, c).toStdString(); }
-  void put(int r, int c, const std::string& value);
+  QString cell(Cell at) const { return 高级表格1->get_cell(at.row, at.col); }
+  std::string text(Cell at) const { return cell(at).toStdString(); }
+  void put(Cell at, const std::string& value);
   // Copies the author's details from the current row of the shared recordset into the sheet,
   // trimmed, from `first_column` to the e-mail address.
   void copy_details_from(const char* first_column);
