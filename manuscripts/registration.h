@@ -12,9 +12,9 @@
 
 namespace manuscripts {
 
-// registration_mode: "新建" while the sheet describes a manuscript not yet stored, "修改" after.
-inline constexpr char mode_new[] = "新建";
-inline constexpr char mode_revise[] = "修改";
+// The registration sheet's mode: 新建 while it describes a manuscript not yet stored, 修改 after its
+// first save (later saves rewrite the row of the number that save fixed).
+enum class RegistrationMode { new_manuscript, revise };
 
 inline constexpr char first_number_too_long_message[] = "年度初始编号过大，系统自动设为0001";
 
@@ -102,9 +102,9 @@ struct SaveResult {
   std::string error;  // why it failed, for the log of a test; never shown with the key in it
 };
 
-// Stores the sheet. Without `fixed_number` (mode "新建") the number is fixed by a fresh search and
+// Stores the sheet. Without `fixed_number` (mode 新建) the number is fixed by a fresh search and
 // the row added, both in one write transaction, so that two machines never get the same number;
-// with it (mode "修改") the row of that number is rewritten. New names and the caller's files go
+// with it (mode 修改) the row of that number is rewritten. New names and the caller's files go
 // into the same transaction (see SaveContext).
 SaveResult store_registration(common::DatabasePair& database, const SheetValues& values,
                               std::optional<long long> fixed_number, const SaveContext& context);

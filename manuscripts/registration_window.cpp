@@ -187,7 +187,7 @@ bool registration_window::read_numbering() {
 }
 
 void registration_window::new_registration_form() {
-  registration_mode_ = mode_new;
+  registration_mode_ = RegistrationMode::new_manuscript;
   fixed_number_.reset();
   receipt_due_ = false;
   printed_from_toolbar_ = false;
@@ -366,7 +366,7 @@ void registration_window::save_registration() {
     // New names are checked by prefix against the window's lists, as the lists were read.
     if (栏目列表->list_find_item(q(values.category)) == -1) context.new_category = values.category;
     if (行业列表->list_find_item(q(values.industry)) == -1) context.new_industry = values.industry;
-    const bool new_number = registration_mode_ != mode_revise;
+    const bool new_number = registration_mode_ != RegistrationMode::revise;
     context.before_commit = [&](long long fixed) {
       const std::string number = platform::to_text(fixed);
       高级表格1->set_cell(cells::number.row, cells::number.col, q(number));
@@ -425,7 +425,7 @@ void registration_window::save_registration() {
       problems.push_back(receipt_not_written_message);
   }
   标签3->hide_busy();
-  registration_mode_ = mode_revise;
+  registration_mode_ = RegistrationMode::revise;
   fixed_number_ = result.number;
   if (files_due) printed_from_toolbar_ = false;
   for (const QString& problem : problems) platform::show_message(problem, platform::MB_WARNING, common::texts::notice_title);
@@ -457,7 +457,7 @@ void registration_window::settle_after_restore() {
     const bool sheet_gone = remove(saved_file_path(sheet_file_name(number)));
     if (!remove(saved_file_path(receipt_file_name(number))) || !sheet_gone) kept << candidate;
     if (fixed_number_ && number == platform::to_text(*fixed_number_)) {
-      registration_mode_ = mode_new;
+      registration_mode_ = RegistrationMode::new_manuscript;
       fixed_number_.reset();
       receipt_due_ = false;
       printed_from_toolbar_ = false;

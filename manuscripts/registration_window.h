@@ -37,7 +37,7 @@ class registration_window : public platform::Window {
   platform::Grid* 高级表格2;          // the print grid, never shown
   QToolButton* 关闭按钮;              // the close box in the window's corner
 
-  const std::string& registration_mode() const { return registration_mode_; }
+  RegistrationMode registration_mode() const { return registration_mode_; }
   // The number the first save gave the sheet; later saves rewrite its row.
   std::optional<long long> fixed_number() const { return fixed_number_; }
   const NumberingParameters& numbering() const { return numbering_; }
@@ -97,7 +97,7 @@ class registration_window : public platform::Window {
   bool read_numbering();
 
   manuscript_window& main_;
-  std::string registration_mode_ = mode_new;
+  RegistrationMode registration_mode_ = RegistrationMode::new_manuscript;
   std::optional<long long> fixed_number_;
   // The sheet's receipt did not come out at its first save: the next save writes it.
   bool receipt_due_ = false;

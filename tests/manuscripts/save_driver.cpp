@@ -36,7 +36,7 @@ int main(int argc, char** argv) {
     sheet.set_cell(cells::first_author.row, cells::first_author.col, "张三");
     sheet.set_cell(cells::email.row, cells::email.col, "zhang@example.cn");
     reg.工具条1->click(3);  // 保存
-    if (reg.registration_mode() == "修改")
+    if (reg.registration_mode() == manuscripts::RegistrationMode::revise)
       std::printf("%s\n", sheet.get_cell(cells::number.row, cells::number.col).toUtf8().constData());
     std::fflush(stdout);
   }

@@ -43,7 +43,7 @@ TEST_F(Registration, SheetLayout) {
   EXPECT_EQ(g.grid_column_count(), 8);
   EXPECT_EQ(cell(cells::number), "20260100");
   EXPECT_EQ(cell(cells::date_received), "2026-03-08");
-  EXPECT_EQ(reg.registration_mode(), "新建");
+  EXPECT_EQ(reg.registration_mode(), manuscripts::RegistrationMode::new_manuscript);
 
   struct Label {
     int r, c;
@@ -121,7 +121,7 @@ TEST_F(Registration, SavingFromTheToolbar) {
   save();
   boxes.verify();
   EXPECT_EQ(cell(cells::number), "20260001");
-  EXPECT_EQ(reg.registration_mode(), "修改");
+  EXPECT_EQ(reg.registration_mode(), manuscripts::RegistrationMode::revise);
   EXPECT_EQ(reg.fixed_number(), 20260001);
   EXPECT_EQ(reg.打印任务列表->items(), QStringList{"20260001"});
   EXPECT_TRUE(reg.标签3->isHidden());
@@ -148,7 +148,7 @@ TEST_F(Registration, SavingFromTheToolbar) {
 
   // 新建 starts a new sheet: the next save adds the next number.
   reg.工具条1->click(1);
-  EXPECT_EQ(reg.registration_mode(), "新建");
+  EXPECT_EQ(reg.registration_mode(), manuscripts::RegistrationMode::new_manuscript);
   EXPECT_EQ(cell(cells::number), "20260002");
   EXPECT_EQ(cell(cells::title), "");
   type_manuscript("李四", "另一篇");
@@ -511,7 +511,7 @@ TEST_F(Registration, ALockedDatabaseIsReportedAndNothingIsStored) {
   }
   EXPECT_TRUE(rows("t_gjxx", {"a_bianhao"}, "a_id").empty());
   EXPECT_EQ(cell(cells::number), "20269999");
-  EXPECT_EQ(reg.registration_mode(), "新建");
+  EXPECT_EQ(reg.registration_mode(), manuscripts::RegistrationMode::new_manuscript);
   EXPECT_TRUE(reg.打印任务列表->items().isEmpty());
   EXPECT_TRUE(tmp_files().empty());
   EXPECT_TRUE(reg.标签3->isHidden());

@@ -270,7 +270,7 @@ TEST_F(SheetPrinting, ARestoreSettlesTheOpenSheet) {
       EXPECT_EQ(tmp_files(), (std::vector<std::string>{kept + ".etb", "sghz" + kept + ".txt"}));
       // The sheet's manuscript is not on file any more: it is a new sheet again, with the number the
       // restored rows propose.
-      EXPECT_EQ(reg().registration_mode(), manuscripts::mode_new);
+      EXPECT_EQ(reg().registration_mode(), manuscripts::RegistrationMode::new_manuscript);
       EXPECT_EQ(cell(cells::number).toStdString(), gone);
     } else {
       ASSERT_TRUE(common::restore_database(common::Program::mavrel));
