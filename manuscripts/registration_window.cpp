@@ -12,6 +12,7 @@
 #include "common/usage_log.h"
 #include "manuscripts/manuscript_window.h"
 #include "manuscripts/receipt_letter.h"
+#include "manuscripts/registration_data.h"
 #include "manuscripts/registration_sheet.h"
 #include "manuscripts/saved_files.h"
 #include "platform/core/files.h"
@@ -20,8 +21,6 @@
 #include "platform/core/text.h"
 
 namespace manuscripts {
-
-namespace gjxx = common::schema::t_gjxx;
 
 namespace {
 
@@ -38,12 +37,9 @@ QString q(const std::string& s) { return QString::fromStdString(s); }
 
 // False when the table could not be read (the list then stays empty).
 bool fill_list(platform::Recordset& rs, const char* table, const char* column, platform::WorkList& list) {
-  if (!rs.open_table_ordered(table, std::string(column) + " asc")) return false;
-  for (int i = rs.record_count(); i > 0; --i) {
-    list.list_add_item(q(rs.read_field(column)));
-    rs.next_record();
-  }
-  rs.close_recordset();
+  const auto names = read_list_names(rs, table, column);
+  if (!names) return false;
+  for (const std::string& name : *names) list.list_add_item(q(name));
   return true;
 }
 
@@ -172,14 +168,9 @@ bool registration_window::fill_lists() {
 }
 
 bool registration_window::read_numbering() {
-  auto& rs = main_.database().recordset;
-  namespace regist = common::schema::t_regist;
-  const bool read = rs.open_recordset(regist::table, "t_id=?", {regist::journal_parameter_row});
-  // journal_parameters, by position; a missing row gives the defaults.
-  const std::string parameters = read ? rs.read_field(4) : std::string();
-  rs.close_recordset();
-  if (!read) return false;
-  numbering_ = numbering_parameters(parameters);
+  const auto parameters = read_numbering_parameters(main_.database().recordset);
+  if (!parameters) return false;
+  numbering_ = *parameters;
   numbering_read_ = true;
   if (numbering_.first_number_too_long)
     platform::show_message(first_number_too_long_message, platform::MB_INFORMATION, common::texts::notice_title);
@@ -434,13 +425,6 @@ void registration_window::save_registration() {
 
 void registration_window::settle_after_restore() {
   auto& rs = main_.database().recordset;
-  // Whether a row has the number; nothing when that could not be read, which settles nothing.
-  auto on_file = [&](const std::string& number) -> std::optional<bool> {
-    if (!rs.open_recordset(gjxx::table, "a_bianhao=?", {number})) return std::nullopt;
-    const bool found = rs.record_count() > 0;
-    rs.close_recordset();
-    return found;
-  };
   // The queued numbers and the sheet's own (which a print may have taken off the queue).
   QStringList numbers = 打印任务列表->items();
   if (fixed_number_ && !numbers.contains(q(platform::to_text(*fixed_number_))))
@@ -452,7 +436,8 @@ void registration_window::settle_after_restore() {
   QStringList kept;
   for (const QString& candidate : numbers) {
     const std::string number = candidate.toStdString();
-    if (on_file(number) != false) continue;
+    // A number whose row could not be read settles nothing.
+    if (number_on_file(rs, number) != false) continue;
     if (const int queued = 打印任务列表->list_find_exact(candidate); queued >= 0) 打印任务列表->list_delete_item(queued);
     const bool sheet_gone = remove(saved_file_path(sheet_file_name(number)));
     if (!remove(saved_file_path(receipt_file_name(number))) || !sheet_gone) kept << candidate;
@@ -476,32 +461,8 @@ void registration_window::settle_after_restore() {
 
 void registration_window::put(Cell at, const std::string& value) { 高级表格1->set_cell(at.row, at.col, q(value)); }
 
-namespace {
-
-// The author's details on the sheet, in the order the aids copy them: each aid copies the tail of
-// this list that begins at the first column it takes.
-struct Detail {
-  const char* column;
-  Cell at;
-};
-constexpr Detail author_details[] = {
-    {"a_hangye", cells::industry},   {"a_danwei", cells::organisation}, {"a_lianxiren", cells::contact},
-    {"a_youbian", cells::post_code}, {"a_dizhi", cells::address},       {"a_danwei2", cells::work_unit},
-    {"a_dianhua", cells::telephone}, {"a_qq", cells::qq},               {"a_youxiang", cells::email},
-};
-
-}  // namespace
-
-void registration_window::copy_details_from(const char* first_column) {
-  auto& rs = main_.database().recordset;
-  // Only a row that was found has details: an empty set must not wipe what the clerk typed.
-  if (!rs.has_current()) return;
-  bool copying = false;
-  for (const Detail& d : author_details) {
-    copying = copying || std::string_view(d.column) == first_column;
-    // Stored values carry a trailing blank; copied back untrimmed they would grow with each save.
-    if (copying) put(d.at, platform::trim_text(rs.read_field(d.column)));
-  }
+void registration_window::put_details(const AuthorDetails& details) {
+  for (const CellValue& d : details) put(d.at, d.value);
 }
 
 void registration_window::on_registration_cursor_moved() {
@@ -577,69 +538,55 @@ void registration_window::on_registration_cell_edited() {
   if (at == cells::organisation) fill_from_organisation(t);
 }
 
-// The sheet is compared with stored rows whose text columns carry a trailing blank (the save adds
-// it) and, in imported data, blanks in front as well: names match with surrounding blanks ignored.
-namespace {
-// The author's rows of an industry, and of an industry and an organisation, oldest first.
-constexpr char of_industry[] = "a_diyizuozhe=? and Trim(a_hangye)=? order by a_date";
-constexpr char of_organisation[] = "a_diyizuozhe=? and Trim(a_hangye)=? and Trim(a_danwei)=? order by a_date";
-}  // namespace
-
 // The aids read while the clerk types: a read that fails copies nothing and says so, since an
 // empty answer would pass for "no such author" (or "not registered yet").
 void registration_window::fill_from_author(const std::string& author) {
-  auto& rs = main_.database().recordset;
-  if (!rs.open_recordset(gjxx::table, "a_diyizuozhe=? and a_biaoti=?",
-                         {author, platform::trim_text(text(cells::title))})) {
-    platform::show_message("数据库没有连接！无法核实该稿件是否已登记！", platform::MB_ERROR, common::texts::notice_title);
-  } else if (rs.record_count() > 0) {
-    rs.close_recordset();
-    platform::show_message("该稿件已登记，请核实！", platform::MB_INFORMATION, common::texts::notice_title);
-    return;
-  } else if (!rs.open_recordset(gjxx::table, "a_diyizuozhe=? order by a_date", {author})) {
-    platform::show_message(common::texts::database_not_connected, platform::MB_ERROR, common::texts::notice_title);
-  } else if (rs.record_count() == 1) {
-    copy_details_from("a_hangye");
+  const AuthorLookup lookup = look_up_author(main_.database().recordset, author, text(cells::title));
+  switch (lookup.outcome) {
+    case AuthorLookup::Outcome::check_failed:
+      platform::show_message("数据库没有连接！无法核实该稿件是否已登记！", platform::MB_ERROR, common::texts::notice_title);
+      break;
+    case AuthorLookup::Outcome::registered:
+      platform::show_message("该稿件已登记，请核实！", platform::MB_INFORMATION, common::texts::notice_title);
+      return;
+    case AuthorLookup::Outcome::history_failed:
+      platform::show_message(common::texts::database_not_connected, platform::MB_ERROR, common::texts::notice_title);
+      break;
+    case AuthorLookup::Outcome::looked_up:
+      put_details(lookup.details);
+      break;
   }
-  rs.close_recordset();
   if (text(cells::contact).empty()) put(cells::contact, author);
 }
 
 void registration_window::fill_from_industry() {
   auto& rs = main_.database().recordset;
   const std::string author = text(cells::first_author), industry = text(cells::industry);
-  if (!rs.open_recordset(gjxx::table, of_industry, {author, platform::trim_text(industry)})) {
+  const auto lookup = look_up_industry(rs, author, industry);
+  if (!lookup) {
     platform::show_message(common::texts::database_not_connected, platform::MB_ERROR, common::texts::notice_title);
     return;
   }
-  const int rows = rs.record_count();
-  if (rows == 1) {
-    copy_details_from("a_danwei");
-    rs.close_recordset();
+  if (lookup->rows == 1) {
+    put_details(lookup->details);
     return;
   }
-  if (rows == 0) {
-    rs.close_recordset();
-    return;
-  }
+  if (lookup->rows == 0) return;
   列表框1->list_clear();
-  for (int i = rows; i > 0; --i) {
-    const QString u = q(platform::trim_text(rs.read_field("a_danwei")));
+  for (const std::string& organisation : lookup->organisations) {
+    const QString u = q(organisation);
     const int found = 列表框1->list_find_item(u);
     if (found == -1 || 列表框1->list_item_text(found) != u) 列表框1->list_add_item(u);
-    rs.next_record();
   }
-  rs.close_recordset();
 
   auto& g = *高级表格1;
   if (列表框1->list_item_count() == 1) {
     g.set_cell(cells::organisation.row, cells::organisation.col, 列表框1->list_item_text(0));
-    const std::string organisation = text(cells::organisation);
-    if (rs.open_recordset(gjxx::table, of_organisation, {author, platform::trim_text(industry), organisation}))
-      copy_details_from("a_youbian");  // the contact person is not copied here
+    // The contact person is not copied here.
+    if (const auto rows = look_up_organisation(rs, author, industry, text(cells::organisation), "a_youbian"))
+      put_details(rows->details);
     else
       platform::show_message(common::texts::database_not_connected, platform::MB_ERROR, common::texts::notice_title);
-    rs.close_recordset();
     return;
   }
   // The clerk picks the organisation in its cell from the author's organisations.
@@ -649,18 +596,15 @@ void registration_window::fill_from_industry() {
 }
 
 void registration_window::fill_from_organisation(const std::string& organisation) {
-  auto& rs = main_.database().recordset;
   const std::string author = text(cells::first_author), industry = text(cells::industry);
-  const bool read = rs.open_recordset(gjxx::table, of_organisation,
-                                      {author, platform::trim_text(industry), platform::trim_text(organisation)});
-  if (read && rs.record_count() == 1) {
-    copy_details_from("a_lianxiren");
+  const auto lookup = look_up_organisation(main_.database().recordset, author, industry, organisation, "a_lianxiren");
+  if (lookup && lookup->rows == 1) {
+    put_details(lookup->details);
   } else {
     // The work unit defaults to the organisation; whether more would be copied is not known.
     put(cells::work_unit, organisation);
-    if (!read) platform::show_message(common::texts::database_not_connected, platform::MB_ERROR, common::texts::notice_title);
+    if (!lookup) platform::show_message(common::texts::database_not_connected, platform::MB_ERROR, common::texts::notice_title);
   }
-  rs.close_recordset();
 }
 
 }  // namespace manuscripts

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "manuscripts/registration.h"
+#include "manuscripts/registration_data.h"
 #include "manuscripts/sheet_cells.h"
 #include "platform/ui/controls.h"
 #include "platform/ui/grid/grid.h"
@@ -84,9 +85,8 @@ class registration_window : public platform::Window {
   QString cell(Cell at) const { return 高级表格1->get_cell(at.row, at.col); }
   std::string text(Cell at) const { return cell(at).toStdString(); }
   void put(Cell at, const std::string& value);
-  // Copies the author's details from the current row of the shared recordset into the sheet,
-  // trimmed, from `first_column` to the e-mail address.
-  void copy_details_from(const char* first_column);
+  // Puts an earlier manuscript's details into their cells.
+  void put_details(const AuthorDetails& details);
   void fill_from_author(const std::string& author);
   void fill_from_industry();
   void fill_from_organisation(const std::string& organisation);
