@@ -12,9 +12,9 @@
 
 namespace manuscripts {
 
-// registration_mode: "新建" while the sheet describes a manuscript not yet stored, "修改" after.
-inline constexpr char mode_new[] = "新建";
-inline constexpr char mode_revise[] = "修改";
+// The registration sheet's mode: 新建 while it describes a manuscript not yet stored, 修改 after its
+// first save (later saves rewrite the row of the number that save fixed).
+enum class RegistrationMode { new_manuscript, revise };
 
 inline constexpr char first_number_too_long_message[] = "年度初始编号过大，系统自动设为0001";
 
@@ -48,26 +48,26 @@ long long propose_number(platform::Recordset& recordset, int year,
 // One upper-case pinyin group per two GBK bytes of the trimmed name (an odd last byte is dropped).
 std::string author_code(std::string_view first_author);
 
-// The value cells of a sheet, as the grid holds them (untrimmed).
+// The value cells of a sheet (named as in sheet_cells.h), as the grid holds them (untrimmed).
 struct SheetValues {
-  std::string number;        // (0,1)
-  std::string date_received; // (0,3)
-  std::string pages;         // (0,5)
-  std::string category;      // (0,7)
-  std::string title;         // (1,1)
-  std::string funding;       // (1,6)
-  std::string first_author;  // (2,1)
-  std::string industry;      // (2,3)
-  std::string organisation;  // (2,5)
-  std::string contact;       // (3,1)
-  std::string post_code;     // (3,3)
-  std::string address;       // (3,5)
-  std::string work_unit;     // (4,1)
-  std::string telephone;     // (4,5)
-  std::string qq;            // (5,1)
-  std::string email;         // (5,5)
-  std::string co_authors;    // (6,1)
-  std::string pictures;      // (6,7)
+  std::string number;
+  std::string date_received;
+  std::string pages;
+  std::string category;
+  std::string title;
+  std::string funding;
+  std::string first_author;
+  std::string industry;
+  std::string organisation;
+  std::string contact;
+  std::string post_code;
+  std::string address;
+  std::string work_unit;
+  std::string telephone;
+  std::string qq;
+  std::string email;
+  std::string co_authors;
+  std::string pictures;
 };
 
 // Date received, category, title and first author are all non-empty (compared untrimmed).
@@ -102,9 +102,9 @@ struct SaveResult {
   std::string error;  // why it failed, for the log of a test; never shown with the key in it
 };
 
-// Stores the sheet. Without `fixed_number` (mode "新建") the number is fixed by a fresh search and
+// Stores the sheet. Without `fixed_number` (mode 新建) the number is fixed by a fresh search and
 // the row added, both in one write transaction, so that two machines never get the same number;
-// with it (mode "修改") the row of that number is rewritten. New names and the caller's files go
+// with it (mode 修改) the row of that number is rewritten. New names and the caller's files go
 // into the same transaction (see SaveContext).
 SaveResult store_registration(common::DatabasePair& database, const SheetValues& values,
                               std::optional<long long> fixed_number, const SaveContext& context);

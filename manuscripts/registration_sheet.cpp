@@ -30,9 +30,9 @@ void build_registration_sheet(platform::Grid& g, long long proposed_number,
   for (int c : {2, 4, 6}) g.set_region_colour(0, c, 7, c, navy);
 
   label(0, 0, "编\u3000\u3000号");
-  g.set_cell(0, 1, QString::fromStdString(platform::to_text(proposed_number)));
+  g.set_cell(cells::number.row, cells::number.col, QString::fromStdString(platform::to_text(proposed_number)));
   label(0, 2, "收到日期");
-  g.set_cell(0, 3, QString::fromStdString(platform::date_time_text(today, true)));
+  g.set_cell(cells::date_received.row, cells::date_received.col, QString::fromStdString(platform::date_time_text(today, true)));
   label(0, 4, "页\u3000\u3000数");
   label(0, 6, "类\u3000\u3000别");
 
@@ -41,8 +41,8 @@ void build_registration_sheet(platform::Grid& g, long long proposed_number,
   centre_navy(1, 5, 1, 5);
   g.merge_region(1, 1, 1, 4);
   g.merge_region(1, 6, 1, 7);
-  // Column 6 of row 1 holds the funding programme, a value.
-  g.set_region_colour(1, 6, 1, 7, 0);
+  // The funding programme beside its label is a value.
+  g.set_region_colour(cells::funding.row, cells::funding.col, cells::funding.row, cells::funding.col + 1, 0);
 
   label(2, 0, "作\u3000\u3000者");
   label(2, 2, "行\u3000\u3000业");
@@ -90,7 +90,7 @@ void build_registration_sheet(platform::Grid& g, long long proposed_number,
 }
 
 bool is_value_cell(const platform::Grid& grid, int row, int column) {
-  return row <= 6 && grid.cell_text_colour(row, column) == 0;
+  return row <= last_value_row && grid.cell_text_colour(row, column) == 0;
 }
 
 }  // namespace manuscripts

@@ -3,6 +3,7 @@
 // label cells and value cells (text colour 0) in rows 0 to 6 that the clerk fills in.
 #include <QString>
 
+#include "manuscripts/sheet_cells.h"
 #include "platform/core/dates.h"
 
 namespace platform {
@@ -32,7 +33,7 @@ inline constexpr char disposition_filed[] =
 #undef IS
 
 // Builds the sheet on a grid of 18 x 8 cells that holds nothing (a new grid, or one emptied with
-// clear_grid): formats, merges, labels, the proposed number at (0,1) and today's date at (0,3).
+// clear_grid): formats, merges, labels, the proposed number and today's date received.
 void build_registration_sheet(platform::Grid& grid, long long proposed_number,
                               const platform::DateTime& today);
 

@@ -12,6 +12,7 @@
 #include "common/usage_log.h"
 #include "manuscripts/manuscript_window.h"
 #include "manuscripts/receipt_letter.h"
+#include "manuscripts/registration_data.h"
 #include "manuscripts/registration_sheet.h"
 #include "manuscripts/saved_files.h"
 #include "platform/core/files.h"
@@ -21,8 +22,6 @@
 
 namespace manuscripts {
 
-namespace gjxx = common::schema::t_gjxx;
-
 namespace {
 
 constexpr int button_new = 1;
@@ -30,7 +29,7 @@ constexpr int button_save = 3;
 constexpr int button_preview = 5;
 constexpr int button_print = 7;
 
-// The funding programmes offered at (1,6), in this order.
+// The funding programmes offered in its cell, in this order.
 constexpr const char* funding_programmes[] = {"国家自然科学基金", "部委专项研究基金", "院校专题研究基金",
                                               "国家863计划项目", "国家科技攻关计划"};
 
@@ -38,12 +37,9 @@ QString q(const std::string& s) { return QString::fromStdString(s); }
 
 // False when the table could not be read (the list then stays empty).
 bool fill_list(platform::Recordset& rs, const char* table, const char* column, platform::WorkList& list) {
-  if (!rs.open_table_ordered(table, std::string(column) + " asc")) return false;
-  for (int i = rs.record_count(); i > 0; --i) {
-    list.list_add_item(q(rs.read_field(column)));
-    rs.next_record();
-  }
-  rs.close_recordset();
+  const auto names = read_list_names(rs, table, column);
+  if (!names) return false;
+  for (const std::string& name : *names) list.list_add_item(q(name));
   return true;
 }
 
@@ -136,7 +132,7 @@ void registration_window::layout_registration_window() {
   高级表格1->set_default_column_width(高级表格1->width() / 8 - 4);
   // The date received must show whole: its column gets the few pixels more a date needs where the
   // sheet's eighth is too narrow for it in the font of this machine.
-  高级表格1->set_column_width(3, std::max(高级表格1->width() / 8 - 4, date_column_width()));
+  高级表格1->set_column_width(cells::date_received.col, std::max(高级表格1->width() / 8 - 4, date_column_width()));
   标签3->move((width() - 176) / 2, 高级表格1->y() + 高级表格1->height() / 2 - 30);
   关闭按钮->move(width() - 关闭按钮->width() - 4, 4);
   关闭按钮->raise();
@@ -172,14 +168,9 @@ bool registration_window::fill_lists() {
 }
 
 bool registration_window::read_numbering() {
-  auto& rs = main_.database().recordset;
-  namespace regist = common::schema::t_regist;
-  const bool read = rs.open_recordset(regist::table, "t_id=?", {regist::journal_parameter_row});
-  // journal_parameters, by position; a missing row gives the defaults.
-  const std::string parameters = read ? rs.read_field(4) : std::string();
-  rs.close_recordset();
-  if (!read) return false;
-  numbering_ = numbering_parameters(parameters);
+  const auto parameters = read_numbering_parameters(main_.database().recordset);
+  if (!parameters) return false;
+  numbering_ = *parameters;
   numbering_read_ = true;
   if (numbering_.first_number_too_long)
     platform::show_message(first_number_too_long_message, platform::MB_INFORMATION, common::texts::notice_title);
@@ -187,7 +178,7 @@ bool registration_window::read_numbering() {
 }
 
 void registration_window::new_registration_form() {
-  registration_mode_ = mode_new;
+  registration_mode_ = RegistrationMode::new_manuscript;
   fixed_number_.reset();
   receipt_due_ = false;
   printed_from_toolbar_ = false;
@@ -258,7 +249,7 @@ registration_window::PrintFile registration_window::print_file() const {
   // files are never overwritten or deleted by this print. Such a sheet goes through a file of its
   // own, named as the pieces of a save, so that a print cut off leaves nothing the next start does
   // not clear.
-  const QString shown = cell(0, 1);
+  const QString shown = cell(cells::number);
   if (fixed_number_ && shown == q(platform::to_text(*fixed_number_)))
     return {saved_file_path(sheet_file_name(shown.toStdString())), false};
   return {platform::create_temporary_beside(saved_file_path("sheet.etb.saving")).value_or(""), true};
@@ -271,7 +262,7 @@ void registration_window::preview_registration_sheet() {
 }
 
 void registration_window::print_registration_sheet() {
-  const QString number = cell(0, 1);
+  const QString number = cell(cells::number);
   if (std::fabs(platform::to_number(number.toStdString())) <= 0.0000001) {
     platform::show_message("编号尚未确定！\r\n保存后才能正确打印！", platform::MB_INFORMATION, common::texts::notice_title);
     return;
@@ -299,7 +290,7 @@ bool registration_window::print_sheet(const std::string& path, bool preview) {
     return false;
   }
   if (!prepare_print_grid(path)) {
-    platform::show_message("编号为" + cell(0, 1) + "的登记表文件无法读取，没有打印！", platform::MB_WARNING,
+    platform::show_message("编号为" + cell(cells::number) + "的登记表文件无法读取，没有打印！", platform::MB_WARNING,
                            common::texts::notice_title);
     return false;
   }
@@ -317,24 +308,24 @@ bool registration_window::print_sheet(const std::string& path, bool preview) {
 
 SheetValues registration_window::sheet_values() const {
   SheetValues v;
-  v.number = text(0, 1);
-  v.date_received = text(0, 3);
-  v.pages = text(0, 5);
-  v.category = text(0, 7);
-  v.title = text(1, 1);
-  v.funding = text(1, 6);
-  v.first_author = text(2, 1);
-  v.industry = text(2, 3);
-  v.organisation = text(2, 5);
-  v.contact = text(3, 1);
-  v.post_code = text(3, 3);
-  v.address = text(3, 5);
-  v.work_unit = text(4, 1);
-  v.telephone = text(4, 5);
-  v.qq = text(5, 1);
-  v.email = text(5, 5);
-  v.co_authors = text(6, 1);
-  v.pictures = text(6, 7);
+  v.number = text(cells::number);
+  v.date_received = text(cells::date_received);
+  v.pages = text(cells::pages);
+  v.category = text(cells::category);
+  v.title = text(cells::title);
+  v.funding = text(cells::funding);
+  v.first_author = text(cells::first_author);
+  v.industry = text(cells::industry);
+  v.organisation = text(cells::organisation);
+  v.contact = text(cells::contact);
+  v.post_code = text(cells::post_code);
+  v.address = text(cells::address);
+  v.work_unit = text(cells::work_unit);
+  v.telephone = text(cells::telephone);
+  v.qq = text(cells::qq);
+  v.email = text(cells::email);
+  v.co_authors = text(cells::co_authors);
+  v.pictures = text(cells::pictures);
   return v;
 }
 
@@ -348,7 +339,7 @@ void registration_window::save_registration() {
   标签3->show_busy();
   platform::refresh_display(标签3);
 
-  const QString shown_number = cell(0, 1);
+  const QString shown_number = cell(cells::number);
   // Whether the save was to write the sheet file and receipt, what it wrote under temporary names,
   // and whether the receipt was due and came out.
   bool files_due = false, sheet_pending = false, receipt_pending = false;
@@ -366,10 +357,10 @@ void registration_window::save_registration() {
     // New names are checked by prefix against the window's lists, as the lists were read.
     if (栏目列表->list_find_item(q(values.category)) == -1) context.new_category = values.category;
     if (行业列表->list_find_item(q(values.industry)) == -1) context.new_industry = values.industry;
-    const bool new_number = registration_mode_ != mode_revise;
+    const bool new_number = registration_mode_ != RegistrationMode::revise;
     context.before_commit = [&](long long fixed) {
       const std::string number = platform::to_text(fixed);
-      高级表格1->set_cell(0, 1, q(number));
+      高级表格1->set_cell(cells::number.row, cells::number.col, q(number));
       if (new_number) discard_pending_files_of(fixed);
       // The save that adds the row writes the sheet file and the receipt, and so does the first save
       // after a print from the toolbar took the number off the queue; a later save writes a receipt
@@ -390,7 +381,7 @@ void registration_window::save_registration() {
   if (result.outcome != SaveOutcome::saved) {
     if (sheet_pending) discard_pending_file(sheet_file_name(number));
     if (receipt_pending) discard_pending_file(receipt_file_name(number));
-    高级表格1->set_cell(0, 1, shown_number);
+    高级表格1->set_cell(cells::number.row, cells::number.col, shown_number);
     标签3->hide_busy();
     if (result.outcome == SaveOutcome::number_gone)
       platform::show_message(q("编号为" + number + "的稿件记录已不存在，不能保存修改！"), platform::MB_ERROR,
@@ -410,7 +401,7 @@ void registration_window::save_registration() {
     problems.push_back("新的行业名称没有存入行业列表！");
   else if (行业列表->list_find_item(q(values.industry)) == -1)
     行业列表->list_add_item(q(values.industry));
-  高级表格1->set_cell(0, 1, q(number));
+  高级表格1->set_cell(cells::number.row, cells::number.col, q(number));
   if (打印任务列表->list_find_exact(q(number)) == -1) 打印任务列表->list_add_item(q(number));
   if (files_due && !sheet_pending) problems.push_back("登记表文件保存失败！");
 
@@ -425,7 +416,7 @@ void registration_window::save_registration() {
       problems.push_back(receipt_not_written_message);
   }
   标签3->hide_busy();
-  registration_mode_ = mode_revise;
+  registration_mode_ = RegistrationMode::revise;
   fixed_number_ = result.number;
   if (files_due) printed_from_toolbar_ = false;
   for (const QString& problem : problems) platform::show_message(problem, platform::MB_WARNING, common::texts::notice_title);
@@ -434,13 +425,6 @@ void registration_window::save_registration() {
 
 void registration_window::settle_after_restore() {
   auto& rs = main_.database().recordset;
-  // Whether a row has the number; nothing when that could not be read, which settles nothing.
-  auto on_file = [&](const std::string& number) -> std::optional<bool> {
-    if (!rs.open_recordset(gjxx::table, "a_bianhao=?", {number})) return std::nullopt;
-    const bool found = rs.record_count() > 0;
-    rs.close_recordset();
-    return found;
-  };
   // The queued numbers and the sheet's own (which a print may have taken off the queue).
   QStringList numbers = 打印任务列表->items();
   if (fixed_number_ && !numbers.contains(q(platform::to_text(*fixed_number_))))
@@ -452,12 +436,13 @@ void registration_window::settle_after_restore() {
   QStringList kept;
   for (const QString& candidate : numbers) {
     const std::string number = candidate.toStdString();
-    if (on_file(number) != false) continue;
+    // A number whose row could not be read settles nothing.
+    if (number_on_file(rs, number) != false) continue;
     if (const int queued = 打印任务列表->list_find_exact(candidate); queued >= 0) 打印任务列表->list_delete_item(queued);
     const bool sheet_gone = remove(saved_file_path(sheet_file_name(number)));
     if (!remove(saved_file_path(receipt_file_name(number))) || !sheet_gone) kept << candidate;
     if (fixed_number_ && number == platform::to_text(*fixed_number_)) {
-      registration_mode_ = mode_new;
+      registration_mode_ = RegistrationMode::new_manuscript;
       fixed_number_.reset();
       receipt_due_ = false;
       printed_from_toolbar_ = false;
@@ -468,197 +453,158 @@ void registration_window::settle_after_restore() {
                            platform::MB_WARNING, common::texts::notice_title);
   // A sheet not stored shows the number the restored rows propose.
   if (!fixed_number_)
-    put(0, 1, platform::to_text(propose_number(rs, platform::year_of(platform::current_time()), numbering_)));
+    put(cells::number, platform::to_text(propose_number(rs, platform::year_of(platform::current_time()), numbering_)));
   if (!fill_lists()) platform::show_message(common::texts::database_not_connected, platform::MB_ERROR, common::texts::notice_title);
 }
 
 // ---- entry aids -------------------------------------------------------------------------------------
 
-void registration_window::put(int r, int c, const std::string& value) { 高级表格1->set_cell(r, c, q(value)); }
+void registration_window::put(Cell at, const std::string& value) { 高级表格1->set_cell(at.row, at.col, q(value)); }
 
-namespace {
-
-// The author's details on the sheet, in the order the aids copy them: each aid copies the tail of
-// this list that begins at the first column it takes.
-struct Detail {
-  const char* column;
-  int row, col;
-};
-constexpr Detail author_details[] = {
-    {"a_hangye", 2, 3},  {"a_danwei", 2, 5}, {"a_lianxiren", 3, 1}, {"a_youbian", 3, 3}, {"a_dizhi", 3, 5},
-    {"a_danwei2", 4, 1}, {"a_dianhua", 4, 5}, {"a_qq", 5, 1},        {"a_youxiang", 5, 5},
-};
-
-}  // namespace
-
-void registration_window::copy_details_from(const char* first_column) {
-  auto& rs = main_.database().recordset;
-  // Only a row that was found has details: an empty set must not wipe what the clerk typed.
-  if (!rs.has_current()) return;
-  bool copying = false;
-  for (const Detail& d : author_details) {
-    copying = copying || std::string_view(d.column) == first_column;
-    // Stored values carry a trailing blank; copied back untrimmed they would grow with each save.
-    if (copying) put(d.row, d.col, platform::trim_text(rs.read_field(d.column)));
-  }
+void registration_window::put_details(const AuthorDetails& details) {
+  for (const CellValue& d : details) put(d.at, d.value);
 }
 
 void registration_window::on_registration_cursor_moved() {
   auto& g = *高级表格1;
-  const int r = g.grid_cursor_row(), c = g.grid_cursor_column();
-  g.set_grid_editable(is_value_cell(g, r, c));
-  if (r == 0 && c == 7) {
+  const Cell at{g.grid_cursor_row(), g.grid_cursor_column()};
+  g.set_grid_editable(is_value_cell(g, at.row, at.col));
+  if (at == cells::category) {
     g.clear_cell_choices();
     for (const QString& item : 栏目列表->items()) g.add_cell_choice(item);
-    g.set_column_input(7, platform::InputKind::DropDown);
+    g.set_column_input(cells::category.col, platform::InputKind::DropDown);
   } else {
-    g.set_column_input(7, platform::InputKind::Text);
+    g.set_column_input(cells::category.col, platform::InputKind::Text);
   }
 }
 
 void registration_window::on_registration_cell_entered() {
   auto& g = *高级表格1;
-  const int r = g.grid_cursor_row(), c = g.grid_cursor_column();
-  if (r == 1 && c == 6) {
+  const Cell at{g.grid_cursor_row(), g.grid_cursor_column()};
+  if (at == cells::funding) {
     g.clear_cell_choices();
     for (const char* p : funding_programmes) g.add_cell_choice(QString::fromUtf8(p));
-    g.set_column_input(6, platform::InputKind::DropDown);
+    g.set_column_input(cells::funding.col, platform::InputKind::DropDown);
   } else {
-    g.set_column_input(6, platform::InputKind::Text);
+    g.set_column_input(cells::funding.col, platform::InputKind::Text);
   }
-  if (r == 0 && c == 3) {
-    g.set_column_input(3, platform::InputKind::Date);
+  // The date received and the industry share a column.
+  if (at == cells::date_received) {
+    g.set_column_input(cells::date_received.col, platform::InputKind::Date);
     return;
   }
-  g.set_column_input(3, platform::InputKind::Text);
-  if (r == 2 && c == 3) {
+  g.set_column_input(cells::date_received.col, platform::InputKind::Text);
+  if (at == cells::industry) {
     if (行业列表->list_item_count() == 0) return;
     g.clear_cell_choices();
     for (const QString& item : 行业列表->items()) g.add_cell_choice(item);
-    g.set_column_input(3, platform::InputKind::DropDown);
+    g.set_column_input(cells::industry.col, platform::InputKind::DropDown);
     return;
   }
-  if (r == 3 && c == 1 && platform::trim_text(text(3, 1)).empty() &&
-      !platform::trim_text(text(2, 1)).empty()) {
+  if (at == cells::contact && platform::trim_text(text(cells::contact)).empty() &&
+      !platform::trim_text(text(cells::first_author)).empty()) {
     // The contact person defaults to the first author, the work unit to the organisation.
-    g.set_cell(3, 1, cell(2, 1));
-    g.set_cell(4, 1, cell(2, 5));
+    g.set_cell(cells::contact.row, cells::contact.col, cell(cells::first_author));
+    g.set_cell(cells::work_unit.row, cells::work_unit.col, cell(cells::organisation));
   }
 }
 
 void registration_window::on_registration_cell_edited() {
   auto& g = *高级表格1;
-  const int r = g.grid_cursor_row(), c = g.grid_cursor_column();
-  const std::string t = platform::trim_text(text(r, c));
-  put(r, c, t);
+  const Cell at{g.grid_cursor_row(), g.grid_cursor_column()};
+  const std::string t = platform::trim_text(text(at));
+  put(at, t);
   if (t.empty()) return;
 
-  if (r == 0 && c == 5) {
+  if (at == cells::pages) {
     // Read as typed (full-width digits, "12页"); what is still no number, or zero, is refused.
     const auto pages = platform::typed_number(t, "页");
     if (!pages || std::fabs(platform::to_number(*pages)) <= 0.0000001) {
       platform::show_message(common::texts::format_error, platform::MB_ERROR, common::texts::error_title);
-      put(0, 5, "");
+      put(cells::pages, "");
     } else {
-      put(0, 5, *pages);
+      put(cells::pages, *pages);
     }
     return;
   }
-  if (r == 2 && c == 1) {
+  if (at == cells::first_author) {
     fill_from_author(t);
     return;
   }
-  if (r == 2 && c == 3) {
+  if (at == cells::industry) {
     fill_from_industry();
     return;
   }
-  if (r == 2 && c == 5) fill_from_organisation(t);
+  if (at == cells::organisation) fill_from_organisation(t);
 }
-
-// The sheet is compared with stored rows whose text columns carry a trailing blank (the save adds
-// it) and, in imported data, blanks in front as well: names match with surrounding blanks ignored.
-namespace {
-// The author's rows of an industry, and of an industry and an organisation, oldest first.
-constexpr char of_industry[] = "a_diyizuozhe=? and Trim(a_hangye)=? order by a_date";
-constexpr char of_organisation[] = "a_diyizuozhe=? and Trim(a_hangye)=? and Trim(a_danwei)=? order by a_date";
-}  // namespace
 
 // The aids read while the clerk types: a read that fails copies nothing and says so, since an
 // empty answer would pass for "no such author" (or "not registered yet").
 void registration_window::fill_from_author(const std::string& author) {
-  auto& rs = main_.database().recordset;
-  if (!rs.open_recordset(gjxx::table, "a_diyizuozhe=? and a_biaoti=?",
-                         {author, platform::trim_text(text(1, 1))})) {
-    platform::show_message("数据库没有连接！无法核实该稿件是否已登记！", platform::MB_ERROR, common::texts::notice_title);
-  } else if (rs.record_count() > 0) {
-    rs.close_recordset();
-    platform::show_message("该稿件已登记，请核实！", platform::MB_INFORMATION, common::texts::notice_title);
-    return;
-  } else if (!rs.open_recordset(gjxx::table, "a_diyizuozhe=? order by a_date", {author})) {
-    platform::show_message(common::texts::database_not_connected, platform::MB_ERROR, common::texts::notice_title);
-  } else if (rs.record_count() == 1) {
-    copy_details_from("a_hangye");
+  const AuthorLookup lookup = look_up_author(main_.database().recordset, author, text(cells::title));
+  switch (lookup.outcome) {
+    case AuthorLookup::Outcome::check_failed:
+      platform::show_message("数据库没有连接！无法核实该稿件是否已登记！", platform::MB_ERROR, common::texts::notice_title);
+      break;
+    case AuthorLookup::Outcome::registered:
+      platform::show_message("该稿件已登记，请核实！", platform::MB_INFORMATION, common::texts::notice_title);
+      return;
+    case AuthorLookup::Outcome::history_failed:
+      platform::show_message(common::texts::database_not_connected, platform::MB_ERROR, common::texts::notice_title);
+      break;
+    case AuthorLookup::Outcome::looked_up:
+      put_details(lookup.details);
+      break;
   }
-  rs.close_recordset();
-  if (text(3, 1).empty()) put(3, 1, author);
+  if (text(cells::contact).empty()) put(cells::contact, author);
 }
 
 void registration_window::fill_from_industry() {
   auto& rs = main_.database().recordset;
-  const std::string author = text(2, 1), industry = text(2, 3);
-  if (!rs.open_recordset(gjxx::table, of_industry, {author, platform::trim_text(industry)})) {
+  const std::string author = text(cells::first_author), industry = text(cells::industry);
+  const auto lookup = look_up_industry(rs, author, industry);
+  if (!lookup) {
     platform::show_message(common::texts::database_not_connected, platform::MB_ERROR, common::texts::notice_title);
     return;
   }
-  const int rows = rs.record_count();
-  if (rows == 1) {
-    copy_details_from("a_danwei");
-    rs.close_recordset();
+  if (lookup->rows == 1) {
+    put_details(lookup->details);
     return;
   }
-  if (rows == 0) {
-    rs.close_recordset();
-    return;
-  }
+  if (lookup->rows == 0) return;
   列表框1->list_clear();
-  for (int i = rows; i > 0; --i) {
-    const QString u = q(platform::trim_text(rs.read_field("a_danwei")));
+  for (const std::string& organisation : lookup->organisations) {
+    const QString u = q(organisation);
     const int found = 列表框1->list_find_item(u);
     if (found == -1 || 列表框1->list_item_text(found) != u) 列表框1->list_add_item(u);
-    rs.next_record();
   }
-  rs.close_recordset();
 
   auto& g = *高级表格1;
   if (列表框1->list_item_count() == 1) {
-    g.set_cell(2, 5, 列表框1->list_item_text(0));
-    const std::string organisation = text(2, 5);
-    if (rs.open_recordset(gjxx::table, of_organisation, {author, platform::trim_text(industry), organisation}))
-      copy_details_from("a_youbian");  // the contact person is not copied here
+    g.set_cell(cells::organisation.row, cells::organisation.col, 列表框1->list_item_text(0));
+    // The contact person is not copied here.
+    if (const auto rows = look_up_organisation(rs, author, industry, text(cells::organisation), "a_youbian"))
+      put_details(rows->details);
     else
       platform::show_message(common::texts::database_not_connected, platform::MB_ERROR, common::texts::notice_title);
-    rs.close_recordset();
     return;
   }
-  // The clerk picks the organisation at (2,5) from the author's organisations.
+  // The clerk picks the organisation in its cell from the author's organisations.
   g.clear_cell_choices();
   for (const QString& item : 列表框1->items()) g.add_cell_choice(item);
-  g.set_column_input(5, platform::InputKind::DropDown);
+  g.set_column_input(cells::organisation.col, platform::InputKind::DropDown);
 }
 
 void registration_window::fill_from_organisation(const std::string& organisation) {
-  auto& rs = main_.database().recordset;
-  const std::string author = text(2, 1), industry = text(2, 3);
-  const bool read = rs.open_recordset(gjxx::table, of_organisation,
-                                      {author, platform::trim_text(industry), platform::trim_text(organisation)});
-  if (read && rs.record_count() == 1) {
-    copy_details_from("a_lianxiren");
+  const std::string author = text(cells::first_author), industry = text(cells::industry);
+  const auto lookup = look_up_organisation(main_.database().recordset, author, industry, organisation, "a_lianxiren");
+  if (lookup && lookup->rows == 1) {
+    put_details(lookup->details);
   } else {
     // The work unit defaults to the organisation; whether more would be copied is not known.
-    put(4, 1, organisation);
-    if (!read) platform::show_message(common::texts::database_not_connected, platform::MB_ERROR, common::texts::notice_title);
+    put(cells::work_unit, organisation);
+    if (!lookup) platform::show_message(common::texts::database_not_connected, platform::MB_ERROR, common::texts::notice_title);
   }
-  rs.close_recordset();
 }
 
 }  // namespace manuscripts

@@ -4,6 +4,8 @@
 #include <string>
 
 #include "manuscripts/registration.h"
+#include "manuscripts/registration_data.h"
+#include "manuscripts/sheet_cells.h"
 #include "platform/ui/controls.h"
 #include "platform/ui/grid/grid.h"
 
@@ -36,7 +38,7 @@ class registration_window : public platform::Window {
   platform::Grid* 高级表格2;          // the print grid, never shown
   QToolButton* 关闭按钮;              // the close box in the window's corner
 
-  const std::string& registration_mode() const { return registration_mode_; }
+  RegistrationMode registration_mode() const { return registration_mode_; }
   // The number the first save gave the sheet; later saves rewrite its row.
   std::optional<long long> fixed_number() const { return fixed_number_; }
   const NumberingParameters& numbering() const { return numbering_; }
@@ -80,12 +82,11 @@ class registration_window : public platform::Window {
     bool scratch = false;
   };
   PrintFile print_file() const;
-  QString cell(int r, int c) const { return 高级表格1->get_cell(r, c); }
-  std::string text(int r, int c) const { return cell(r, c).toStdString(); }
-  void put(int r, int c, const std::string& value);
-  // Copies the author's details from the current row of the shared recordset into the sheet,
-  // trimmed, from `first_column` to the e-mail address.
-  void copy_details_from(const char* first_column);
+  QString cell(Cell at) const { return 高级表格1->get_cell(at.row, at.col); }
+  std::string text(Cell at) const { return cell(at).toStdString(); }
+  void put(Cell at, const std::string& value);
+  // Puts an earlier manuscript's details into their cells.
+  void put_details(const AuthorDetails& details);
   void fill_from_author(const std::string& author);
   void fill_from_industry();
   void fill_from_organisation(const std::string& organisation);
@@ -96,7 +97,7 @@ class registration_window : public platform::Window {
   bool read_numbering();
 
   manuscript_window& main_;
-  std::string registration_mode_ = mode_new;
+  RegistrationMode registration_mode_ = RegistrationMode::new_manuscript;
   std::optional<long long> fixed_number_;
   // The sheet's receipt did not come out at its first save: the next save writes it.
   bool receipt_due_ = false;

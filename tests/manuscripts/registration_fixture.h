@@ -11,6 +11,7 @@
 #include "common/database.h"
 #include "manuscripts/manuscript_window.h"
 #include "manuscripts/registration_window.h"
+#include "manuscripts/sheet_cells.h"
 #include "platform/core/dates.h"
 #include "platform/core/files.h"
 #include "platform/core/program.h"
@@ -18,6 +19,8 @@
 #include "tests/support/seams.h"
 
 namespace registration_fixture {
+
+namespace cells = manuscripts::cells;
 
 using test_support::ProgramEnded;
 
@@ -117,13 +120,16 @@ class Registration : public test_support::ProgramFolderTest {
 
   platform::Grid& sheet() { return *main->registration()->高级表格1; }
   QString cell(int r, int c) { return sheet().get_cell(r, c); }
+  QString cell(manuscripts::Cell at) { return cell(at.row, at.col); }
+  // The clerk types into a value cell, or opens its editor (false when the cell takes no typing).
+  void edit(manuscripts::Cell at, const QString& text) { sheet().user_edit(at.row, at.col, text); }
+  bool start_edit(manuscripts::Cell at) { return sheet().user_start_edit(at.row, at.col); }
   // The clerk types a whole manuscript (the window's own aids run on the way).
   void type_manuscript(const QString& author, const QString& title) {
-    auto& g = sheet();
-    g.user_edit(0, 7, "综述");
-    g.user_edit(1, 1, title);
-    g.user_edit(2, 1, author);
-    g.user_edit(5, 5, "author@example.cn");
+    edit(cells::category, "综述");
+    edit(cells::title, title);
+    edit(cells::first_author, author);
+    edit(cells::email, "author@example.cn");
   }
   void save() { main->registration()->工具条1->click(3); }
 

@@ -10,10 +10,12 @@
 
 #include "manuscripts/manuscript_window.h"
 #include "manuscripts/registration_window.h"
+#include "manuscripts/sheet_cells.h"
 #include "platform/ui/controls.h"
 #include "platform/ui/messages.h"
 
 int main(int argc, char** argv) {
+  namespace cells = manuscripts::cells;
   if (argc < 3) return 2;
   const int count = std::atoi(argv[1]);
   const QString title = QString::fromLocal8Bit(argv[2]);
@@ -29,13 +31,13 @@ int main(int argc, char** argv) {
   auto& sheet = *reg.高级表格1;
   for (int i = 1; i <= count; ++i) {
     if (i > 1) reg.工具条1->click(1);  // 新建
-    sheet.set_cell(0, 7, "综述");
-    sheet.set_cell(1, 1, title + " " + QString::number(i));
-    sheet.set_cell(2, 1, "张三");
-    sheet.set_cell(5, 5, "zhang@example.cn");
+    sheet.set_cell(cells::category.row, cells::category.col, "综述");
+    sheet.set_cell(cells::title.row, cells::title.col, title + " " + QString::number(i));
+    sheet.set_cell(cells::first_author.row, cells::first_author.col, "张三");
+    sheet.set_cell(cells::email.row, cells::email.col, "zhang@example.cn");
     reg.工具条1->click(3);  // 保存
-    if (reg.registration_mode() == "修改")
-      std::printf("%s\n", sheet.get_cell(0, 1).toUtf8().constData());
+    if (reg.registration_mode() == manuscripts::RegistrationMode::revise)
+      std::printf("%s\n", sheet.get_cell(cells::number.row, cells::number.col).toUtf8().constData());
     std::fflush(stdout);
   }
   return 0;

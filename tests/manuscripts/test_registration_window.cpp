@@ -33,6 +33,7 @@ using platform::InputKind;
 
 using registration_fixture::Earlier;
 using registration_fixture::Registration;
+namespace cells = manuscripts::cells;
 
 TEST_F(Registration, SheetLayout) {
   journal_parameters("100;200;50;300;80;0100;1");
@@ -40,9 +41,9 @@ TEST_F(Registration, SheetLayout) {
   auto& g = sheet();
   EXPECT_EQ(g.grid_row_count(), 18);
   EXPECT_EQ(g.grid_column_count(), 8);
-  EXPECT_EQ(cell(0, 1), "20260100");
-  EXPECT_EQ(cell(0, 3), "2026-03-08");
-  EXPECT_EQ(reg.registration_mode(), "新建");
+  EXPECT_EQ(cell(cells::number), "20260100");
+  EXPECT_EQ(cell(cells::date_received), "2026-03-08");
+  EXPECT_EQ(reg.registration_mode(), manuscripts::RegistrationMode::new_manuscript);
 
   struct Label {
     int r, c;
@@ -88,7 +89,7 @@ TEST_F(Registration, FirstSerialTooLongIsReplacedWithANotice) {
   boxes.expect("年度初始编号过大，系统自动设为0001", 64, "提示：");
   auto& reg = open();
   EXPECT_EQ(reg.numbering().first_number_of_year, "0001");
-  EXPECT_EQ(cell(0, 1), "20260001");
+  EXPECT_EQ(cell(cells::number), "20260001");
 }
 
 TEST_F(Registration, ProposalCountsOnlyTheCurrentYear) {
@@ -97,7 +98,7 @@ TEST_F(Registration, ProposalCountsOnlyTheCurrentYear) {
   earlier({"20260057", "乙", "t", "", "", "", ""});
   earlier({"20270003", "丙", "t", "", "", "", ""});
   open();
-  EXPECT_EQ(cell(0, 1), "20260059");
+  EXPECT_EQ(cell(cells::number), "20260059");
 }
 
 TEST_F(Registration, SavingFromTheToolbar) {
@@ -106,21 +107,21 @@ TEST_F(Registration, SavingFromTheToolbar) {
   test_support::ScriptedMessages boxes;
 
   // Without a category the sheet is refused.
-  sheet().user_edit(1, 1, "题目");
-  sheet().user_edit(2, 1, "张三");
+  edit(cells::title, "题目");
+  edit(cells::first_author, "张三");
   boxes.expect("没有选择稿件类别或稿件关键信息没有填写！\r\n拒绝保存！", 48, "警告！");
   save();
   boxes.verify();
   EXPECT_TRUE(rows("t_gjxx", {"a_bianhao"}, "a_id").empty());
 
-  sheet().user_edit(0, 1, "999");  // typed over the proposal: the save fixes its own number
+  edit(cells::number, "999");  // typed over the proposal: the save fixes its own number
   type_manuscript("  张三  ", "题目");
-  sheet().user_edit(2, 3, "教育");
+  edit(cells::industry, "教育");
   boxes.expect("记录已保存！", 64, "提示：");
   save();
   boxes.verify();
-  EXPECT_EQ(cell(0, 1), "20260001");
-  EXPECT_EQ(reg.registration_mode(), "修改");
+  EXPECT_EQ(cell(cells::number), "20260001");
+  EXPECT_EQ(reg.registration_mode(), manuscripts::RegistrationMode::revise);
   EXPECT_EQ(reg.fixed_number(), 20260001);
   EXPECT_EQ(reg.打印任务列表->items(), QStringList{"20260001"});
   EXPECT_TRUE(reg.标签3->isHidden());
@@ -134,12 +135,12 @@ TEST_F(Registration, SavingFromTheToolbar) {
   // A later save rewrites the same row, even with another number typed into (0,1), and writes no
   // second receipt.
   ASSERT_TRUE(platform::delete_file(folder.file("tmp/sghz20260001.txt")));
-  sheet().user_edit(1, 1, "新题目");
-  sheet().user_edit(0, 1, "20269999");
+  edit(cells::title, "新题目");
+  edit(cells::number, "20269999");
   boxes.expect("记录已保存！", 64, "提示：");
   save();
   boxes.verify();
-  EXPECT_EQ(cell(0, 1), "20260001");
+  EXPECT_EQ(cell(cells::number), "20260001");
   EXPECT_EQ(rows("t_gjxx", {"a_bianhao", "a_biaoti", "a_diyizuozhe"}, "a_id"),
             (std::vector<std::vector<std::string>>{{"20260001", "新题目", "张三"}}));
   EXPECT_FALSE(platform::file_exists(folder.file("tmp/sghz20260001.txt")));
@@ -147,9 +148,9 @@ TEST_F(Registration, SavingFromTheToolbar) {
 
   // 新建 starts a new sheet: the next save adds the next number.
   reg.工具条1->click(1);
-  EXPECT_EQ(reg.registration_mode(), "新建");
-  EXPECT_EQ(cell(0, 1), "20260002");
-  EXPECT_EQ(cell(1, 1), "");
+  EXPECT_EQ(reg.registration_mode(), manuscripts::RegistrationMode::new_manuscript);
+  EXPECT_EQ(cell(cells::number), "20260002");
+  EXPECT_EQ(cell(cells::title), "");
   type_manuscript("李四", "另一篇");
   boxes.expect("记录已保存！", 64, "提示：");
   save();
@@ -194,7 +195,7 @@ TEST_F(Registration, SheetFileReloadsTheSheetExactly) {
     }
   for (int c = 0; c < 8; ++c) EXPECT_EQ(copy.column_width_of(c), g.column_width_of(c));
   EXPECT_EQ(copy.row_height_of(9), 380);
-  EXPECT_EQ(copy.get_cell(1, 1), "题目　带空格");  // trimmed of ASCII blanks only
+  EXPECT_EQ(copy.get_cell(cells::title.row, cells::title.col), "题目　带空格");  // trimmed of ASCII blanks only
   // Nothing is left behind under a temporary name.
   for (const auto& name : platform::find_files(folder.file("tmp/*")))
     EXPECT_TRUE(name == "20260001.etb" || name == "sghz20260001.txt") << name;
@@ -204,16 +205,17 @@ TEST_F(Registration, TheSheetCanBeTypedOnlyInValueCells) {
   open();
   auto& g = sheet();
   struct Case {
-    int r, c;
+    manuscripts::Cell at;
     bool editable;
   };
-  const Case cases[] = {{0, 1, true},  {0, 3, true},  {1, 1, true},  {6, 7, true},  {1, 6, true},
-                        {0, 0, false}, {0, 2, false}, {1, 5, false}, {6, 6, false}, {7, 0, false},
-                        {9, 0, false}, {9, 3, false}, {14, 1, false}};
-  for (const auto& c : cases) {
-    g.user_move(c.r, c.c);
-    EXPECT_EQ(g.grid_editable(), c.editable) << c.r << "," << c.c;
-    EXPECT_EQ(g.user_start_edit(c.r, c.c), c.editable) << c.r << "," << c.c;
+  const Case cases[] = {{cells::number, true}, {cells::date_received, true}, {cells::title, true},
+                        {cells::pictures, true}, {cells::funding, true},
+                        {{0, 0}, false}, {{0, 2}, false}, {{1, 5}, false}, {{6, 6}, false}, {{7, 0}, false},
+                        {{9, 0}, false}, {{9, 3}, false}, {{14, 1}, false}};
+  for (const auto& [at, editable] : cases) {
+    g.user_move(at.row, at.col);
+    EXPECT_EQ(g.grid_editable(), editable) << at.row << "," << at.col;
+    EXPECT_EQ(g.user_start_edit(at.row, at.col), editable) << at.row << "," << at.col;
     g.commit_open_editor();
   }
 }
@@ -228,78 +230,76 @@ TEST_F(Registration, EditorsChosenBeforeTheCellOpens) {
     for (int i = 0; combo && i < combo->count(); ++i) items << combo->itemText(i);
     return items;
   };
-  ASSERT_TRUE(g.user_start_edit(0, 7));
+  ASSERT_TRUE(start_edit(cells::category));
   // "lmmc asc": the office's text order (pinyin), neither stored nor Unicode order.
   EXPECT_EQ(choices_in_editor(), (QStringList{"简报", "论著", "研究", "综述"}));
   g.commit_open_editor();
-  ASSERT_TRUE(g.user_start_edit(1, 6));
+  ASSERT_TRUE(start_edit(cells::funding));
   EXPECT_EQ(choices_in_editor(),
             (QStringList{"国家自然科学基金", "部委专项研究基金", "院校专题研究基金", "国家863计划项目",
                          "国家科技攻关计划"}));
   g.commit_open_editor();
-  ASSERT_TRUE(g.user_start_edit(0, 3));
+  ASSERT_TRUE(start_edit(cells::date_received));
   EXPECT_EQ(g.column_input(3), InputKind::Date);
   g.commit_open_editor();
-  EXPECT_EQ(cell(0, 3), "2026-03-08");
+  EXPECT_EQ(cell(cells::date_received), "2026-03-08");
   // No industries on file: a plain text editor.
-  ASSERT_TRUE(g.user_start_edit(2, 3));
+  ASSERT_TRUE(start_edit(cells::industry));
   EXPECT_EQ(g.column_input(3), InputKind::Text);
   g.commit_open_editor();
   // A category typed that is not in the list is kept as typed.
-  g.user_edit(0, 7, "新栏目");
-  EXPECT_EQ(cell(0, 7), "新栏目");
+  edit(cells::category, "新栏目");
+  EXPECT_EQ(cell(cells::category), "新栏目");
 }
 
 TEST_F(Registration, PageCountAndTrimming) {
   open();
   test_support::ScriptedMessages boxes;
-  auto& g = sheet();
   for (const char* bad : {"0", "十二", "abc", "12abc", "０", "1,00"}) {
     boxes.expect("格式错误！", 16, "错误！");
-    g.user_edit(0, 5, bad);
-    EXPECT_EQ(cell(0, 5), "") << bad;
+    edit(cells::pages, bad);
+    EXPECT_EQ(cell(cells::pages), "") << bad;
   }
   boxes.verify();
   // Read as typed, kept as a plain number.
   const std::pair<const char*, const char*> good[] = {
       {"12", "12"}, {"-3", "-3"}, {"１２", "12"}, {"12页", "12"}, {"1,200", "1200"}};
   for (const auto& [typed, kept] : good) {
-    g.user_edit(0, 5, typed);
-    EXPECT_EQ(cell(0, 5), kept) << typed;
+    edit(cells::pages, typed);
+    EXPECT_EQ(cell(cells::pages), kept) << typed;
   }
-  g.user_edit(3, 3, "  100081  ");
-  EXPECT_EQ(cell(3, 3), "100081");
-  g.user_edit(3, 3, "   ");  // emptied: nothing else happens
-  EXPECT_EQ(cell(3, 3), "");
+  edit(cells::post_code, "  100081  ");
+  EXPECT_EQ(cell(cells::post_code), "100081");
+  edit(cells::post_code, "   ");  // emptied: nothing else happens
+  EXPECT_EQ(cell(cells::post_code), "");
 }
 
 TEST_F(Registration, AnAuthorsEarlierManuscriptFillsTheAddress) {
   earlier({"20250001", "王五", "旧题目", "教育", "北京大学", "", "wang@example.cn"});
   open();
   test_support::ScriptedMessages boxes;
-  auto& g = sheet();
-  g.user_edit(1, 1, "新题目");
-  g.user_edit(2, 1, "  王五 ");
-  EXPECT_EQ(cell(2, 1), "王五");
+  edit(cells::title, "新题目");
+  edit(cells::first_author, "  王五 ");
+  EXPECT_EQ(cell(cells::first_author), "王五");
   // Copied trimmed; the empty contact gets the author's name.
-  EXPECT_EQ(cell(2, 3), "教育");
-  EXPECT_EQ(cell(2, 5), "北京大学");
-  EXPECT_EQ(cell(3, 1), "王五");
-  EXPECT_EQ(cell(3, 3), "100081");
-  EXPECT_EQ(cell(3, 5), "北京市北京大学");
-  EXPECT_EQ(cell(4, 1), "北京大学");
-  EXPECT_EQ(cell(4, 5), "010-1234");
-  EXPECT_EQ(cell(5, 1), "12345");
-  EXPECT_EQ(cell(5, 5), "wang@example.cn");
+  EXPECT_EQ(cell(cells::industry), "教育");
+  EXPECT_EQ(cell(cells::organisation), "北京大学");
+  EXPECT_EQ(cell(cells::contact), "王五");
+  EXPECT_EQ(cell(cells::post_code), "100081");
+  EXPECT_EQ(cell(cells::address), "北京市北京大学");
+  EXPECT_EQ(cell(cells::work_unit), "北京大学");
+  EXPECT_EQ(cell(cells::telephone), "010-1234");
+  EXPECT_EQ(cell(cells::qq), "12345");
+  EXPECT_EQ(cell(cells::email), "wang@example.cn");
 
   // The same author and title on file: a notice, nothing filled.
   main->registration()->工具条1->click(1);
-  g.user_edit(1, 1, "旧题目");
+  edit(cells::title, "旧题目");
   boxes.expect("该稿件已登记，请核实！", 64, "提示：");
-  g.user_edit(2, 1, "王五");
+  edit(cells::first_author, "王五");
   boxes.verify();
-  EXPECT_EQ(cell(2, 3), "");
-  EXPECT_EQ(cell(3, 1), "");
+  EXPECT_EQ(cell(cells::industry), "");
+  EXPECT_EQ(cell(cells::contact), "");
 }
 
 // A read that fails is no "nothing on file": the clerk is told, and above all that the check for a
@@ -307,28 +307,27 @@ TEST_F(Registration, AnAuthorsEarlierManuscriptFillsTheAddress) {
 TEST_F(Registration, EntryAidsThatCannotReadSaySo) {
   earlier({"20250001", "周九", "旧题目", "教育", "北京大学", "联系人甲", "zhou@example.cn"});
   open();
-  auto& g = sheet();
-  g.user_edit(1, 1, "旧题目");
+  edit(cells::title, "旧题目");
   test_support::ScriptedMessages boxes;
   {
     test_support::FailingTable failing(main->database().connection, "t_gjxx",
                                        test_support::FailingTable::reads);
     boxes.expect("数据库没有连接！无法核实该稿件是否已登记！", 16, "提示：");
-    g.user_edit(2, 1, "周九");
-    EXPECT_EQ(cell(2, 3), "");
-    EXPECT_EQ(cell(3, 1), "周九");  // the contact still defaults to the author
+    edit(cells::first_author, "周九");
+    EXPECT_EQ(cell(cells::industry), "");
+    EXPECT_EQ(cell(cells::contact), "周九");  // the contact still defaults to the author
     boxes.expect("数据库没有连接！", 16, "提示：");
-    g.user_edit(2, 3, "教育");
-    EXPECT_EQ(cell(2, 5), "");
+    edit(cells::industry, "教育");
+    EXPECT_EQ(cell(cells::organisation), "");
     boxes.expect("数据库没有连接！", 16, "提示：");
-    g.user_edit(2, 5, "北京大学");
-    EXPECT_EQ(cell(4, 1), "北京大学");  // the work unit still defaults to the organisation
-    EXPECT_EQ(cell(3, 3), "");
+    edit(cells::organisation, "北京大学");
+    EXPECT_EQ(cell(cells::work_unit), "北京大学");  // the work unit still defaults to the organisation
+    EXPECT_EQ(cell(cells::post_code), "");
   }
   boxes.verify();
   // Readable again: the same author and title are found on file.
   boxes.expect("该稿件已登记，请核实！", 64, "提示：");
-  g.user_edit(2, 1, "周九");
+  edit(cells::first_author, "周九");
   boxes.verify();
 }
 
@@ -340,29 +339,29 @@ TEST_F(Registration, SeveralEarlierManuscriptsLeaveTheChoiceToTheClerk) {
   names("t_hangye", "hyid", "hymc", {"教育", "医疗"});
   open();
   auto& g = sheet();
-  g.user_edit(2, 1, "赵六");
-  EXPECT_EQ(cell(2, 3), "");     // two or more: nothing filled
-  EXPECT_EQ(cell(3, 1), "赵六");  // but the contact defaults to the author
+  edit(cells::first_author, "赵六");
+  EXPECT_EQ(cell(cells::industry), "");     // two or more: nothing filled
+  EXPECT_EQ(cell(cells::contact), "赵六");  // but the contact defaults to the author
 
   // Two organisations in this industry: offered at (2,5).
-  g.user_edit(2, 3, "教育");
-  EXPECT_EQ(cell(2, 5), "");
+  edit(cells::industry, "教育");
+  EXPECT_EQ(cell(cells::organisation), "");
   EXPECT_EQ(g.column_input(5), InputKind::DropDown);
   EXPECT_EQ(g.cell_choices(), (QStringList{"北京大学", "清华大学"}));
-  g.user_edit(2, 5, "清华大学");
-  EXPECT_EQ(cell(3, 1), "联系人乙");
-  EXPECT_EQ(cell(5, 5), "b@x.cn");
+  edit(cells::organisation, "清华大学");
+  EXPECT_EQ(cell(cells::contact), "联系人乙");
+  EXPECT_EQ(cell(cells::email), "b@x.cn");
 
   // One organisation (on two manuscripts): written at (2,5), the address from the first of them.
-  g.user_edit(3, 1, "");
-  g.user_edit(2, 3, "医疗");
-  EXPECT_EQ(cell(2, 5), "协和医院");
-  EXPECT_EQ(cell(5, 5), "c@x.cn");
-  EXPECT_EQ(cell(3, 1), "");  // the contact is not copied on this path
+  edit(cells::contact, "");
+  edit(cells::industry, "医疗");
+  EXPECT_EQ(cell(cells::organisation), "协和医院");
+  EXPECT_EQ(cell(cells::email), "c@x.cn");
+  EXPECT_EQ(cell(cells::contact), "");  // the contact is not copied on this path
 
   // An organisation with no earlier manuscript: the work unit becomes the organisation.
-  g.user_edit(2, 5, "新单位");
-  EXPECT_EQ(cell(4, 1), "新单位");
+  edit(cells::organisation, "新单位");
+  EXPECT_EQ(cell(cells::work_unit), "新单位");
 }
 
 // Imported rows hold names with blanks in front: the one organisation is still found by its name,
@@ -371,28 +370,27 @@ TEST_F(Registration, OrganisationsStoredWithBlanksAroundAreFound) {
   earlier({"20250001", "孙八", "一", "医疗", " 协和医院", "联系人甲", "a@x.cn"});
   earlier({"20250002", "孙八", "二", "医疗", " 协和医院", "联系人乙", "b@x.cn"});
   open();
-  auto& g = sheet();
-  g.user_edit(2, 1, "孙八");
-  g.user_edit(3, 3, "200000");
-  g.user_edit(4, 5, "021-5555");
-  g.user_edit(2, 3, "医疗");
-  EXPECT_EQ(cell(2, 5), "协和医院");
-  EXPECT_EQ(cell(3, 3), "100081");
-  EXPECT_EQ(cell(3, 5), "北京市 协和医院");
-  EXPECT_EQ(cell(4, 5), "010-1234");
-  EXPECT_EQ(cell(5, 5), "a@x.cn");
+  edit(cells::first_author, "孙八");
+  edit(cells::post_code, "200000");
+  edit(cells::telephone, "021-5555");
+  edit(cells::industry, "医疗");
+  EXPECT_EQ(cell(cells::organisation), "协和医院");
+  EXPECT_EQ(cell(cells::post_code), "100081");
+  EXPECT_EQ(cell(cells::address), "北京市 协和医院");
+  EXPECT_EQ(cell(cells::telephone), "010-1234");
+  EXPECT_EQ(cell(cells::email), "a@x.cn");
 }
 
 TEST_F(Registration, StartingTheContactCellDefaultsItToTheAuthor) {
   open();
   auto& g = sheet();
-  g.user_edit(2, 5, "某研究所");  // no earlier manuscript: (4,1) := organisation
-  g.set_cell(2, 1, "钱七");
-  g.set_cell(4, 1, "别的单位");
-  ASSERT_TRUE(g.user_start_edit(3, 1));
+  edit(cells::organisation, "某研究所");  // no earlier manuscript: (4,1) := organisation
+  g.set_cell(cells::first_author.row, cells::first_author.col, "钱七");
+  g.set_cell(cells::work_unit.row, cells::work_unit.col, "别的单位");
+  ASSERT_TRUE(start_edit(cells::contact));
   g.commit_open_editor();
-  EXPECT_EQ(cell(3, 1), "钱七");
-  EXPECT_EQ(cell(4, 1), "某研究所");
+  EXPECT_EQ(cell(cells::contact), "钱七");
+  EXPECT_EQ(cell(cells::work_unit), "某研究所");
 }
 
 // The sheet lies inside the main window without a frame: its close box and the two keys each run
@@ -431,9 +429,9 @@ TEST_F(Registration, TheDateReceivedShowsWhole) {
   clock.set({2026, 12, 28, 10, 30, 0});
   open();
   auto& g = sheet();
-  ASSERT_EQ(cell(0, 3), "2026-12-28");
+  ASSERT_EQ(cell(cells::date_received), "2026-12-28");
   // The cell paints its text 3 pixels in from each side, inside its border line.
-  EXPECT_LE(g.fontMetrics().horizontalAdvance(cell(0, 3)) + 3 + 3 + 1, g.column_width_of(3));
+  EXPECT_LE(g.fontMetrics().horizontalAdvance(cell(cells::date_received)) + 3 + 3 + 1, g.column_width_of(3));
   // The other columns keep the sheet's eighth.
   EXPECT_EQ(g.column_width_of(2), g.width() / 8 - 4);
 }
@@ -467,7 +465,7 @@ TEST_F(Registration, AReceiptThatDidNotComeOutIsWrittenByTheNextSave) {
     SCOPED_TRACE(c.name);
     main->registration()->工具条1->click(1);
     type_manuscript("张三", c.name);  // a title of its own: the same one again would be a duplicate
-    const std::string number = cell(0, 1).toStdString();
+    const std::string number = cell(cells::number).toStdString();
     const std::string receipt = folder.file("tmp/sghz" + number + ".txt");
     c.spoil();
     {
@@ -506,14 +504,14 @@ TEST_F(Registration, ALockedDatabaseIsReportedAndNothingIsStored) {
   ASSERT_TRUE(test_support::reconnect_with_timeout(db, 200));
   {
     test_support::OtherMachineWriting other;
-    sheet().user_edit(0, 1, "20269999");
+    edit(cells::number, "20269999");
     test_support::ScriptedMessages boxes;
     boxes.expect("数据库无法写入，记录没有保存！\r\n请稍后再试。", 16, "提示：");
     save();
   }
   EXPECT_TRUE(rows("t_gjxx", {"a_bianhao"}, "a_id").empty());
-  EXPECT_EQ(cell(0, 1), "20269999");
-  EXPECT_EQ(reg.registration_mode(), "新建");
+  EXPECT_EQ(cell(cells::number), "20269999");
+  EXPECT_EQ(reg.registration_mode(), manuscripts::RegistrationMode::new_manuscript);
   EXPECT_TRUE(reg.打印任务列表->items().isEmpty());
   EXPECT_TRUE(tmp_files().empty());
   EXPECT_TRUE(reg.标签3->isHidden());
@@ -571,11 +569,10 @@ TEST_F(Registration, Screenshots) {
   names("t_lanmu", "lmid", "lmmc", {"论著", "综述"});
   open();
   main->grab().save(QString(out) + "/mavrel_main_empty.png");
-  auto& g = sheet();
-  g.user_edit(0, 7, "综述");
-  g.user_edit(1, 1, "基于深度学习的图像识别方法研究");
-  g.user_edit(2, 1, "王五");
-  g.user_edit(0, 5, "12");
+  edit(cells::category, "综述");
+  edit(cells::title, "基于深度学习的图像识别方法研究");
+  edit(cells::first_author, "王五");
+  edit(cells::pages, "12");
   main->resize(900, 700);
   QCoreApplication::processEvents();
   main->grab().save(QString(out) + "/mavrel_registration.png");

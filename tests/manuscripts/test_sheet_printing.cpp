@@ -24,6 +24,7 @@
 namespace {
 
 using test_support::ScriptedMessages;
+namespace cells = manuscripts::cells;
 
 class SheetPrinting : public registration_fixture::Registration {
  protected:
@@ -44,7 +45,7 @@ class SheetPrinting : public registration_fixture::Registration {
     type_manuscript("张三", title);
     boxes.expect("记录已保存！", 64, "提示：");
     save();
-    return cell(0, 1).toStdString();
+    return cell(cells::number).toStdString();
   }
   std::string sheet_file(const std::string& number) { return folder.file("tmp/" + number + ".etb"); }
   // The number and title of each printed sheet, job by job.
@@ -115,7 +116,7 @@ TEST_F(SheetPrinting, PrintCases) {
     sink = {};
     const std::string number = save_sheet(c.name);
     if (c.before) c.before();
-    if (c.typed) sheet().user_edit(0, 1, *c.typed);
+    if (c.typed) edit(cells::number, *c.typed);
     {
       ScriptedMessages boxes;
       for (const QString& m : c.messages) boxes.expect(m, 64, "提示：");
@@ -152,14 +153,14 @@ TEST_F(SheetPrinting, AnotherSheetsFileIsNeverTakenOver) {
   ASSERT_TRUE(first_file);
   reg().工具条1->click(1);  // 新建
   type_manuscript("李四", "未保存");
-  const std::string proposal = cell(0, 1).toStdString();
+  const std::string proposal = cell(cells::number).toStdString();
   ASSERT_NE(proposal, first);
   // Another machine has saved the proposed number and queued its sheet.
   std::ofstream(sheet_file(proposal)) << "another machine's sheet";
 
   for (const QString& shown : {QString::fromStdString(proposal), QString::fromStdString(first)}) {
     SCOPED_TRACE(shown.toStdString());
-    sheet().user_edit(0, 1, shown);
+    edit(cells::number, shown);
     sink = {};
     reg().工具条1->click(5);  // 预览
     reg().工具条1->click(7);  // 打印
@@ -181,7 +182,7 @@ TEST_F(SheetPrinting, APreviewKeepsItsFileAndTheQueue) {
   EXPECT_TRUE(platform::file_exists(sheet_file(number)));
   EXPECT_EQ(reg().打印任务列表->list_item_count(), 1);
   // A number the clerk typed that could name another place previews from a file of its own.
-  sheet().user_edit(0, 1, "../../x");
+  edit(cells::number, "../../x");
   reg().工具条1->click(5);
   ASSERT_EQ(sink.jobs.size(), 2u);
   EXPECT_EQ(printed()[1].first, "../../x");
@@ -269,8 +270,8 @@ TEST_F(SheetPrinting, ARestoreSettlesTheOpenSheet) {
       EXPECT_EQ(tmp_files(), (std::vector<std::string>{kept + ".etb", "sghz" + kept + ".txt"}));
       // The sheet's manuscript is not on file any more: it is a new sheet again, with the number the
       // restored rows propose.
-      EXPECT_EQ(reg().registration_mode(), manuscripts::mode_new);
-      EXPECT_EQ(cell(0, 1).toStdString(), gone);
+      EXPECT_EQ(reg().registration_mode(), manuscripts::RegistrationMode::new_manuscript);
+      EXPECT_EQ(cell(cells::number).toStdString(), gone);
     } else {
       ASSERT_TRUE(common::restore_database(common::Program::mavrel));
     }
@@ -311,7 +312,7 @@ TEST_F(SheetPrinting, LongValuesPrintWholeInsideTheirCells) {
   open();
   const int screen_height = sheet().row_height_of(1);
   save_sheet(title);
-  sheet().user_edit(3, 5, address);
+  edit(cells::address, address);
   reg().工具条1->click(7);
   EXPECT_EQ(sheet().row_height_of(1), screen_height);  // the sheet on the screen keeps its layout
 
