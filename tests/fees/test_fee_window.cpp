@@ -2,6 +2,8 @@
 // switching pages, entry with proposed amounts, saving, the query and the statistics.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include <QAction>
 #include <QApplication>
 #include <QFile>
@@ -734,6 +736,28 @@ TEST_F(FeeStatistics, NothingToCount) {
   stat_year->add_item("2019");
   run_statistics(*w, "2019", false, "没有费用记录！");
   EXPECT_TRUE(statistics_rows().empty());
+}
+
+// Renders the window for a look by eye when TOLLUX_SCREENSHOTS names a folder: the entry page with a
+// row typed, and the query page.
+TEST_F(FeeWindow, Screenshots) {
+  const char* out = std::getenv("TOLLUX_SCREENSHOTS");
+  if (!out) GTEST_SKIP() << "set TOLLUX_SCREENSHOTS to a folder to render the window";
+  seed_parameters("100;200;30;50;80;0001;1");
+  {
+    Db db;
+    add_manuscript(db, "20240001", "12", "张三丰", "中国农业科学院农业资源与农业区划研究所");
+    db.add("t_jbr", {{"pnm", "王五"}});
+  }
+  auto w = open_window();
+  ScriptedMessages msgs;
+  w->show();
+  grid1->user_edit(1, 1, "20240001");
+  w->grab().save(QString(out) + "/tollux_entry.png");
+  tabs->set_current_page(1);
+  w->grab().save(QString(out) + "/tollux_query.png");
+  tabs->set_current_page(2);
+  w->grab().save(QString(out) + "/tollux_statistics.png");
 }
 
 }  // namespace
