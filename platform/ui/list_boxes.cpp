@@ -22,6 +22,17 @@ void focus_in_keeping_no_current(QListWidget* list, const std::function<void()>&
   focus_in();
   if (list->currentRow() >= 0) list->setCurrentRow(-1);
 }
+
+// Makes row `i` current without raising anything; a row outside the list leaves none current.
+void set_current_row_silently(QListWidget* list, int i) {
+  QSignalBlocker block(list);
+  if (i >= 0 && i < list->count()) {
+    list->setCurrentRow(i);
+  } else {
+    list->setCurrentRow(-1);
+    list->clearSelection();
+  }
+}
 }  // namespace
 
 ListBox::ListBox(QWidget* parent) : QListWidget(parent) {
@@ -63,15 +74,7 @@ int ListBox::list_find_item(const QString& text) const {
 
 int ListBox::list_find_exact(const QString& text) const { return find_item_equal_to(items(), text); }
 
-void ListBox::select_index(int i) {
-  QSignalBlocker block(this);
-  if (i >= 0 && i < count()) {
-    setCurrentRow(i);
-  } else {
-    setCurrentRow(-1);
-    clearSelection();
-  }
-}
+void ListBox::select_index(int i) { set_current_row_silently(this, i); }
 
 void ListBox::focusInEvent(QFocusEvent* event) {
   focus_in_keeping_no_current(this, [&] { QListWidget::focusInEvent(event); });
@@ -125,15 +128,7 @@ void CheckList::set_item_checked(int i, bool on) {
   viewport()->update();
 }
 
-void CheckList::set_current_item(int i) {
-  QSignalBlocker block(this);
-  if (i >= 0 && i < count()) {
-    setCurrentRow(i);
-  } else {
-    setCurrentRow(-1);
-    clearSelection();
-  }
-}
+void CheckList::set_current_item(int i) { set_current_row_silently(this, i); }
 
 void CheckList::focusInEvent(QFocusEvent* event) {
   focus_in_keeping_no_current(this, [&] { QListWidget::focusInEvent(event); });
