@@ -158,7 +158,7 @@ int main() {
               static_cast<double>(std::filesystem::file_size(path)) / 1e6);
 
   platform::Connection conn;
-  conn.set_connection_mode(3);
+  conn.set_connection_mode(platform::OpenMode::ReadWrite);
   if (!conn.connect_database(path, kKey)) {
     std::fprintf(stderr, "connect: %s\n", conn.last_error().c_str());
     return 1;

@@ -19,7 +19,7 @@ int connection_timeout_ms(Program program) {
 
 std::string database_path() { return platform::native_path("data\\qkssjk.mdb"); }
 
-bool open_database(DatabasePair& pair, int mode) {
+bool open_database(DatabasePair& pair, OpenMode mode) {
   // Callers open again before single steps and rely on it keeping what is open: a read-only call
   // must not take write access from a connection opened for writing.
   if (pair.connection.is_connected()) return true;

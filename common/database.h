@@ -17,8 +17,10 @@ enum class Program { hublo, mavrel, lettrin, tollux, migrel };
 // lock wait limit, platform::lock_wait_ms).
 int connection_timeout_ms(Program program);
 
-inline constexpr int mode_read_only = 1;
-inline constexpr int mode_read_write = 3;
+// The connection's open modes under the names the programs use.
+using OpenMode = platform::OpenMode;
+inline constexpr OpenMode mode_read_only = OpenMode::ReadOnly;
+inline constexpr OpenMode mode_read_write = OpenMode::ReadWrite;
 
 struct DatabasePair {
   explicit DatabasePair(Program p) : program(p) {}
@@ -33,11 +35,11 @@ struct DatabasePair {
 // "<program folder>/data/qkssjk.mdb".
 std::string database_path();
 
-// Sets the program's time-out and the mode (1 read only, 3 read and write), connects to the
+// Sets the program's time-out and the mode, connects to the
 // program folder's database with the database key and binds the recordset. On a pair that is open
 // already it changes nothing, its mode and its open set included. Shows nothing: the result, the
 // same as connection.is_connected(), lets the caller report in its own words.
-[[nodiscard]] bool open_database(DatabasePair& pair, int mode);
+[[nodiscard]] bool open_database(DatabasePair& pair, OpenMode mode);
 
 // Closes the recordset, then the connection. Harmless on a closed pair.
 void close_database(DatabasePair& pair);

@@ -71,7 +71,7 @@ int main(int argc, char** argv) {
 
   {
     platform::Connection connection;
-    connection.set_connection_mode(3);
+    connection.set_connection_mode(platform::OpenMode::ReadWrite);
     if (!connection.connect_database(temporary, key))
       return fail("cannot open the new file: " + connection.last_error());
     platform::Recordset recordset;

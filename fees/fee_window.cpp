@@ -181,7 +181,7 @@ std::string fee_window::entry_page_count(int r) const {
              : std::string();
 }
 
-bool fee_window::open_for(int mode) {
+bool fee_window::open_for(common::OpenMode mode) {
   if (common::open_database(database_, mode)) return true;
   common::close_database(database_);
   return false;

@@ -551,7 +551,7 @@ Connection::~Connection() { close_connection(); }
 
 void Connection::set_connection_timeout(int milliseconds) { timeout_ms_ = milliseconds; }
 
-void Connection::set_connection_mode(int mode) { mode_ = mode; }
+void Connection::set_connection_mode(OpenMode mode) { mode_ = mode; }
 
 bool Connection::connect_database(const std::string& path, const std::string& key) {
   if (db_) return true;  // already open: mode and time-out stay as they are
@@ -560,7 +560,7 @@ bool Connection::connect_database(const std::string& path, const std::string& ke
     error_ = "no database file given";
     return false;
   }
-  const bool read_only = mode_ == static_cast<int>(OpenMode::ReadOnly);
+  const bool read_only = mode_ == OpenMode::ReadOnly;
   // No SQLITE_OPEN_CREATE: a missing file is an error, never a new empty database. One thread
   // works with a connection at a time, so SQLite's own per-connection mutex is not needed.
   const int flags = (read_only ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE) | SQLITE_OPEN_NOMUTEX;

@@ -67,6 +67,7 @@ struct Translated {
 Translated translate_condition(std::string_view access_text, Values& values,
                                const IsTextColumn& is_text = {});
 
+// How a connection opens its file (the values are the connection unit's own: 1 and 3).
 enum class OpenMode { ReadOnly = 1, ReadWrite = 3 };
 
 class Connection {
@@ -77,7 +78,7 @@ class Connection {
   Connection& operator=(const Connection&) = delete;
 
   void set_connection_timeout(int milliseconds);  // for the next connect
-  void set_connection_mode(int mode);             // 1 read only, 3 read and write; for the next connect
+  void set_connection_mode(OpenMode mode);        // for the next connect
   // Opens the file with its key and checks the key at once. On a connection that is already open
   // it changes nothing (mode included) and returns true.
   [[nodiscard]] bool connect_database(const std::string& path, const std::string& key);
@@ -106,7 +107,7 @@ class Connection {
   std::unique_ptr<Cache> cache_;
   sqlite3* db_ = nullptr;
   int timeout_ms_ = 5000;
-  int mode_ = 3;
+  OpenMode mode_ = OpenMode::ReadWrite;
   bool read_only_ = false;
   std::string error_;
 };

@@ -42,7 +42,7 @@ std::pair<std::string, std::string> declaration(schema::Kind kind) {
 class DeliveredDatabase : public test_support::ProgramFolderTest {
  protected:
   void SetUp() override {
-    connection.set_connection_mode(3);
+    connection.set_connection_mode(platform::OpenMode::ReadWrite);
     ASSERT_TRUE(connection.connect_database(folder.database(), key())) << connection.last_error();
     recordset.bind_recordset(connection);
   }

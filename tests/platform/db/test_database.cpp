@@ -61,7 +61,7 @@ class Db : public ::testing::Test {
     fs::remove_all(dir_);
   }
 
-  bool open(Connection& c, int mode = 3, int timeout = 2000) {
+  bool open(Connection& c, OpenMode mode = OpenMode::ReadWrite, int timeout = 2000) {
     c.set_connection_timeout(timeout);
     c.set_connection_mode(mode);
     return c.connect_database(path_, kKey);
@@ -289,7 +289,7 @@ TEST_F(Db, FailedConnectsAreFailuresNeverAnEmptyDatabase) {
 TEST_F(Db, LockedFileFailsToConnectAndToOpen) {
   exec("INSERT INTO t_syjl (r_czz) VALUES ('a')");
   Connection early;  // open before the lock, with a short time-out
-  ASSERT_TRUE(open(early, 3, 100));
+  ASSERT_TRUE(open(early, OpenMode::ReadWrite, 100));
   Recordset r;
   r.bind_recordset(early);
 
@@ -301,7 +301,7 @@ TEST_F(Db, LockedFileFailsToConnectAndToOpen) {
             SQLITE_OK);
 
   Connection late;
-  EXPECT_FALSE(open(late, 3, 100));
+  EXPECT_FALSE(open(late, OpenMode::ReadWrite, 100));
   EXPECT_FALSE(late.is_connected());
   EXPECT_NE(late.last_error().find("locked"), std::string::npos) << late.last_error();
 
@@ -349,7 +349,7 @@ TEST_F(Db, WriteTransactionStoresOnlyWhatItCommits) {
   EXPECT_EQ(scalar("SELECT group_concat(r_czz) FROM t_syjl"), "committed");
   // No transaction is left open: another connection can write at once.
   Connection other;
-  ASSERT_TRUE(open(other, 3, 100));
+  ASSERT_TRUE(open(other, OpenMode::ReadWrite, 100));
   EXPECT_TRUE(other.begin_write()) << other.last_error();
   other.rollback();
 }
@@ -357,7 +357,7 @@ TEST_F(Db, WriteTransactionStoresOnlyWhatItCommits) {
 TEST_F(Db, AStoreThatCannotBeCommittedLeavesTheSetShowingWhatIsStored) {
   exec("INSERT INTO t_gjxx (a_bianhao, a_biaoti) VALUES ('20240001', 'old title')");
   Connection writer;
-  ASSERT_TRUE(open(writer, 3, 100));
+  ASSERT_TRUE(open(writer, OpenMode::ReadWrite, 100));
   Recordset rs;
   rs.bind_recordset(writer);
   ASSERT_TRUE(rs.open_recordset("t_gjxx", "a_bianhao=?", {"20240001"}));
@@ -431,7 +431,7 @@ TEST_F(Db, ATableChangedByAnotherConnectionIsReadAfresh) {
 }
 
 TEST_F(Db, ConnectOnAnOpenConnectionChangesNothing) {
-  conn_.set_connection_mode(1);
+  conn_.set_connection_mode(OpenMode::ReadOnly);
   EXPECT_TRUE(conn_.connect_database(path_, kKey));
   EXPECT_TRUE(conn_.connect_database((dir_ / "none.mdb").string(), "other"));
   EXPECT_FALSE(conn_.read_only());
@@ -445,7 +445,7 @@ TEST_F(Db, ConnectOnAnOpenConnectionChangesNothing) {
 TEST_F(Db, ReadOnlyConnectionRefusesWrites) {
   exec("INSERT INTO t_regist (t_id, t_dw) VALUES ('qkcs', '月刊')");
   Connection ro;
-  ASSERT_TRUE(open(ro, 1));
+  ASSERT_TRUE(open(ro, OpenMode::ReadOnly));
   EXPECT_TRUE(ro.read_only());
   Recordset r;
   r.bind_recordset(ro);
@@ -463,7 +463,7 @@ TEST_F(Db, AFileThatCannotBeWrittenOpensReadOnlyAndSaysSo) {
   test_support::Unwritable locked(path_);
   if (!locked.ok()) GTEST_SKIP() << "no way to make the file unwritable here";
   Connection c;
-  ASSERT_TRUE(open(c, 3));
+  ASSERT_TRUE(open(c, OpenMode::ReadWrite));
   EXPECT_TRUE(c.read_only());
   Recordset r;
   r.bind_recordset(c);
