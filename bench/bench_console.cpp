@@ -39,7 +39,7 @@ void login_to_console(const Folder& f) {
   program.current_operator = bench::office_administrator;
   program.current_rights = "管理员";
   if (!common::open_database(program.database, common::mode_read_write)) std::exit(2);
-  console::write_last_operator(program.current_operator);
+  if (!console::write_last_operator(program.current_operator)) std::exit(5);
   auto& rs = program.database.recordset;
   if (!console::prune_usage_log(rs, platform::current_time())) std::exit(3);
   if (!common::append_usage_row(rs, program.current_operator, "", common::usage_actions::login)) std::exit(4);
@@ -56,7 +56,7 @@ void raw_login(const Folder& f) {
 void authors(const Folder& f) {
   f.use();
   console::Hublo program;
-  program.person_mode = "作者";
+  program.person_mode = console::PersonMode::authors;
   if (!common::open_database(program.database, common::mode_read_write)) std::exit(2);
   show_then_close(new console::personnel_window(program), program);
 }

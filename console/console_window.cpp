@@ -56,47 +56,47 @@ console_window::console_window(Hublo& program, QWidget* parent)
   setGeometry(20, 20, 169, 358);
   QWidget* c = client();
 
-  标签2 = new QLabel("Vorlen期刊社", c);
-  platform::set_control_name(标签2, "标签2");
-  标签2->setGeometry(0, 0, 169, 40);
-  标签2->setAlignment(Qt::AlignCenter);
-  标签2->setStyleSheet("background-color: #1f4e8c; color: white; font-weight: bold;");
+  title_label_ = new QLabel("Vorlen期刊社", c);
+  platform::set_control_name(title_label_, "标签2");
+  title_label_->setGeometry(0, 0, 169, 40);
+  title_label_->setAlignment(Qt::AlignCenter);
+  title_label_->setStyleSheet("background-color: #1f4e8c; color: white; font-weight: bold;");
 
-  超级列表框1 = new platform::ReportList(c);
-  platform::set_control_name(超级列表框1, "超级列表框1");
-  超级列表框1->setAccessibleName("功能");
-  超级列表框1->set_columns({"功能"});
-  超级列表框1->setHeaderHidden(true);
-  超级列表框1->setIconSize(QSize(entry_icon_size, entry_icon_size));
-  超级列表框1->setGeometry(4, 44, 161, 250);
+  entry_list_ = new platform::ReportList(c);
+  platform::set_control_name(entry_list_, "超级列表框1");
+  entry_list_->setAccessibleName("功能");
+  entry_list_->set_columns({"功能"});
+  entry_list_->setHeaderHidden(true);
+  entry_list_->setIconSize(QSize(entry_icon_size, entry_icon_size));
+  entry_list_->setGeometry(4, 44, 161, 250);
   for (const Entry& e : entries)
-    超级列表框1->add_row({QString::fromUtf8(e.caption)}, entry_icon(e.icon));
+    entry_list_->add_row({QString::fromUtf8(e.caption)}, entry_icon(e.icon));
 
-  图形按钮2 = new platform::Button({}, c);
-  platform::set_control_name(图形按钮2, "图形按钮2");
-  图形按钮2->setAccessibleName("帮助");
-  图形按钮2->setToolTip("帮助");
-  图形按钮2->setIcon(QApplication::style()->standardIcon(QStyle::SP_MessageBoxQuestion));
-  图形按钮2->setIconSize(QSize(entry_icon_size, entry_icon_size));
-  图形按钮2->setFlat(true);
-  图形按钮2->setGeometry(24, 300, 48, 32);
-  图形按钮1 = new platform::Button({}, c);
-  platform::set_control_name(图形按钮1, "图形按钮1");
-  图形按钮1->setAccessibleName("关闭系统");
-  图形按钮1->setToolTip("关闭系统");
-  图形按钮1->setIcon(QApplication::style()->standardIcon(QStyle::SP_DialogCloseButton));
-  图形按钮1->setIconSize(QSize(entry_icon_size, entry_icon_size));
-  图形按钮1->setFlat(true);
-  图形按钮1->setGeometry(97, 300, 48, 32);
+  help_button_ = new platform::Button({}, c);
+  platform::set_control_name(help_button_, "图形按钮2");
+  help_button_->setAccessibleName("帮助");
+  help_button_->setToolTip("帮助");
+  help_button_->setIcon(QApplication::style()->standardIcon(QStyle::SP_MessageBoxQuestion));
+  help_button_->setIconSize(QSize(entry_icon_size, entry_icon_size));
+  help_button_->setFlat(true);
+  help_button_->setGeometry(24, 300, 48, 32);
+  close_system_button_ = new platform::Button({}, c);
+  platform::set_control_name(close_system_button_, "图形按钮1");
+  close_system_button_->setAccessibleName("关闭系统");
+  close_system_button_->setToolTip("关闭系统");
+  close_system_button_->setIcon(QApplication::style()->standardIcon(QStyle::SP_DialogCloseButton));
+  close_system_button_->setIconSize(QSize(entry_icon_size, entry_icon_size));
+  close_system_button_->setFlat(true);
+  close_system_button_->setGeometry(97, 300, 48, 32);
 
-  标签1 = new QLabel(c);
-  platform::set_control_name(标签1, "标签1");
-  标签1->setGeometry(0, 338, 169, 20);
-  标签1->setStyleSheet("background-color: #1f4e8c;");
+  bottom_strip_ = new QLabel(c);
+  platform::set_control_name(bottom_strip_, "标签1");
+  bottom_strip_->setGeometry(0, 338, 169, 20);
+  bottom_strip_->setStyleSheet("background-color: #1f4e8c;");
 
-  超级列表框1->on_activated = [this] { on_console_entry(); };
-  图形按钮2->on_clicked = [this] { run_usage_guide(); };
-  图形按钮1->on_clicked = [this] { close_system(); };
+  entry_list_->on_activated = [this] { on_console_entry(); };
+  help_button_->on_clicked = [this] { run_usage_guide(); };
+  close_system_button_->on_clicked = [this] { close_system(); };
   on_tray = [this](int kind) { on_console_tray_event(kind); };
   on_created = [this] { on_console_created(); };
   // The window's own close box closes the system the same way as its close button.
@@ -110,7 +110,7 @@ void console_window::on_console_created() {
 }
 
 void console_window::on_console_entry() {
-  const int entry = 超级列表框1->selected_row();
+  const int entry = entry_list_->selected_row();
   if (entry < 0) return;
   if (program_.open_child > 0) {
     if (program_.settings) platform::destroy_window(program_.settings);
@@ -120,7 +120,7 @@ void console_window::on_console_entry() {
     auto* settings = new settings_window(program_);
     platform::show_window(settings, false, this);
   };
-  auto open_personnel = [this](const char* mode, const char* action) {
+  auto open_personnel = [this](PersonMode mode, const char* action) {
     program_.person_mode = mode;
     program_.usage_action = action;
     program_.append_usage_row();
@@ -137,7 +137,7 @@ void console_window::on_console_entry() {
         platform::show_message("您没有该项授权！", platform::MB_INFORMATION, common::texts::notice_title);
         return;
       }
-      program_.person_mode.clear();
+      program_.person_mode = PersonMode::all_settings;
       program_.usage_action = common::usage_actions::system_settings;
       program_.append_usage_row();
       open_settings();
@@ -145,11 +145,11 @@ void console_window::on_console_entry() {
     case 2:
       program_.usage_action = common::usage_actions::change_password;
       program_.append_usage_row();
-      program_.person_mode = "no";
+      program_.person_mode = PersonMode::password_only;
       open_settings();
       break;
-    case 3: open_personnel("专家", common::usage_actions::manage_experts); break;
-    case 4: open_personnel("作者", common::usage_actions::query_authors); break;
+    case 3: open_personnel(PersonMode::experts, common::usage_actions::manage_experts); break;
+    case 4: open_personnel(PersonMode::authors, common::usage_actions::query_authors); break;
     case 5: (void)common::start_launch(common::fee_launch(program_.current_operator)); break;
     case 6: (void)common::start_launch(common::contact_launch(program_.current_operator)); break;
     default: break;

@@ -19,11 +19,11 @@ class console_window : public platform::Window {
   void close_system();
   void on_console_tray_event(int kind);
 
-  platform::ReportList* 超级列表框1;
-  platform::Button* 图形按钮2;  // help
-  platform::Button* 图形按钮1;  // close the system
-  QLabel* 标签1;
-  QLabel* 标签2;
+  platform::ReportList* entry_list_;
+  platform::Button* help_button_;
+  platform::Button* close_system_button_;
+  QLabel* bottom_strip_;  // the coloured strip under the buttons
+  QLabel* title_label_;
 
  private:
   void on_console_created();

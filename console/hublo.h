@@ -14,6 +14,14 @@ class login_window;
 class console_window;
 class settings_window;
 
+// What the next settings or personnel window shows, as the console's entry chose it.
+enum class PersonMode {
+  all_settings,   // 系统管理: every tab of the settings window
+  password_only,  // 用户口令: the settings window with only its 改口令 tab
+  experts,        // 专家管理: the personnel window keeps the experts
+  authors,        // 作者信息: the personnel window looks up the authors
+};
+
 // The program-wide state of hublo, alive from the entry to the end. Every window gets it.
 struct Hublo {
   Hublo();
@@ -24,7 +32,7 @@ struct Hublo {
   std::string current_operator;
   std::string current_rights;
   std::string program_folder;  // with a trailing "/"
-  std::string person_mode;     // "专家", "作者", "no" or empty
+  PersonMode person_mode = PersonMode::all_settings;
   std::string usage_action;    // action text of the next append_usage_row
   int open_child = 0;          // 0 none, 1 settings_window, 2 personnel_window
 

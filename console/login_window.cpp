@@ -6,7 +6,6 @@
 
 #include "common/schema.h"
 #include "common/texts.h"
-#include "common/usage_log.h"
 #include "console/console_window.h"
 #include "console/hublo.h"
 #include "console/settings_window.h"
@@ -27,30 +26,30 @@ login_window::login_window(Hublo& program, QWidget* parent)
   setGeometry(50, 50, 340, 243);
 
   QWidget* c = client();
-  透明标签1 = new QLabel("操作者", c);
-  platform::set_control_name(透明标签1, "透明标签1");
-  透明标签1->setGeometry(50, 60, 60, 24);
-  组合框1 = new platform::ComboBox(c);
-  platform::set_control_name(组合框1, "组合框1");
-  组合框1->setGeometry(115, 60, 170, 26);
-  透明标签1->setBuddy(组合框1);
+  operator_label_ = new QLabel("操作者", c);
+  platform::set_control_name(operator_label_, "透明标签1");
+  operator_label_->setGeometry(50, 60, 60, 24);
+  operator_box_ = new platform::ComboBox(c);
+  platform::set_control_name(operator_box_, "组合框1");
+  operator_box_->setGeometry(115, 60, 170, 26);
+  operator_label_->setBuddy(operator_box_);
 
-  透明标签2 = new QLabel("口　令", c);
-  platform::set_control_name(透明标签2, "透明标签2");
-  透明标签2->setGeometry(50, 105, 60, 24);
-  编辑框1 = new platform::LineEdit(c);
-  platform::set_control_name(编辑框1, "编辑框1");
-  编辑框1->set_masked(true);
-  编辑框1->setGeometry(115, 105, 170, 26);
-  透明标签2->setBuddy(编辑框1);
+  password_label_ = new QLabel("口　令", c);
+  platform::set_control_name(password_label_, "透明标签2");
+  password_label_->setGeometry(50, 105, 60, 24);
+  password_edit_ = new platform::LineEdit(c);
+  platform::set_control_name(password_edit_, "编辑框1");
+  password_edit_->set_masked(true);
+  password_edit_->setGeometry(115, 105, 170, 26);
+  password_label_->setBuddy(password_edit_);
 
-  按钮1 = new platform::Button("登  录", c);
-  platform::set_control_name(按钮1, "按钮1");
-  按钮1->setGeometry(130, 160, 90, 30);
+  login_button_ = new platform::Button("登  录", c);
+  platform::set_control_name(login_button_, "按钮1");
+  login_button_->setGeometry(130, 160, 90, 30);
 
-  组合框1->on_selection_changed = [this] { on_operator_selected(); };
-  编辑框1->on_key_down = [this](int key) { on_password_key(key); };
-  按钮1->on_clicked = [this] { log_in(); };
+  operator_box_->on_selection_changed = [this] { on_operator_selected(); };
+  password_edit_->on_key_down = [this](int key) { on_password_key(key); };
+  login_button_->on_clicked = [this] { log_in(); };
   on_created = [this] { program_.program_folder = platform::program_folder() + "/"; };
   // Closing the login before a log-in ends hublo; afterwards it is hidden and stays so.
   on_close_requested = [this] {
@@ -86,20 +85,20 @@ bool login_window::load_operators() {
     }
     for (const auto& op : *operators) {
       operator_cache_.push_back(op);
-      组合框1->add_item(QString::fromStdString(op.name));
+      operator_box_->add_item(QString::fromStdString(op.name));
     }
     break;
   }
   if (auto last = read_last_operator()) {
-    组合框1->select_text(QString::fromStdString(*last));
+    operator_box_->select_text(QString::fromStdString(*last));
     on_operator_selected();
   }
   return true;
 }
 
 void login_window::on_operator_selected() {
-  const int i = 组合框1->selected_index();
-  program_.current_operator = i < 0 ? std::string() : 组合框1->item_text(i).toStdString();
+  const int i = operator_box_->selected_index();
+  program_.current_operator = i < 0 ? std::string() : operator_box_->item_text(i).toStdString();
   program_.current_rights.clear();
   for (const auto& op : operator_cache_)
     if (op.name == program_.current_operator) {
@@ -110,7 +109,7 @@ void login_window::on_operator_selected() {
 
 void login_window::on_password_key(int key) {
   if (key != 13) return;
-  if (platform::trim_text(编辑框1->text().toStdString()).empty()) {
+  if (platform::trim_text(password_edit_->text().toStdString()).empty()) {
     platform::show_message("请输入口令！", platform::MB_INFORMATION, common::texts::notice_title);
     return;
   }
@@ -118,13 +117,13 @@ void login_window::on_password_key(int key) {
 }
 
 void login_window::log_in() {
-  const std::string typed = 编辑框1->text().toStdString();
+  const std::string typed = password_edit_->text().toStdString();
   if (platform::trim_text(typed).empty()) {
     platform::show_message("请输入登陆口令！", platform::MB_INFORMATION, common::texts::notice_title);
     return;
   }
-  const int i = 组合框1->selected_index();
-  program_.current_operator = i < 0 ? std::string() : 组合框1->item_text(i).toStdString();
+  const int i = operator_box_->selected_index();
+  program_.current_operator = i < 0 ? std::string() : operator_box_->item_text(i).toStdString();
   const int row = find_login(operator_cache_, program_.current_operator, typed);
   if (row < 0) {
     platform::show_message("用户名或口令错误！", platform::MB_ERROR, "警告：");
@@ -133,14 +132,14 @@ void login_window::log_in() {
   // The rights are those of the row whose password matched, not of the first row of that name.
   program_.current_rights = operator_cache_[row].rights;
 
-  write_last_operator(program_.current_operator);
-  // A file of an earlier version gets the indexes that this version reads through, once.
+  // Best effort: the file only preselects the name at the next start; a machine that cannot write
+  // data/ still logs in.
+  (void)write_last_operator(program_.current_operator);
+  // A file of an earlier version gets the indexes that this version reads through, once. Best
+  // effort: without them the programs work as before, only slower, and the next login tries again.
   if (common::lacks_later_indexes(program_.database))
-    platform::run_busy([this] { return common::complete_indexes(program_.database); });
-  auto& rs = program_.database.recordset;
-  prune_usage_log(rs, platform::current_time());
-  common::append_usage_row_if_possible(rs, program_.current_operator, "",
-                                       common::usage_actions::login);
+    (void)platform::run_busy([this] { return common::complete_indexes(program_.database); });
+  record_login(program_.database.recordset, program_.current_operator, platform::current_time());
 
   logged_in_ = true;
   hide();

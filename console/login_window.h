@@ -22,7 +22,7 @@ class login_window : public platform::Window {
   // Opens the database, runs the first-run set-up while no administrator exists, fills the operator
   // combo and preselects the operator of userid.rec. False when the program has ended (the
   // database could not be opened).
-  bool load_operators();
+  [[nodiscard]] bool load_operators();
   void on_operator_selected();
   void on_password_key(int key);
   void log_in();
@@ -30,11 +30,11 @@ class login_window : public platform::Window {
   // Called when the window is closed before a log-in: the program ends.
   std::function<void()> on_program_done;
 
-  QLabel* 透明标签1;
-  platform::ComboBox* 组合框1;
-  QLabel* 透明标签2;
-  platform::LineEdit* 编辑框1;
-  platform::Button* 按钮1;
+  QLabel* operator_label_;
+  platform::ComboBox* operator_box_;
+  QLabel* password_label_;
+  platform::LineEdit* password_edit_;
+  platform::Button* login_button_;
 
   const std::vector<CachedOperator>& operator_cache() const { return operator_cache_; }
   bool logged_in() const { return logged_in_; }

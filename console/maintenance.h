@@ -23,10 +23,10 @@ platform::DateTime last_manuscript_day(const platform::DateTime& now);
 
 // Deletes the chat records (t_ltjl) dated on or before last_chat_day. False when they could not be
 // deleted.
-bool delete_old_chats(common::DatabasePair& db, const platform::DateTime& now);
+[[nodiscard]] bool delete_old_chats(common::DatabasePair& db, const platform::DateTime& now);
 // Deletes, in one transaction, the sent letters, fees, manuscripts and review records dated on or
 // before last_manuscript_day, and the issues of that day's year or earlier. False (nothing
 // deleted) when any of them could not be deleted.
-bool delete_old_manuscript_records(common::DatabasePair& db, const platform::DateTime& now);
+[[nodiscard]] bool delete_old_manuscript_records(common::DatabasePair& db, const platform::DateTime& now);
 
 }  // namespace console

@@ -5,6 +5,7 @@
 
 #include "common/schema.h"
 #include "common/texts.h"
+#include "common/usage_log.h"
 #include "console/settings_data.h"
 #include "platform/db/database.h"
 #include "platform/core/files.h"
@@ -95,6 +96,11 @@ bool prune_usage_log(platform::Recordset& rs, const platform::DateTime& now) {
   return deleted;
 }
 
+void record_login(platform::Recordset& rs, const std::string& operator_name, const platform::DateTime& now) {
+  (void)prune_usage_log(rs, now);
+  common::append_usage_row_if_possible(rs, operator_name, "", common::usage_actions::login);
+}
+
 // ---- office identity and administrator ------------------------------------------------------------
 
 const std::array<const char*, identity_rows> identity_labels = {
@@ -105,6 +111,17 @@ int office_identity_count(platform::Recordset& rs) {
   const int n = rs.record_count();
   rs.close_recordset();
   return n;
+}
+
+std::optional<bool> office_set_up(platform::Recordset& rs, bool administrator_needed) {
+  const int count = office_identity_count(rs);
+  if (count < 0) return std::nullopt;
+  if (administrator_needed) {
+    const std::optional<bool> administrator = has_administrator(rs);
+    if (!administrator) return std::nullopt;
+    if (!*administrator) return false;
+  }
+  return count == 1;
 }
 
 bool load_office_identity(platform::Recordset& rs, std::optional<IdentityCells>& found) {

@@ -22,7 +22,7 @@ struct CachedOperator {
   std::string password_hash;
 };
 // Every operator in table order; nothing when the table cannot be read.
-std::optional<std::vector<CachedOperator>> read_operators(platform::Recordset& recordset);
+[[nodiscard]] std::optional<std::vector<CachedOperator>> read_operators(platform::Recordset& recordset);
 
 // The cache row whose name is `name` and whose password is `typed` (exactly as typed, blanks
 // included), trying the rows of that name in order; -1 when none matches.
@@ -33,8 +33,8 @@ int find_login(const std::vector<CachedOperator>& cache, const std::string& name
 // rewrites it, so it lies in data/, which the office's users may write, and not in the program
 // folder itself, which only the administrator may.
 inline constexpr char last_operator_file[] = "data\\userid.rec";
-std::optional<std::string> read_last_operator();
-bool write_last_operator(const std::string& name);
+[[nodiscard]] std::optional<std::string> read_last_operator();
+[[nodiscard]] bool write_last_operator(const std::string& name);
 
 // log_retention_days as a number of days: the leading number of the text with its fraction cut
 // off; empty, non-numeric and negative texts give 0.
@@ -43,7 +43,14 @@ int retention_days(const std::string& t_sn);
 platform::DateTime pruning_bound(const platform::DateTime& now, int days);
 // Deletes the usage rows older than the retention of the "qkcs" row allows (rows of the bound's own
 // day and later stay). False when the log could not be pruned.
-bool prune_usage_log(platform::Recordset& recordset, const platform::DateTime& now);
+[[nodiscard]] bool prune_usage_log(platform::Recordset& recordset, const platform::DateTime& now);
+
+// What a login leaves in the database once the password matched: the usage log is pruned and gets
+// the row "登陆系统". Both are best effort and neither is reported: a log left unpruned keeps its
+// old rows until the next login prunes them, and the usage row never stops an activity
+// (common/usage_log.h).
+void record_login(platform::Recordset& recordset, const std::string& operator_name,
+                  const platform::DateTime& now);
 
 // ---- office identity and administrator ------------------------------------------------------------
 
@@ -56,20 +63,24 @@ inline constexpr int identity_password_row = 7;  // 登陆口令, masked
 using IdentityCells = std::array<std::string, identity_rows>;
 
 // Number of "zcdw" rows; -1 when t_regist cannot be read.
-int office_identity_count(platform::Recordset& recordset);
+[[nodiscard]] int office_identity_count(platform::Recordset& recordset);
+// Whether the first-run set-up is done: exactly one "zcdw" row and, when `administrator_needed`,
+// an operator with the rights "管理员" (has_administrator). Nothing when either cannot be read: that
+// says nothing about the set-up.
+[[nodiscard]] std::optional<bool> office_set_up(platform::Recordset& recordset, bool administrator_needed);
 // The cells to show: positions 1 to 9 of the only "zcdw" row, except the password, which is never
 // shown back (its cell stays empty). `found` stays empty unless exactly one row exists. False when
 // t_regist cannot be read: that is no office without an identity.
-bool load_office_identity(platform::Recordset& recordset, std::optional<IdentityCells>& found);
+[[nodiscard]] bool load_office_identity(platform::Recordset& recordset, std::optional<IdentityCells>& found);
 
 // Why the cells cannot be saved (a message of the system's own), or empty when they can. The
 // administrator's name must be non-empty without blanks; a password is needed while no
 // administrator row exists.
-std::string check_office_identity(platform::Recordset& recordset, const IdentityCells& cells);
+[[nodiscard]] std::string check_office_identity(platform::Recordset& recordset, const IdentityCells& cells);
 // Writes the "zcdw" row (keyed) and the administrator's operator row, the password as a hash in
 // both. An empty password cell keeps the stored password (copied into both rows, so they stay in
 // step). Call check_office_identity first. False when a write failed.
-bool store_office_identity(common::DatabasePair& db, const IdentityCells& cells);
+[[nodiscard]] bool store_office_identity(common::DatabasePair& db, const IdentityCells& cells);
 
 // ---- journal parameters ---------------------------------------------------------------------------
 
@@ -89,7 +100,7 @@ using ParameterCells = std::array<std::string, parameter_rows>;
 struct LoadedParameters {
   std::array<std::optional<std::string>, parameter_rows> cells;
 };
-bool load_journal_parameters(platform::Recordset& recordset, std::optional<LoadedParameters>& found);
+[[nodiscard]] bool load_journal_parameters(platform::Recordset& recordset, std::optional<LoadedParameters>& found);
 
 // The seven texts of rows 3 to 9 joined with ";" (untrimmed).
 std::string join_journal_parameters(const ParameterCells& cells);
@@ -97,6 +108,6 @@ std::string join_journal_parameters(const ParameterCells& cells);
 int row_with_separator(const ParameterCells& cells);
 // Keyed write of positions 1 to 4 of the "qkcs" row; the other positions stay. False when a write
 // failed.
-bool store_journal_parameters(platform::Recordset& recordset, const ParameterCells& cells);
+[[nodiscard]] bool store_journal_parameters(platform::Recordset& recordset, const ParameterCells& cells);
 
 }  // namespace console

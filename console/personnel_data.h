@@ -31,11 +31,13 @@ std::optional<std::vector<ListedPerson>> read_person_list(platform::Recordset& r
 // The record of row `id`: an expert's fourteen fields, or an author's fields of the manuscript row
 // (the rows an author lacks stay empty). `found` is false when no such row exists; the result false
 // when the table cannot be read.
-bool read_person(platform::Recordset& recordset, PersonKind kind, long long id, PersonCells& cells, bool& found);
+[[nodiscard]] bool read_person(platform::Recordset& recordset, PersonKind kind, long long id, PersonCells& cells,
+                               bool& found);
 
 enum class StoreOutcome { stored, not_found, failed };
 // A new expert (no id) or the expert of row `id`, positions 1 to 14 from the cells.
-StoreOutcome store_expert(platform::Recordset& recordset, std::optional<long long> id, const PersonCells& cells);
-StoreOutcome delete_expert(platform::Recordset& recordset, long long id);
+[[nodiscard]] StoreOutcome store_expert(platform::Recordset& recordset, std::optional<long long> id,
+                                        const PersonCells& cells);
+[[nodiscard]] StoreOutcome delete_expert(platform::Recordset& recordset, long long id);
 
 }  // namespace console

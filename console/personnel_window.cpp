@@ -29,46 +29,46 @@ platform::Button* button_at(const char* caption, const char* name, QWidget* pare
 personnel_window::personnel_window(Hublo& program, QWidget* parent)
     : platform::Window(parent),
       program_(program),
-      kind_(program.person_mode == "专家" ? PersonKind::experts : PersonKind::authors) {
+      kind_(program.person_mode == PersonMode::experts ? PersonKind::experts : PersonKind::authors) {
   setObjectName("personnel_window");
   setWindowTitle("人员资料");
   setGeometry(50, 50, 379, 444);
   QWidget* c = client();
 
-  标签4 = new QLabel("姓名列表", c);
-  platform::set_control_name(标签4, "标签4");
-  标签4->setGeometry(8, 6, 104, 20);
-  对象列表 = new platform::ListBox(c);
-  platform::set_control_name(对象列表, "对象列表");
-  对象列表->setGeometry(8, 28, 104, 344);
-  标签4->setBuddy(对象列表);
+  list_label_ = new QLabel("姓名列表", c);
+  platform::set_control_name(list_label_, "标签4");
+  list_label_->setGeometry(8, 6, 104, 20);
+  person_list_ = new platform::ListBox(c);
+  platform::set_control_name(person_list_, "对象列表");
+  person_list_->setGeometry(8, 28, 104, 344);
+  list_label_->setBuddy(person_list_);
 
-  档案 = new platform::Grid(person_rows, 2, c);
-  platform::set_control_name(档案, "档案");
-  档案->setAccessibleName("人员档案");
-  档案->setGeometry(118, 28, 256, 344);
+  record_grid_ = new platform::Grid(person_rows, 2, c);
+  platform::set_control_name(record_grid_, "档案");
+  record_grid_->setAccessibleName("人员档案");
+  record_grid_->setGeometry(118, 28, 256, 344);
 
-  标签2 = new platform::BusyLabel("连接数据库 ……", c);
-  platform::set_control_name(标签2, "标签2");
-  标签2->setGeometry(8, 416, 200, 22);
-  标签2->show_busy();
+  busy_label_ = new platform::BusyLabel("连接数据库 ……", c);
+  platform::set_control_name(busy_label_, "标签2");
+  busy_label_->setGeometry(8, 416, 200, 22);
+  busy_label_->show_busy();
 
-  下一个 = button_at("下一个", "下一个", c, 6);
-  上一个 = button_at("上一个", "上一个", c, 68);
-  增加 = button_at("增　加", "增加", c, 130);
-  删除 = button_at("删　除", "删除", c, 192);
-  保存 = button_at("保　存", "保存", c, 254);
-  关闭 = button_at("关　闭", "关闭", c, 316);
-  for (platform::Button* b : {下一个, 上一个, 删除, 保存}) b->setEnabled(false);
+  next_button_ = button_at("下一个", "下一个", c, 6);
+  previous_button_ = button_at("上一个", "上一个", c, 68);
+  add_button_ = button_at("增　加", "增加", c, 130);
+  delete_button_ = button_at("删　除", "删除", c, 192);
+  save_button_ = button_at("保　存", "保存", c, 254);
+  close_button_ = button_at("关　闭", "关闭", c, 316);
+  for (platform::Button* b : {next_button_, previous_button_, delete_button_, save_button_}) b->setEnabled(false);
 
-  对象列表->on_selection_changed = [this] { show_person(); };
-  档案->on_cursor_moved = [this] { on_person_cell_entered(); };
-  下一个->on_clicked = [this] { show_next_person(); };
-  上一个->on_clicked = [this] { show_previous_person(); };
-  增加->on_clicked = [this] { new_person(); };
-  删除->on_clicked = [this] { delete_person(); };
-  保存->on_clicked = [this] { save_person(); };
-  关闭->on_clicked = [this] { close_personnel_window(); };
+  person_list_->on_selection_changed = [this] { show_person(); };
+  record_grid_->on_cursor_moved = [this] { on_person_cell_entered(); };
+  next_button_->on_clicked = [this] { show_next_person(); };
+  previous_button_->on_clicked = [this] { show_previous_person(); };
+  add_button_->on_clicked = [this] { new_person(); };
+  delete_button_->on_clicked = [this] { delete_person(); };
+  save_button_->on_clicked = [this] { save_person(); };
+  close_button_->on_clicked = [this] { close_personnel_window(); };
   on_close_requested = [this] { close_personnel_window(); };
   on_created = [this] { on_personnel_created(); };
 }
@@ -76,16 +76,16 @@ personnel_window::personnel_window(Hublo& program, QWidget* parent)
 void personnel_window::on_personnel_created() {
   program_.open_child = 2;
   if (!experts())
-    for (platform::Button* b : {增加, 删除, 保存}) b->setEnabled(false);
-  档案->set_column_width(0, 40);
-  档案->set_column_width(1, 212);
-  档案->set_region_colour(0, 0, person_rows - 1, 0, navy);
-  档案->set_region_colour(0, 0, 0, 1, navy);
-  for (int r = 0; r < person_rows; ++r) 档案->set_cell(r, 0, QString::fromUtf8(person_labels[r]));
-  档案->add_cell_choice("男");
-  档案->add_cell_choice("女");
+    for (platform::Button* b : {add_button_, delete_button_, save_button_}) b->setEnabled(false);
+  record_grid_->set_column_width(0, 40);
+  record_grid_->set_column_width(1, 212);
+  record_grid_->set_region_colour(0, 0, person_rows - 1, 0, navy);
+  record_grid_->set_region_colour(0, 0, 0, 1, navy);
+  for (int r = 0; r < person_rows; ++r) record_grid_->set_cell(r, 0, QString::fromUtf8(person_labels[r]));
+  record_grid_->add_cell_choice("男");
+  record_grid_->add_cell_choice("女");
   // Only the values of an expert can be edited; the labels never.
-  档案->set_grid_editable(false);
+  record_grid_->set_grid_editable(false);
   load_person_list();
 }
 
@@ -99,89 +99,89 @@ void personnel_window::load_person_list() {
   if (!connected()) return;
   // The record shown is let go before the list is read, so that whatever the read gives, nothing
   // shown can be saved a second time (a new expert just stored) or over another person.
-  对象列表->select_index(-1);
-  档案->clear_region(0, 1, person_rows - 1, 1);
-  for (platform::Button* b : {删除, 保存, 上一个, 下一个}) b->setEnabled(false);
+  person_list_->select_index(-1);
+  record_grid_->clear_region(0, 1, person_rows - 1, 1);
+  for (platform::Button* b : {delete_button_, save_button_, previous_button_, next_button_}) b->setEnabled(false);
   auto list = read_person_list(program_.database.recordset, kind_);
   if (!list) {
     platform::show_message(common::texts::database_not_connected, platform::MB_INFORMATION, tip);
     return;
   }
-  标签2->hide_busy();
-  对象列表->list_clear();
-  记录号索引.clear();
+  busy_label_->hide_busy();
+  person_list_->list_clear();
+  record_ids_.clear();
   QStringList names;
   names.reserve(static_cast<int>(list->size()));
-  记录号索引.reserve(list->size());
+  record_ids_.reserve(list->size());
   for (const ListedPerson& p : *list) {
     names << q(p.name);
-    记录号索引.push_back(p.id);
+    record_ids_.push_back(p.id);
   }
-  对象列表->list_add_items(names);
+  person_list_->list_add_items(names);
 }
 
 void personnel_window::show_person() {
   if (!connected()) return;
-  const int k = 对象列表->selected_index();
-  删除->setEnabled(k >= 0 && experts());
-  保存->setEnabled(k >= 0 && experts());
-  上一个->setEnabled(k > 0);
-  下一个->setEnabled(k < 对象列表->list_item_count() - 1);
-  if (k < 0 || k >= static_cast<int>(记录号索引.size())) return;
+  const int k = person_list_->selected_index();
+  delete_button_->setEnabled(k >= 0 && experts());
+  save_button_->setEnabled(k >= 0 && experts());
+  previous_button_->setEnabled(k > 0);
+  next_button_->setEnabled(k < person_list_->list_item_count() - 1);
+  if (k < 0 || k >= static_cast<int>(record_ids_.size())) return;
   PersonCells cells;
   bool found = false;
-  if (!read_person(program_.database.recordset, kind_, 记录号索引[k], cells, found)) {
+  if (!read_person(program_.database.recordset, kind_, record_ids_[k], cells, found)) {
     // The record of the person before must not stay under this name, to be saved over it.
-    档案->clear_region(0, 1, person_rows - 1, 1);
-    保存->setEnabled(false);
+    record_grid_->clear_region(0, 1, person_rows - 1, 1);
+    save_button_->setEnabled(false);
     platform::show_message(common::texts::database_not_connected, platform::MB_INFORMATION, tip);
     return;
   }
   // A row deleted elsewhere shows empty values.
-  for (int r = 0; r < person_rows; ++r) 档案->set_cell(r, 1, q(cells[r]));
+  for (int r = 0; r < person_rows; ++r) record_grid_->set_cell(r, 1, q(cells[r]));
 }
 
 void personnel_window::show_previous_person() {
-  const int k = 对象列表->selected_index();
+  const int k = person_list_->selected_index();
   if (k <= 0) return;  // nothing selected (a new expert is being typed), or the first already
-  对象列表->select_index(k - 1);
+  person_list_->select_index(k - 1);
   show_person();
 }
 
 void personnel_window::show_next_person() {
-  const int k = 对象列表->selected_index();
-  if (k + 1 >= 对象列表->list_item_count()) return;
-  对象列表->select_index(k + 1);
+  const int k = person_list_->selected_index();
+  if (k + 1 >= person_list_->list_item_count()) return;
+  person_list_->select_index(k + 1);
   show_person();
 }
 
 void personnel_window::new_person() {
-  增加->setEnabled(false);
-  对象列表->select_index(-1);
-  档案->clear_region(0, 1, person_rows - 1, 1);
-  保存->setEnabled(true);
+  add_button_->setEnabled(false);
+  person_list_->select_index(-1);
+  record_grid_->clear_region(0, 1, person_rows - 1, 1);
+  save_button_->setEnabled(true);
 }
 
 PersonCells personnel_window::record_cells() const {
   PersonCells cells;
-  for (int r = 0; r < person_rows; ++r) cells[r] = 档案->get_cell(r, 1).toStdString();
+  for (int r = 0; r < person_rows; ++r) cells[r] = record_grid_->get_cell(r, 1).toStdString();
   return cells;
 }
 
 void personnel_window::save_person() {
   const PersonCells cells = record_cells();
   if (platform::trim_text(cells[0]).empty()) {
-    增加->setEnabled(true);
+    add_button_->setEnabled(true);
     return;
   }
   if (!program_.database.connection.is_connected()) {
     platform::show_message(common::texts::not_connected_save_failed, platform::MB_ERROR, tip);
     return;
   }
-  const int k = 对象列表->selected_index();
+  const int k = person_list_->selected_index();
   const bool is_new = k < 0;
   std::optional<long long> id;
-  if (!is_new) id = 记录号索引.at(k);
+  if (!is_new) id = record_ids_.at(k);
   const StoreOutcome outcome = store_expert(program_.database.recordset, id, cells);
   if (outcome != StoreOutcome::stored) {
     // Also when the expert was deleted elsewhere meanwhile: nothing was written.
@@ -190,12 +190,12 @@ void personnel_window::save_person() {
   }
   // A changed name shows in the list when the window is opened again.
   if (is_new) load_person_list();
-  增加->setEnabled(true);
+  add_button_->setEnabled(true);
   platform::show_message("数据已保存！", platform::MB_INFORMATION, tip);
 }
 
 void personnel_window::delete_person() {
-  const int k = 对象列表->selected_index();
+  const int k = person_list_->selected_index();
   if (k < 0) return;
   if (platform::show_message("真的删除此条？不可恢复！", platform::MB_QUESTION, "提示！") != platform::ANSWER_YES)
     return;
@@ -203,7 +203,7 @@ void personnel_window::delete_person() {
     platform::show_message(common::texts::not_connected_save_failed, platform::MB_ERROR, tip);
     return;
   }
-  const StoreOutcome outcome = delete_expert(program_.database.recordset, 记录号索引.at(k));
+  const StoreOutcome outcome = delete_expert(program_.database.recordset, record_ids_.at(k));
   if (outcome == StoreOutcome::failed) {
     platform::show_message(common::texts::save_failed, platform::MB_ERROR, tip);
     return;
@@ -214,9 +214,9 @@ void personnel_window::delete_person() {
 }
 
 void personnel_window::on_person_cell_entered() {
-  const int r = 档案->grid_cursor_row(), c = 档案->grid_cursor_column();
-  档案->set_grid_editable(experts() && c == 1);
-  档案->set_column_input(1, r == person_sex_row && c == 1 ? platform::InputKind::DropDown
+  const int r = record_grid_->grid_cursor_row(), c = record_grid_->grid_cursor_column();
+  record_grid_->set_grid_editable(experts() && c == 1);
+  record_grid_->set_column_input(1, r == person_sex_row && c == 1 ? platform::InputKind::DropDown
                                                             : platform::InputKind::Text);
 }
 

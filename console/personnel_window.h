@@ -29,28 +29,28 @@ class personnel_window : public platform::Window {
   void close_personnel_window();
   void on_person_cell_entered();
 
-  QLabel* 标签4;
-  platform::ListBox* 对象列表;
-  platform::Grid* 档案;
-  platform::BusyLabel* 标签2;
-  platform::Button* 下一个;
-  platform::Button* 上一个;
-  platform::Button* 增加;
-  platform::Button* 删除;
-  platform::Button* 保存;
-  platform::Button* 关闭;
+  QLabel* list_label_;
+  platform::ListBox* person_list_;
+  platform::Grid* record_grid_;
+  platform::BusyLabel* busy_label_;
+  platform::Button* next_button_;
+  platform::Button* previous_button_;
+  platform::Button* add_button_;
+  platform::Button* delete_button_;
+  platform::Button* save_button_;
+  platform::Button* close_button_;
 
-  // Per item of 对象列表, the record id of that person's row.
-  const std::vector<long long>& record_ids() const { return 记录号索引; }
+  // Per item of person_list_, the record id of that person's row.
+  const std::vector<long long>& record_ids() const { return record_ids_; }
 
  private:
   void on_personnel_created();
   bool experts() const { return kind_ == PersonKind::experts; }
-  bool connected() const;
+  [[nodiscard]] bool connected() const;
   PersonCells record_cells() const;
   Hublo& program_;
   PersonKind kind_;
-  std::vector<long long> 记录号索引;
+  std::vector<long long> record_ids_;
 };
 
 }  // namespace console

@@ -29,7 +29,7 @@ struct StoredOperator {
   std::string rights;
 };
 // Every operator whose rights are not "管理员", in table order; nothing when the table cannot be read.
-std::optional<std::vector<StoredOperator>> read_other_operators(platform::Recordset& recordset);
+[[nodiscard]] std::optional<std::vector<StoredOperator>> read_other_operators(platform::Recordset& recordset);
 
 // A row of the operators' grid to be saved: its four cells and the id of the operator it was
 // loaded as (0 for a row typed in). An empty password cell keeps that operator's password as it is
@@ -45,7 +45,7 @@ struct OperatorEntry {
 // A row the save skips: nothing in it but blanks, and no operator behind it.
 bool is_empty_operator_row(const OperatorEntry& entry);
 // Why the rows cannot be saved, naming the first row at fault; empty when they can be.
-std::string check_operators(const std::vector<OperatorEntry>& entries);
+[[nodiscard]] std::string check_operators(const std::vector<OperatorEntry>& entries);
 
 struct OperatorsSaved {
   enum class Outcome {
@@ -66,7 +66,7 @@ struct OperatorsSaved {
 
 // True when an operator with the rights "管理员" exists, false when none does; nothing when the
 // table cannot be read. Without one nobody could administer the office.
-std::optional<bool> has_administrator(platform::Recordset& recordset);
+[[nodiscard]] std::optional<bool> has_administrator(platform::Recordset& recordset);
 
 // ---- mail server (服务器) ------------------------------------------------------------------------
 
@@ -80,21 +80,21 @@ struct MailServerSettings {
 };
 // The row when exactly one "fwqsz" row exists (`found` stays empty otherwise). False when
 // t_regist cannot be read.
-bool load_mail_server(platform::Recordset& recordset, std::optional<MailServerSettings>& found);
+[[nodiscard]] bool load_mail_server(platform::Recordset& recordset, std::optional<MailServerSettings>& found);
 // Keyed write of the "fwqsz" row, each value trimmed of blanks. False when a write failed.
-bool store_mail_server(platform::Recordset& recordset, const MailServerSettings& settings);
+[[nodiscard]] bool store_mail_server(platform::Recordset& recordset, const MailServerSettings& settings);
 // The port as the test takes it: the number of the text with its fraction dropped (a text that is
 // no number gives 0, the standard port); nothing for a number no port can have.
-std::optional<int> mail_port(const std::string& text);
+[[nodiscard]] std::optional<int> mail_port(const std::string& text);
 
 // ---- password change (改口令) ---------------------------------------------------------------------
 
 // The id of the first operator row with this name and these rights whose password is `typed`
 // (exactly as typed); 0 when none matches; -1 when the table cannot be read.
-long long find_operator_password(platform::Recordset& recordset, const std::string& name,
+[[nodiscard]] long long find_operator_password(platform::Recordset& recordset, const std::string& name,
                                  const std::string& rights, const std::string& typed);
 // Gives row `id` the hash of `new_password` and, when that row is the administrator's, the copy of
 // the "zcdw" row too, in one transaction. False when the row is gone or a write failed.
-bool store_operator_password(common::DatabasePair& db, long long id, const std::string& new_password);
+[[nodiscard]] bool store_operator_password(common::DatabasePair& db, long long id, const std::string& new_password);
 
 }  // namespace console

@@ -57,80 +57,80 @@ int place_boxes(QWidget* page, std::initializer_list<LabelledBox> boxes, int lab
 
 void settings_window::build_operator_tab() {
   QWidget* p = page(operator_tab);
-  高级表格2 = placed(new platform::Grid(operator_grid_rows, operator_columns, p), "高级表格2", 10, 10, 296, 262);
-  高级表格2->setAccessibleName("操作者");
+  operator_grid_ = placed(new platform::Grid(operator_grid_rows, operator_columns, p), "高级表格2", 10, 10, 296, 262);
+  operator_grid_->setAccessibleName("操作者");
   const int widths[operator_columns] = {84, 58, 64, 70};
-  for (int c = 0; c < operator_columns; ++c) 高级表格2->set_column_width(c, widths[c]);
-  超级按钮2 = placed(new platform::Button("保　存", p), "超级按钮2", 316, 10, 80, 30);
-  标签3 = placed(new platform::BusyLabel("正在保存数据 ……", p), "标签3", 10, 280, 296, 24);
+  for (int c = 0; c < operator_columns; ++c) operator_grid_->set_column_width(c, widths[c]);
+  operators_save_button_ = placed(new platform::Button("保　存", p), "超级按钮2", 316, 10, 80, 30);
+  operators_busy_label_ = placed(new platform::BusyLabel("正在保存数据 ……", p), "标签3", 10, 280, 296, 24);
 
-  cd = new QMenu(this);
-  cd->setObjectName("cd");
-  platform::connect_command(cd->addAction("删除此项"), this, [this] { delete_operator_row(); });
+  operator_menu_ = new QMenu(this);
+  operator_menu_->setObjectName("cd");
+  platform::connect_command(operator_menu_->addAction("删除此项"), this, [this] { delete_operator_row(); });
 
-  高级表格2->on_cursor_moved = [this] { on_operator_cell_entered(); };
-  高级表格2->on_right_button = [this] { on_operator_grid_right_button(); };
-  超级按钮2->on_clicked = [this] { save_operators(); };
+  operator_grid_->on_cursor_moved = [this] { on_operator_cell_entered(); };
+  operator_grid_->on_right_button = [this] { on_operator_grid_right_button(); };
+  operators_save_button_->on_clicked = [this] { save_operators(); };
 }
 
 void settings_window::build_server_tab() {
   QWidget* p = page(server_tab);
   const int y = place_boxes(p,
-                            {{"服务器地址SMTP", "编辑框1", &编辑框1},
-                             {"端口", "编辑框2", &编辑框2},
-                             {"用户名", "编辑框3", &编辑框3},
-                             {"服务器登陆口令", "编辑框4", &编辑框4},
-                             {"验证口令", "编辑框5", &编辑框5},
-                             {"电子邮件", "编辑框6", &编辑框6}},
+                            {{"服务器地址SMTP", "编辑框1", &server_edit_},
+                             {"端口", "编辑框2", &port_edit_},
+                             {"用户名", "编辑框3", &user_edit_},
+                             {"服务器登陆口令", "编辑框4", &server_password_edit_},
+                             {"验证口令", "编辑框5", &server_password_again_edit_},
+                             {"电子邮件", "编辑框6", &sender_edit_}},
                             16, 116, 136, 170, 16);
-  编辑框4->set_masked(true);
-  编辑框5->set_masked(true);
-  超级按钮4 = placed(new platform::Button("检　测", p), "超级按钮4", 316, 10, 80, 30);
-  超级按钮3 = placed(new platform::Button("保　存", p), "超级按钮3", 316, 50, 80, 30);
-  标签10 = placed(new platform::BusyLabel({}, p), "标签10", 16, y + 8, 290, 24);
+  server_password_edit_->set_masked(true);
+  server_password_again_edit_->set_masked(true);
+  server_test_button_ = placed(new platform::Button("检　测", p), "超级按钮4", 316, 10, 80, 30);
+  server_save_button_ = placed(new platform::Button("保　存", p), "超级按钮3", 316, 50, 80, 30);
+  server_busy_label_ = placed(new platform::BusyLabel({}, p), "标签10", 16, y + 8, 290, 24);
 
-  超级按钮4->on_clicked = [this] { test_mail_server(); };
-  超级按钮3->on_clicked = [this] { save_mail_server(); };
+  server_test_button_->on_clicked = [this] { test_mail_server(); };
+  server_save_button_->on_clicked = [this] { save_mail_server(); };
 }
 
 void settings_window::build_maintenance_tab() {
   QWidget* p = page(maintenance_tab);
-  分组框1 = placed(new QGroupBox("系统检查和优化", p), "分组框1", 10, 10, 296, 130);
-  选择列表框1 = placed(new platform::CheckList(分组框1), "选择列表框1", 10, 26, 276, 92);
-  选择列表框1->setAccessibleName("维护项目");
-  for (const char* item : maintenance_items) 选择列表框1->add_item(QString::fromUtf8(item));
-  超级按钮6 = placed(new platform::Button("开  始", p), "超级按钮6", 316, 10, 80, 30);
-  超级按钮6->on_clicked = [this] { run_maintenance(); };
+  maintenance_frame_ = placed(new QGroupBox("系统检查和优化", p), "分组框1", 10, 10, 296, 130);
+  maintenance_list_ = placed(new platform::CheckList(maintenance_frame_), "选择列表框1", 10, 26, 276, 92);
+  maintenance_list_->setAccessibleName("维护项目");
+  for (const char* item : maintenance_items) maintenance_list_->add_item(QString::fromUtf8(item));
+  maintenance_start_button_ = placed(new platform::Button("开  始", p), "超级按钮6", 316, 10, 80, 30);
+  maintenance_start_button_->on_clicked = [this] { run_maintenance(); };
 }
 
 void settings_window::build_password_tab() {
   QWidget* p = page(password_tab);
-  标签12 = placed(new QLabel(p), "标签12", 10, 10, 296, 200);
-  标签12->setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
+  password_panel_ = placed(new QLabel(p), "标签12", 10, 10, 296, 200);
+  password_panel_->setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
   place_boxes(p,
-              {{"操作者", "编辑框7", &编辑框7},
-               {"职位", "编辑框8", &编辑框8},
-               {"原口令", "编辑框9", &编辑框9},
-               {"新口令", "编辑框10", &编辑框10},
-               {"验证口令", "编辑框11", &编辑框11}},
+              {{"操作者", "编辑框7", &operator_name_edit_},
+               {"职位", "编辑框8", &rights_edit_},
+               {"原口令", "编辑框9", &old_password_edit_},
+               {"新口令", "编辑框10", &new_password_edit_},
+               {"验证口令", "编辑框11", &new_password_again_edit_}},
               30, 72, 106, 180, 26);
-  编辑框7->setReadOnly(true);
-  编辑框8->setReadOnly(true);
-  for (platform::LineEdit* e : {编辑框9, 编辑框10, 编辑框11}) e->set_masked(true);
-  超级按钮5 = placed(new platform::Button("保　存", p), "超级按钮5", 316, 10, 80, 30);
+  operator_name_edit_->setReadOnly(true);
+  rights_edit_->setReadOnly(true);
+  for (platform::LineEdit* e : {old_password_edit_, new_password_edit_, new_password_again_edit_}) e->set_masked(true);
+  password_save_button_ = placed(new platform::Button("保　存", p), "超级按钮5", 316, 10, 80, 30);
 
-  编辑框9->on_key_down = [this](int key) { on_old_password_key(key); };
-  编辑框10->installEventFilter(this);
-  超级按钮5->on_clicked = [this] { save_new_password(); };
+  old_password_edit_->on_key_down = [this](int key) { on_old_password_key(key); };
+  new_password_edit_->installEventFilter(this);
+  password_save_button_->on_clicked = [this] { save_new_password(); };
 }
 
 bool settings_window::eventFilter(QObject* watched, QEvent* event) {
   // The operator moves into the new password (Tab or the mouse): the old one is checked. Focus
   // that comes back after a message box or a window switch is no such move.
-  if (watched == 编辑框10 && event->type() == QEvent::FocusIn) {
+  if (watched == new_password_edit_ && event->type() == QEvent::FocusIn) {
     const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
     if (reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason || reason == Qt::MouseFocusReason)
-      verify_old_password();
+      check_old_password();
   }
   return platform::Window::eventFilter(watched, event);
 }
@@ -138,13 +138,13 @@ bool settings_window::eventFilter(QObject* watched, QEvent* event) {
 // ---- 授权 ----------------------------------------------------------------------------------------
 
 void settings_window::mask_password_rows(int from) {
-  platform::Grid* g = 高级表格2;
+  platform::Grid* g = operator_grid_;
   if (from < g->grid_row_count()) g->mask_region(from, password_column, g->grid_row_count() - 1, password_column);
   operator_ids_.resize(g->grid_row_count());
 }
 
 void settings_window::fill_operator_tab() {
-  platform::Grid* g = 高级表格2;
+  platform::Grid* g = operator_grid_;
   if (g->get_cell(0, 0).isEmpty()) {
     g->set_region_colour(0, 0, 0, operator_columns - 1, blue);
     for (int c = 0; c < operator_columns; ++c) g->set_cell(0, c, QString::fromUtf8(operator_headers[c]));
@@ -158,7 +158,7 @@ bool settings_window::load_operator_rows() {
   if (common::open_database(program_.database, common::mode_read_write))
     stored = read_other_operators(program_.database.recordset);
   if (!stored) return false;
-  platform::Grid* g = 高级表格2;
+  platform::Grid* g = operator_grid_;
   const int n = static_cast<int>(stored->size());
   // Rows typed while the operators could not be read go below them, passwords and all.
   bool typed = false;
@@ -186,7 +186,7 @@ bool settings_window::load_operator_rows() {
 }
 
 void settings_window::on_operator_cell_entered() {
-  platform::Grid* g = 高级表格2;
+  platform::Grid* g = operator_grid_;
   const int last = g->grid_row_count() - 1;
   if (!g->get_cell(last, 0).isEmpty()) {
     g->set_grid_row_count(last + 2);
@@ -209,10 +209,10 @@ void settings_window::on_operator_cell_entered() {
   }
 }
 
-void settings_window::on_operator_grid_right_button() { platform::popup_menu(cd); }
+void settings_window::on_operator_grid_right_button() { platform::popup_menu(operator_menu_); }
 
 void settings_window::delete_operator_row() {
-  platform::Grid* g = 高级表格2;
+  platform::Grid* g = operator_grid_;
   const int r = g->grid_cursor_row();
   if (r < 1 || r >= g->grid_row_count()) return;  // the header row stays
   g->select_cells(r, 0, r, operator_columns - 1);
@@ -224,14 +224,14 @@ void settings_window::delete_operator_row() {
 }
 
 void settings_window::save_operators() {
-  标签3->show_busy();
-  platform::refresh_display(标签3);
+  operators_busy_label_->show_busy();
+  platform::refresh_display(operators_busy_label_);
   // A grid whose operators could not be read must not replace them: they are read first.
   if (!program_.database.connection.is_connected() || (!operators_loaded_ && !load_operator_rows())) {
     refuse(common::texts::not_connected_save_failed);
     return;
   }
-  platform::Grid* g = 高级表格2;
+  platform::Grid* g = operator_grid_;
   operator_ids_.resize(g->grid_row_count());
   std::vector<OperatorEntry> entries;
   for (int r = 1; r < g->grid_row_count(); ++r) {
@@ -240,12 +240,12 @@ void settings_window::save_operators() {
     if (!is_empty_operator_row(e)) entries.push_back(std::move(e));
   }
   if (const std::string why = check_operators(entries); !why.empty()) {
-    标签3->hide_busy();
+    operators_busy_label_->hide_busy();
     refuse(q(why));
     return;
   }
   const OperatorsSaved saved = store_operators(program_.database, entries);
-  标签3->hide_busy();
+  operators_busy_label_->hide_busy();
   switch (saved.outcome) {
     case OperatorsSaved::Outcome::stored: break;
     case OperatorsSaved::Outcome::no_administrator: refuse("请先完成初始化！"); return;
@@ -267,7 +267,7 @@ void settings_window::save_operators() {
 // ---- 服务器 --------------------------------------------------------------------------------------
 
 void settings_window::fill_server_tab() {
-  if (编辑框2->text().isEmpty() && !load_mail_server_boxes()) refuse(common::texts::database_not_connected);
+  if (port_edit_->text().isEmpty() && !load_mail_server_boxes()) refuse(common::texts::database_not_connected);
 }
 
 bool settings_window::load_mail_server_boxes() {
@@ -281,20 +281,21 @@ bool settings_window::load_mail_server_boxes() {
   auto fill = [](platform::LineEdit* box, const std::string& value) {
     if (box->text().isEmpty()) box->setText(q(value));
   };
-  fill(编辑框1, found->server);
-  fill(编辑框2, found->port.empty() ? "25" : found->port);
-  fill(编辑框3, found->user);
-  if (编辑框4->text().isEmpty() && 编辑框5->text().isEmpty()) {
-    编辑框4->setText(q(found->password));
-    编辑框5->setText(q(found->password));  // so that a save without retyping passes the comparison
+  fill(server_edit_, found->server);
+  fill(port_edit_, found->port.empty() ? "25" : found->port);
+  fill(user_edit_, found->user);
+  if (server_password_edit_->text().isEmpty() && server_password_again_edit_->text().isEmpty()) {
+    server_password_edit_->setText(q(found->password));
+    // So that a save without retyping passes the comparison.
+    server_password_again_edit_->setText(q(found->password));
   }
-  fill(编辑框6, found->sender);
+  fill(sender_edit_, found->sender);
   return true;
 }
 
 void settings_window::save_mail_server() {
-  标签10->show_busy("正在保存数据 ……");
-  platform::refresh_display(标签10);
+  server_busy_label_->show_busy("正在保存数据 ……");
+  platform::refresh_display(server_busy_label_);
   if (!program_.database.connection.is_connected()) {
     refuse(common::texts::not_connected_save_failed);
     return;
@@ -304,47 +305,48 @@ void settings_window::save_mail_server() {
     refuse(common::texts::not_connected_save_failed);
     return;
   }
-  if (编辑框4->text() != 编辑框5->text()) {
-    标签10->hide_busy();
-    编辑框5->clear();
+  if (server_password_edit_->text() != server_password_again_edit_->text()) {
+    server_busy_label_->hide_busy();
+    server_password_again_edit_->clear();
     refuse("两次输入的口令不一致！");
     return;
   }
-  const MailServerSettings typed{s(编辑框1->text()), s(编辑框2->text()), s(编辑框3->text()),
-                                 s(编辑框4->text()), s(编辑框6->text())};
+  const MailServerSettings typed{s(server_edit_->text()), s(port_edit_->text()), s(user_edit_->text()),
+                                 s(server_password_edit_->text()), s(sender_edit_->text())};
   const bool saved = store_mail_server(program_.database.recordset, typed);
-  标签10->hide_busy();
+  server_busy_label_->hide_busy();
   if (!saved) {
     refuse(common::texts::save_failed);
     return;
   }
   // The boxes show what is stored.
   using platform::trim_text;
-  编辑框1->setText(q(trim_text(typed.server)));
-  编辑框2->setText(q(trim_text(typed.port)));
-  编辑框3->setText(q(trim_text(typed.user)));
-  编辑框4->setText(q(trim_text(typed.password)));
-  编辑框5->setText(编辑框4->text());
-  编辑框6->setText(q(trim_text(typed.sender)));
+  server_edit_->setText(q(trim_text(typed.server)));
+  port_edit_->setText(q(trim_text(typed.port)));
+  user_edit_->setText(q(trim_text(typed.user)));
+  server_password_edit_->setText(q(trim_text(typed.password)));
+  server_password_again_edit_->setText(server_password_edit_->text());
+  sender_edit_->setText(q(trim_text(typed.sender)));
   inform("数据已保存！");
 }
 
 void settings_window::test_mail_server() {
-  标签10->show_busy("检测发信服务器 ……");
-  platform::refresh_display(标签10);
+  server_busy_label_->show_busy("检测发信服务器 ……");
+  platform::refresh_display(server_busy_label_);
   using platform::trim_text;
   bool result = false;
   bool login_unchecked = false;
   // The boxes as typed, saved or not.
-  if (const std::optional<int> port = mail_port(s(编辑框2->text()))) {
+  if (const std::optional<int> port = mail_port(s(port_edit_->text()))) {
     platform::MailClient client;
-    const std::string user = trim_text(s(编辑框3->text()));
-    result = client.connect_mail_server(trim_text(s(编辑框1->text())), *port, user, trim_text(s(编辑框4->text())),
+    const std::string user = trim_text(s(user_edit_->text()));
+    result = client.connect_mail_server(trim_text(s(server_edit_->text())), *port, user,
+                                        trim_text(s(server_password_edit_->text())),
                                         mail_test_wait_ms);
     login_unchecked = result && !user.empty() && !client.logged_in();
     client.disconnect_mail_server();
   }
-  标签10->hide_busy();
+  server_busy_label_->hide_busy();
   if (login_unchecked)
     // A server that offers no login is reached without one: the typed password proves nothing.
     platform::show_message("发信服务器不接受登陆，用户名和口令未经检测！", platform::MB_WARNING, common::texts::notice_title);
@@ -357,7 +359,7 @@ void settings_window::test_mail_server() {
 // ---- 检查与优化 -----------------------------------------------------------------------------------
 
 void settings_window::fill_maintenance_tab() {
-  for (int i = 0; i < 选择列表框1->item_count(); ++i) 选择列表框1->set_item_checked(i, false);
+  for (int i = 0; i < maintenance_list_->item_count(); ++i) maintenance_list_->set_item_checked(i, false);
 }
 
 void settings_window::run_maintenance() {
@@ -365,9 +367,9 @@ void settings_window::run_maintenance() {
   common::DatabasePair& db = program_.database;
   QStringList failed;
   for (int i = 0; i < maintenance_item_count; ++i) {
-    if (!选择列表框1->is_item_checked(i)) continue;
-    选择列表框1->set_current_item(i);
-    platform::refresh_display(选择列表框1);
+    if (!maintenance_list_->is_item_checked(i)) continue;
+    maintenance_list_->set_current_item(i);
+    platform::refresh_display(maintenance_list_);
     bool done = false;
     switch (i) {
       // A checked online copy, never a copy of the file while it is open. (No hidden attribute: the
@@ -387,7 +389,7 @@ void settings_window::run_maintenance() {
     }
     if (!done) failed << QString::fromUtf8(maintenance_items[i]) + "失败！";
   }
-  选择列表框1->set_current_item(-1);
+  maintenance_list_->set_current_item(-1);
   if (failed.isEmpty())
     inform("处理完毕！");
   else
@@ -397,19 +399,20 @@ void settings_window::run_maintenance() {
 // ---- 改口令 ---------------------------------------------------------------------------------------
 
 void settings_window::fill_password_tab() {
-  编辑框7->setText(q(program_.current_operator));
-  编辑框8->setText(q(program_.current_rights));
+  operator_name_edit_->setText(q(program_.current_operator));
+  rights_edit_->setText(q(program_.current_rights));
 }
 
 long long settings_window::verify_old_password() {
-  const std::string typed = s(编辑框9->text());
+  const std::string typed = s(old_password_edit_->text());
   if (platform::trim_text(typed).empty()) {
     inform("请输入原口令！");
     return 0;
   }
   const long long id =
       program_.database.connection.is_connected()
-          ? find_operator_password(program_.database.recordset, s(编辑框7->text()), s(编辑框8->text()), typed)
+          ? find_operator_password(program_.database.recordset, s(operator_name_edit_->text()),
+                                   s(rights_edit_->text()), typed)
           : -1;
   if (id < 0) {
     refuse("数据库没有连接！无法登陆！！");
@@ -417,24 +420,28 @@ long long settings_window::verify_old_password() {
   }
   if (id == 0) {
     refuse("口令错误！");
-    编辑框9->clear();
+    old_password_edit_->clear();
   }
   return id;
 }
 
 void settings_window::on_old_password_key(int key) {
-  if (key == 13) verify_old_password();
+  if (key == 13) check_old_password();
 }
 
+// The check on the way to the new password only informs (its messages say what is wrong); the save
+// checks again and acts on the result.
+void settings_window::check_old_password() { (void)verify_old_password(); }
+
 void settings_window::save_new_password() {
-  const QString typed = 编辑框10->text();
+  const QString typed = new_password_edit_->text();
   if (platform::trim_text(s(typed)).empty()) {
     inform("输入新口令！");
     return;
   }
-  if (typed != 编辑框11->text()) {
+  if (typed != new_password_again_edit_->text()) {
     inform("两次输入的新口令不一致！");
-    编辑框11->clear();
+    new_password_again_edit_->clear();
     return;
   }
   // The old password is checked again here: the check on leaving its box only informs.
@@ -444,7 +451,7 @@ void settings_window::save_new_password() {
     refuse(common::texts::save_failed);
     return;
   }
-  for (platform::LineEdit* e : {编辑框9, 编辑框10, 编辑框11}) e->clear();
+  for (platform::LineEdit* e : {old_password_edit_, new_password_edit_, new_password_again_edit_}) e->clear();
   inform("口令已更新");
 }
 

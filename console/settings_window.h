@@ -38,51 +38,53 @@ class settings_window : public platform::Window {
   // 检查与优化
   void run_maintenance();
   // 改口令: the check gives the id of the operator's verified row, 0 when the check failed.
-  long long verify_old_password();
+  [[nodiscard]] long long verify_old_password();
+  // The same check where only its messages count (Enter, moving on to the new password).
+  void check_old_password();
   void on_old_password_key(int key);
   void save_new_password();
 
   // The pages by index: 0 初始化, 1 授权, 2 服务器, 3 检查与优化, 4 期刊参数, 5 改口令.
-  QWidget* page(int i) const { return 高级选择夹1->widget(i); }
+  QWidget* page(int i) const { return tabs_->widget(i); }
 
-  QLabel* 标签1;  // title strip
-  platform::Button* 图形按钮1;  // close
-  platform::TabControl* 高级选择夹1;
+  QLabel* title_label_;  // the coloured strip at the top
+  platform::Button* close_button_;
+  platform::TabControl* tabs_;
   // 初始化
-  platform::Grid* 高级表格1;
-  platform::Button* 超级按钮1;
-  platform::BusyLabel* 标签2;
+  platform::Grid* identity_grid_;
+  platform::Button* identity_save_button_;
+  platform::BusyLabel* identity_busy_label_;
   // 授权
-  platform::Grid* 高级表格2;
-  QMenu* cd;  // pop-up menu of 高级表格2: 删除此项
-  platform::Button* 超级按钮2;
-  platform::BusyLabel* 标签3;
+  platform::Grid* operator_grid_;
+  QMenu* operator_menu_;  // pop-up menu of operator_grid_: 删除此项
+  platform::Button* operators_save_button_;
+  platform::BusyLabel* operators_busy_label_;
   // 服务器
-  platform::LineEdit* 编辑框1;  // SMTP server
-  platform::LineEdit* 编辑框2;  // port
-  platform::LineEdit* 编辑框3;  // user
-  platform::LineEdit* 编辑框4;  // password
-  platform::LineEdit* 编辑框5;  // password again
-  platform::LineEdit* 编辑框6;  // sender address
-  platform::Button* 超级按钮4;  // 检　测
-  platform::Button* 超级按钮3;  // 保　存
-  platform::BusyLabel* 标签10;
+  platform::LineEdit* server_edit_;  // SMTP server
+  platform::LineEdit* port_edit_;
+  platform::LineEdit* user_edit_;
+  platform::LineEdit* server_password_edit_;
+  platform::LineEdit* server_password_again_edit_;
+  platform::LineEdit* sender_edit_;  // sender address
+  platform::Button* server_test_button_;  // 检　测
+  platform::Button* server_save_button_;  // 保　存
+  platform::BusyLabel* server_busy_label_;
   // 检查与优化
-  QGroupBox* 分组框1;
-  platform::CheckList* 选择列表框1;
-  platform::Button* 超级按钮6;
+  QGroupBox* maintenance_frame_;
+  platform::CheckList* maintenance_list_;
+  platform::Button* maintenance_start_button_;
   // 期刊参数
-  platform::Grid* 期刊参数表;
-  platform::Button* 超级按钮7;
-  platform::BusyLabel* 标签19;
+  platform::Grid* parameter_grid_;
+  platform::Button* parameters_save_button_;
+  platform::BusyLabel* parameters_busy_label_;
   // 改口令
-  QLabel* 标签12;
-  platform::LineEdit* 编辑框7;   // operator, read-only
-  platform::LineEdit* 编辑框8;   // rights, read-only
-  platform::LineEdit* 编辑框9;   // old password
-  platform::LineEdit* 编辑框10;  // new password
-  platform::LineEdit* 编辑框11;  // new password again
-  platform::Button* 超级按钮5;
+  QLabel* password_panel_;  // the sunken panel behind the boxes
+  platform::LineEdit* operator_name_edit_;  // read-only
+  platform::LineEdit* rights_edit_;         // read-only
+  platform::LineEdit* old_password_edit_;
+  platform::LineEdit* new_password_edit_;
+  platform::LineEdit* new_password_again_edit_;
+  platform::Button* password_save_button_;
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
@@ -99,10 +101,10 @@ class settings_window : public platform::Window {
   // Read the stored row into the cells (boxes, rows) the operator left empty; false when it cannot
   // be read. A tab whose read failed is no empty row: its save reads again first, and stores
   // nothing while it cannot.
-  bool load_identity();
-  bool load_parameters();
-  bool load_mail_server_boxes();
-  bool load_operator_rows();
+  [[nodiscard]] bool load_identity();
+  [[nodiscard]] bool load_parameters();
+  [[nodiscard]] bool load_mail_server_boxes();
+  [[nodiscard]] bool load_operator_rows();
   void fill_operator_tab();
   void fill_server_tab();
   void fill_maintenance_tab();
@@ -113,10 +115,10 @@ class settings_window : public platform::Window {
   bool identity_loaded_ = false;
   bool parameters_loaded_ = false;
   bool server_loaded_ = false;
-  // The operators were read into 高级表格2: the grid is loaded once per window, and only a loaded
+  // The operators were read into operator_grid_: the grid is loaded once per window, and only a loaded
   // grid may replace the stored operators.
   bool operators_loaded_ = false;
-  // Per row of 高级表格2, the id of the operator it was loaded as (0 for a row typed in); it moves
+  // Per row of operator_grid_, the id of the operator it was loaded as (0 for a row typed in); it moves
   // with its row when rows above are deleted.
   std::vector<long long> operator_ids_;
 };

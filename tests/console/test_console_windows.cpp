@@ -113,9 +113,9 @@ TEST_F(Console, FirstRunLeadsFromTheEmptyDatabaseToTheConsole) {
       return;
     }
     EXPECT_EQ(s->windowTitle(), "设置");
-    EXPECT_EQ(s->高级选择夹1->current_page(), 0);
+    EXPECT_EQ(s->tabs_->current_page(), 0);
     EXPECT_EQ(program.open_child, 1);
-    platform::Grid* g = s->高级表格1;
+    platform::Grid* g = s->identity_grid_;
     EXPECT_EQ(g->get_cell(6, 0), "管理员");
     EXPECT_EQ(g->cell_text_colour(0, 0), 0xFF0000);
     EXPECT_TRUE(g->is_masked(7, 1));
@@ -124,10 +124,10 @@ TEST_F(Console, FirstRunLeadsFromTheEmptyDatabaseToTheConsole) {
     g->user_edit(0, 1, q("编辑部"));
     g->user_edit(6, 1, "admin");
     g->user_edit(7, 1, "secret");
-    s->超级按钮1->click();
+    s->identity_save_button_->click();
 
-    s->高级选择夹1->user_pick(4);
-    platform::Grid* p = s->期刊参数表;
+    s->tabs_->user_pick(4);
+    platform::Grid* p = s->parameter_grid_;
     EXPECT_EQ(p->get_cell(9, 0), "稿件编号累加值");
     p->user_edit(3, 1, " 100 ");
     EXPECT_EQ(p->get_cell(3, 1), "100");  // trimmed when the edit ends
@@ -140,7 +140,7 @@ TEST_F(Console, FirstRunLeadsFromTheEmptyDatabaseToTheConsole) {
       EXPECT_FALSE(platform::window_exists(program.settings));
       if (program.console) platform::destroy_window(program.console);
     });
-    s->超级按钮7->click();
+    s->parameters_save_button_->click();
   });
   ASSERT_TRUE(login->load_operators());
 
@@ -163,7 +163,7 @@ TEST_F(Console, FirstRunLeadsFromTheEmptyDatabaseToTheConsole) {
   EXPECT_EQ(regist[0][4], "100;;;;;0001;");
   EXPECT_EQ(regist[1][1], "编辑部");
   // Back at the login, the operators are loaded again.
-  EXPECT_EQ(login->组合框1->items(), QStringList{"admin"});
+  EXPECT_EQ(login->operator_box_->items(), QStringList{"admin"});
   EXPECT_TRUE(end_codes.empty());
 }
 
@@ -171,7 +171,7 @@ TEST_F(Console, ClosingTheSetUpBeforeSavingEndsTheProgram) {
   auto* login = new console::login_window(program);
   platform::show_window(login, false);
   QTimer::singleShot(0, [&] {
-    if (program.settings) program.settings->图形按钮1->click();
+    if (program.settings) program.settings->close_button_->click();
   });
   EXPECT_FALSE(login->load_operators());
   EXPECT_EQ(end_codes, std::vector<int>{0});
@@ -197,16 +197,17 @@ TEST_F(Console, NoOfficeIsLeftWithoutItsAdministrator) {
       in_setup(*run.settings);
     });
     when_shown.start(0);
-    login->load_operators();
+    const bool loaded = login->load_operators();
+    EXPECT_EQ(loaded, !run.ended);  // false only when the set-up ended the program
     return set_up;
   };
   auto type_operator = [](console::settings_window& s) {
-    s.高级选择夹1->user_pick(1);
-    s.高级表格2->user_edit(1, 0, "wang");
-    s.高级表格2->user_edit(1, 1, q("编辑"));
-    s.高级表格2->user_edit(1, 2, q("查阅员"));
-    s.高级表格2->user_edit(1, 3, "w1");
-    s.超级按钮2->click();
+    s.tabs_->user_pick(1);
+    s.operator_grid_->user_edit(1, 0, "wang");
+    s.operator_grid_->user_edit(1, 1, q("编辑"));
+    s.operator_grid_->user_edit(1, 2, q("查阅员"));
+    s.operator_grid_->user_edit(1, 3, "w1");
+    s.operators_save_button_->click();
   };
   {
     // A new office: 授权 first stores nothing and says so; closed so, the program ends.
@@ -215,7 +216,7 @@ TEST_F(Console, NoOfficeIsLeftWithoutItsAdministrator) {
     console::Hublo run;
     EXPECT_TRUE(start(run, [&](console::settings_window& s) {
       type_operator(s);
-      s.图形按钮1->click();
+      s.close_button_->click();
     }));
   }
   EXPECT_EQ(end_codes, std::vector<int>{0});
@@ -227,7 +228,7 @@ TEST_F(Console, NoOfficeIsLeftWithoutItsAdministrator) {
   {
     // Every start runs the set-up; closing it unfinished ends the program (not the set-up again).
     console::Hublo run;
-    EXPECT_TRUE(start(run, [](console::settings_window& s) { s.图形按钮1->click(); }));
+    EXPECT_TRUE(start(run, [](console::settings_window& s) { s.close_button_->click(); }));
   }
   EXPECT_EQ(end_codes, (std::vector<int>{0, 0}));
   {
@@ -235,24 +236,24 @@ TEST_F(Console, NoOfficeIsLeftWithoutItsAdministrator) {
     messages.expect("数据已保存！", MB_INFORMATION, "提示：").expect("已保存！", MB_INFORMATION, "提示：");
     console::Hublo run;
     EXPECT_TRUE(start(run, [&](console::settings_window& s) {
-      EXPECT_EQ(s.高级表格1->get_cell(0, 1), q("编辑部"));
-      s.高级表格1->user_edit(6, 1, "admin");
-      s.高级表格1->user_edit(7, 1, "secret");
-      s.超级按钮1->click();
-      s.高级选择夹1->user_pick(4);
+      EXPECT_EQ(s.identity_grid_->get_cell(0, 1), q("编辑部"));
+      s.identity_grid_->user_edit(6, 1, "admin");
+      s.identity_grid_->user_edit(7, 1, "secret");
+      s.identity_save_button_->click();
+      s.tabs_->user_pick(4);
       QTimer::singleShot(0, [&] {
         EXPECT_TRUE(run.console && run.console->isVisible());
         if (run.console) platform::destroy_window(run.console);
       });
-      s.超级按钮7->click();
+      s.parameters_save_button_->click();
     }));
-    EXPECT_EQ(run.login->组合框1->items(), (QStringList{"wang", "admin"}));
+    EXPECT_EQ(run.login->operator_box_->items(), (QStringList{"wang", "admin"}));
   }
   // The office is set up: the next start goes straight to the login, and the administrator's
   // 授权 stores operators.
   console::Hublo run;
   EXPECT_FALSE(start(run, [](console::settings_window&) {}));
-  EXPECT_EQ(run.login->组合框1->items(), (QStringList{"wang", "admin"}));
+  EXPECT_EQ(run.login->operator_box_->items(), (QStringList{"wang", "admin"}));
   EXPECT_EQ(end_codes, (std::vector<int>{0, 0}));
   ScriptedMessages messages;
   messages.expect("数据已保存！", MB_INFORMATION, "提示：");
@@ -260,11 +261,11 @@ TEST_F(Console, NoOfficeIsLeftWithoutItsAdministrator) {
   run.current_rights = "管理员";
   auto* s = new console::settings_window(run);
   platform::show_window(s, false);
-  s->高级选择夹1->user_pick(1);
-  s->高级表格2->user_edit(2, 0, "li");
-  s->高级表格2->user_edit(2, 2, q("建档员"));
-  s->高级表格2->user_edit(2, 3, "l2");
-  s->超级按钮2->click();
+  s->tabs_->user_pick(1);
+  s->operator_grid_->user_edit(2, 0, "li");
+  s->operator_grid_->user_edit(2, 2, q("建档员"));
+  s->operator_grid_->user_edit(2, 3, "l2");
+  s->operators_save_button_->click();
   const auto stored = rows("t_caozuozhe", "t_bianhao");
   ASSERT_EQ(stored.size(), 3u);
   EXPECT_EQ(stored[2][1], "li");
@@ -290,25 +291,25 @@ TEST_F(Console, SetUpRefusesAnAdministratorWithoutNameOrPassword) {
   ASSERT_TRUE(common::open_database(program.database, common::mode_read_write));
   auto* s = new console::settings_window(program);
   platform::show_window(s, false);
-  s->高级表格1->user_edit(0, 1, q("编辑部"));
-  s->高级表格1->user_edit(6, 1, "zhang san");
-  s->高级表格1->user_edit(7, 1, "pw");
-  s->超级按钮1->click();
-  s->高级表格1->user_edit(6, 1, "zhang");
-  s->高级表格1->user_edit(7, 1, "   ");  // the login would refuse it as empty
-  s->超级按钮1->click();
-  EXPECT_TRUE(s->标签2->isHidden());
-  s->高级选择夹1->user_pick(4);
-  s->期刊参数表->user_edit(5, 1, "1;2");
-  s->超级按钮7->click();
-  EXPECT_TRUE(s->标签19->isHidden());
+  s->identity_grid_->user_edit(0, 1, q("编辑部"));
+  s->identity_grid_->user_edit(6, 1, "zhang san");
+  s->identity_grid_->user_edit(7, 1, "pw");
+  s->identity_save_button_->click();
+  s->identity_grid_->user_edit(6, 1, "zhang");
+  s->identity_grid_->user_edit(7, 1, "   ");  // the login would refuse it as empty
+  s->identity_save_button_->click();
+  EXPECT_TRUE(s->identity_busy_label_->isHidden());
+  s->tabs_->user_pick(4);
+  s->parameter_grid_->user_edit(5, 1, "1;2");
+  s->parameters_save_button_->click();
+  EXPECT_TRUE(s->parameters_busy_label_->isHidden());
   // The operator row cannot be stored: the office identity is not stored either.
-  s->高级选择夹1->user_pick(0);
-  s->高级表格1->user_edit(7, 1, "pw");
+  s->tabs_->user_pick(0);
+  s->identity_grid_->user_edit(7, 1, "pw");
   {
     test_support::FailingTable refused(program.database.connection, "t_caozuozhe",
                                        test_support::FailingTable::writes);
-    s->超级按钮1->click();
+    s->identity_save_button_->click();
   }
   EXPECT_TRUE(rows("t_regist", "t_id").empty());
   EXPECT_TRUE(rows("t_caozuozhe", "t_bianhao").empty());
@@ -327,11 +328,11 @@ TEST_F(Console, ClosingAfterAFailedReadKeepsTheProgram) {
                                       test_support::FailingTable::reads);
     ScriptedMessages messages;
     messages.expect("数据库没有连接！", MB_ERROR, "提示：");
-    s->图形按钮1->click();
+    s->close_button_->click();
   }
   EXPECT_TRUE(platform::window_exists(s));
   EXPECT_TRUE(end_codes.empty());
-  s->图形按钮1->click();  // read again, successfully: the window closes
+  s->close_button_->click();  // read again, successfully: the window closes
   EXPECT_FALSE(platform::window_exists(s));
   EXPECT_TRUE(end_codes.empty());
 }
@@ -366,22 +367,22 @@ TEST_F(Console, LoginChecksThePasswordOfEachRowOfTheName) {
   auto* login = new console::login_window(program);
   platform::show_window(login, false);
   ASSERT_TRUE(login->load_operators());
-  EXPECT_EQ(login->组合框1->items(), (QStringList{q("张三"), q("张三"), q("李四")}));
-  EXPECT_EQ(login->组合框1->selected_index(), 0);
+  EXPECT_EQ(login->operator_box_->items(), (QStringList{q("张三"), q("张三"), q("李四")}));
+  EXPECT_EQ(login->operator_box_->selected_index(), 0);
   EXPECT_EQ(program.current_operator, "张三");
   EXPECT_EQ(program.current_rights, "查阅员");  // the first row of the name
 
-  login->编辑框1->setText("  ");
+  login->password_edit_->setText("  ");
   login->on_password_key(13);
   login->log_in();
-  login->编辑框1->setText("two ");  // a trailing blank is part of the password
+  login->password_edit_->setText("two ");  // a trailing blank is part of the password
   login->log_in();
-  login->编辑框1->setText("x");    // 李四's password does not open 张三
+  login->password_edit_->setText("x");    // 李四's password does not open 张三
   login->log_in();
   EXPECT_TRUE(login->isVisible());
-  EXPECT_EQ(login->编辑框1->text(), "x");  // not cleared
+  EXPECT_EQ(login->password_edit_->text(), "x");  // not cleared
 
-  login->编辑框1->setText("two");
+  login->password_edit_->setText("two");
   login->on_password_key(13);
   EXPECT_TRUE(login->logged_in());
   EXPECT_FALSE(login->isVisible());
@@ -399,32 +400,32 @@ TEST_F(Console, AClerkChangesHisPasswordAndLogsInWithIt) {
   add_operator("admin", "管理员", "boss");
   add_operator("zhao", "建档员", "old");
   auto* w = open_console("zhao", "建档员");
-  w->超级列表框1->user_activate(2);  // 用户口令
+  w->entry_list_->user_activate(2);  // 用户口令
   console::settings_window* s = program.settings;
   ASSERT_TRUE(s && s->isVisible());
-  EXPECT_EQ(s->高级选择夹1->current_page(), 5);
-  s->编辑框9->setText("old");
-  s->编辑框10->setText("new one");
-  s->编辑框11->setText("new one");
+  EXPECT_EQ(s->tabs_->current_page(), 5);
+  s->old_password_edit_->setText("old");
+  s->new_password_edit_->setText("new one");
+  s->new_password_again_edit_->setText("new one");
   {
     ScriptedMessages messages;
     messages.expect("口令已更新", MB_INFORMATION, "提示：");
-    s->超级按钮5->click();
+    s->password_save_button_->click();
   }
   // The next start of hublo: the new password opens, the old one no longer.
   console::Hublo next;
   auto* login = new console::login_window(next);
   platform::show_window(login, false);
   ASSERT_TRUE(login->load_operators());
-  login->组合框1->select_text("zhao");
+  login->operator_box_->select_text("zhao");
   login->on_operator_selected();
-  login->编辑框1->setText("old");
+  login->password_edit_->setText("old");
   {
     ScriptedMessages messages;
     messages.expect("用户名或口令错误！", MB_ERROR, "警告：");
     login->log_in();
   }
-  login->编辑框1->setText("new one");
+  login->password_edit_->setText("new one");
   login->log_in();
   EXPECT_TRUE(login->logged_in());
   EXPECT_EQ(next.current_rights, "建档员");
@@ -447,7 +448,7 @@ TEST_F(Console, LastOperatorIsPreselectedOnlyByItsWholeName) {
     auto* login = new console::login_window(run);
     platform::show_window(login, false);
     ASSERT_TRUE(login->load_operators());
-    EXPECT_EQ(login->组合框1->selected_index(), c.selected) << c.file_line;
+    EXPECT_EQ(login->operator_box_->selected_index(), c.selected) << c.file_line;
     EXPECT_EQ(run.current_rights, c.rights) << c.file_line;
   }
 }
@@ -490,9 +491,9 @@ TEST_F(Console, SettingsThatOthersCanChangeRunNoneOfTheirCommands) {
     auto* login = new console::login_window(run);
     platform::show_window(login, false);
     ASSERT_TRUE(login->load_operators());
-    login->组合框1->select_text(q("张三"));
+    login->operator_box_->select_text(q("张三"));
     login->on_operator_selected();
-    login->编辑框1->setText("pw");
+    login->password_edit_->setText("pw");
     {
       ScriptedMessages messages;
       if (!c.used) messages.expect(q("设置文件可被他人修改，未采用其中的命令！"), platform::MB_WARNING, "提示：");
@@ -518,27 +519,27 @@ TEST_F(Console, EntriesStartTheProgramsWithTheOperatorsWords) {
   auto* w = open_console("张三", "建档员");
   EXPECT_EQ(w->windowTitle(), "Vorlen期刊社办公系统");
   EXPECT_EQ(w->size(), QSize(169, 358));
-  ASSERT_EQ(w->超级列表框1->row_count(), 7);
+  ASSERT_EQ(w->entry_list_->row_count(), 7);
   // Every entry's icon fills the list's icon size, so that the captions line up behind them; the
   // picture buttons tell what they do.
   for (int r = 0; r < 7; ++r)
-    EXPECT_EQ(w->超级列表框1->topLevelItem(r)->icon(0).actualSize(w->超级列表框1->iconSize()),
-              w->超级列表框1->iconSize())
+    EXPECT_EQ(w->entry_list_->topLevelItem(r)->icon(0).actualSize(w->entry_list_->iconSize()),
+              w->entry_list_->iconSize())
         << r;
-  EXPECT_EQ(w->图形按钮2->toolTip(), "帮助");
-  EXPECT_EQ(w->图形按钮1->toolTip(), "关闭系统");
+  EXPECT_EQ(w->help_button_->toolTip(), "帮助");
+  EXPECT_EQ(w->close_system_button_->toolTip(), "关闭系统");
 
-  w->超级列表框1->user_activate(0);
+  w->entry_list_->user_activate(0);
   EXPECT_EQ(recorded("mavrel"), (std::vector<std::string>{"张三", "建档员", common::manuscript_launch_token}));
-  w->超级列表框1->user_activate(5);
+  w->entry_list_->user_activate(5);
   EXPECT_EQ(recorded("tollux"), (std::vector<std::string>{"张三", common::fee_launch_token}));
-  w->超级列表框1->user_activate(6);
+  w->entry_list_->user_activate(6);
   EXPECT_EQ(recorded("almanor"), (std::vector<std::string>{"张三", common::contact_launch_token}));
-  w->图形按钮2->click();
+  w->help_button_->click();
   EXPECT_EQ(recorded("guidel"), std::vector<std::string>{});
   // A missing program does nothing.
   ASSERT_TRUE(platform::delete_file("tollux"));
-  w->超级列表框1->user_activate(5);
+  w->entry_list_->user_activate(5);
   EXPECT_FALSE(recorded("tollux", 300));
   EXPECT_TRUE(usage().empty());  // entries 0, 5 and 6 write no usage row
 }
@@ -548,16 +549,16 @@ TEST_F(Console, SettingsEntriesCheckRightsAndLogTheirUse) {
   messages.expect("您没有该项授权！", MB_INFORMATION, "提示：");
   write_recorder("mavrel");
   auto* w = open_console("李四", "查阅员");
-  w->超级列表框1->user_activate(1);
+  w->entry_list_->user_activate(1);
   EXPECT_FALSE(program.settings);
 
-  w->超级列表框1->user_activate(2);
+  w->entry_list_->user_activate(2);
   console::settings_window* s = program.settings;
   ASSERT_TRUE(s && s->isVisible());
-  EXPECT_EQ(program.person_mode, "no");
-  EXPECT_EQ(s->高级选择夹1->current_page(), 5);
-  for (int i = 0; i < 5; ++i) EXPECT_FALSE(s->高级选择夹1->is_tab_enabled(i)) << i;
-  EXPECT_TRUE(s->高级表格1->get_cell(0, 0).isEmpty());  // never loaded
+  EXPECT_EQ(program.person_mode, console::PersonMode::password_only);
+  EXPECT_EQ(s->tabs_->current_page(), 5);
+  for (int i = 0; i < 5; ++i) EXPECT_FALSE(s->tabs_->is_tab_enabled(i)) << i;
+  EXPECT_TRUE(s->identity_grid_->get_cell(0, 0).isEmpty());  // never loaded
 
   // Entries 3 and 4 show the personnel window modally, in the mode they set.
   std::vector<std::string> shown;
@@ -565,30 +566,30 @@ TEST_F(Console, SettingsEntriesCheckRightsAndLogTheirUse) {
     QTimer::singleShot(0, [&] {
       for (QWidget* top : QApplication::topLevelWidgets())
         if (auto* p = qobject_cast<console::personnel_window*>(top); p && p->isVisible()) {
-          shown.push_back(p->增加->isEnabled() ? "experts" : "authors");
+          shown.push_back(p->add_button_->isEnabled() ? "experts" : "authors");
           EXPECT_EQ(program.open_child, 2);
-          p->关闭->click();
+          p->close_button_->click();
         }
     });
   };
   close_personnel_window();
-  w->超级列表框1->user_activate(3);
+  w->entry_list_->user_activate(3);
   EXPECT_FALSE(platform::window_exists(s));  // any entry closes an open settings window first
-  EXPECT_EQ(program.person_mode, "专家");
+  EXPECT_EQ(program.person_mode, console::PersonMode::experts);
   close_personnel_window();
-  w->超级列表框1->user_activate(4);
-  EXPECT_EQ(program.person_mode, "作者");
+  w->entry_list_->user_activate(4);
+  EXPECT_EQ(program.person_mode, console::PersonMode::authors);
   EXPECT_EQ(shown, (std::vector<std::string>{"experts", "authors"}));
   EXPECT_EQ(program.open_child, 0);
 
   program.current_rights = "管理员";
-  w->超级列表框1->user_activate(1);
+  w->entry_list_->user_activate(1);
   s = program.settings;
   ASSERT_TRUE(s && platform::window_exists(s));
-  EXPECT_EQ(s->高级选择夹1->current_page(), 0);
-  EXPECT_TRUE(s->高级选择夹1->is_tab_enabled(0));
+  EXPECT_EQ(s->tabs_->current_page(), 0);
+  EXPECT_TRUE(s->tabs_->is_tab_enabled(0));
   EXPECT_EQ(program.open_child, 1);
-  w->超级列表框1->user_activate(0);
+  w->entry_list_->user_activate(0);
   EXPECT_FALSE(platform::window_exists(s));
   EXPECT_EQ(program.open_child, 0);
   EXPECT_TRUE(recorded("mavrel"));
@@ -617,7 +618,7 @@ TEST_F(Console, CloseSystemAsksBeforeItEndsAnything) {
   {
     ScriptedMessages messages;
     messages.expect("关闭系统将中断所有用户连接，请确保无客户端在使用！", MB_QUESTION, "提示：", ANSWER_NO);
-    w->图形按钮1->click();
+    w->close_system_button_->click();
   }
   EXPECT_TRUE(mavrel_running());
   EXPECT_TRUE(program.database.connection.is_connected());
@@ -661,15 +662,15 @@ TEST_F(Console, TabsAreFilledOnlyWhileEmpty) {
   ASSERT_TRUE(common::open_database(program.database, common::mode_read_write));
   auto* s = new console::settings_window(program);
   platform::show_window(s, false);
-  platform::Grid* g = s->高级表格1;
+  platform::Grid* g = s->identity_grid_;
   EXPECT_EQ(g->get_cell(0, 1), "编辑部");
   EXPECT_EQ(g->get_cell(6, 1), "admin");
   EXPECT_EQ(g->get_cell(7, 1), "");  // the password is never shown back
   EXPECT_EQ(g->get_cell(8, 1), "99");
   g->user_edit(0, 1, "typed");
 
-  s->高级选择夹1->user_pick(4);
-  platform::Grid* p = s->期刊参数表;
+  s->tabs_->user_pick(4);
+  platform::Grid* p = s->parameter_grid_;
   EXPECT_EQ(p->get_cell(0, 1), "旬刊");
   EXPECT_EQ(p->get_cell(8, 1), "6");
   EXPECT_EQ(p->get_cell(9, 1), "1");
@@ -684,18 +685,18 @@ TEST_F(Console, TabsAreFilledOnlyWhileEmpty) {
   EXPECT_EQ(p->column_input(1), platform::InputKind::Text);
   p->user_edit(2, 1, "45");
 
-  s->高级选择夹1->user_pick(0);
+  s->tabs_->user_pick(0);
   EXPECT_EQ(g->get_cell(0, 1), "typed");
-  s->高级选择夹1->user_pick(4);
+  s->tabs_->user_pick(4);
   EXPECT_EQ(p->get_cell(2, 1), "45");
 
   // Saving the identity again with an empty password keeps the stored one; the window then closes.
   ScriptedMessages messages;
   messages.expect("数据已保存！", MB_INFORMATION, "提示：").expect("已保存！", MB_INFORMATION, "提示：");
-  s->高级选择夹1->user_pick(0);
-  s->超级按钮1->click();
-  s->高级选择夹1->user_pick(4);
-  s->超级按钮7->click();  // the login is not on screen: only stored
+  s->tabs_->user_pick(0);
+  s->identity_save_button_->click();
+  s->tabs_->user_pick(4);
+  s->parameters_save_button_->click();  // the login is not on screen: only stored
   EXPECT_TRUE(platform::window_exists(s));
   const auto admins = rows("t_caozuozhe", "t_bianhao");
   ASSERT_EQ(admins.size(), 1u);
@@ -705,7 +706,7 @@ TEST_F(Console, TabsAreFilledOnlyWhileEmpty) {
   EXPECT_EQ(regist[0][4], "1;2;3;4;5;6;1");
   EXPECT_EQ(regist[1][1], "typed");
   EXPECT_EQ(regist[1][8], admins[0][4]);
-  s->图形按钮1->click();
+  s->close_button_->click();
   EXPECT_FALSE(platform::window_exists(s));
   EXPECT_TRUE(end_codes.empty());
 }
@@ -713,12 +714,12 @@ TEST_F(Console, TabsAreFilledOnlyWhileEmpty) {
 TEST_F(Console, SavingWithoutConnectionKeepsTheBusyLabel) {
   ScriptedMessages messages;
   messages.expect("数据库没有连接！数据保存失败！", MB_ERROR, "提示：");
-  program.person_mode = "";
+  program.person_mode = console::PersonMode::all_settings;
   auto* s = new console::settings_window(program);
   platform::show_window(s, false);
   common::close_database(program.database);
-  s->超级按钮1->click();
-  EXPECT_FALSE(s->标签2->isHidden());
+  s->identity_save_button_->click();
+  EXPECT_FALSE(s->identity_busy_label_->isHidden());
 }
 
 // A list without a current item that takes the focus (its window opens, a message box closes over
@@ -734,21 +735,21 @@ TEST_F(Console, AListTakingTheFocusChoosesNothing) {
   const Case cases[] = {
       {"人员资料 对象列表",
        [&] {
-         program.person_mode = "专家";
+         program.person_mode = console::PersonMode::experts;
          people = new console::personnel_window(program);
          platform::show_window(people, false);
-         return people->对象列表;
+         return people->person_list_;
        }},
       {"检查与优化 选择列表框1",
        [&] {
          auto* s = new console::settings_window(program);
          platform::show_window(s, false);
-         s->高级选择夹1->user_pick(3);
-         s->选择列表框1->set_item_checked(1, true);
+         s->tabs_->user_pick(3);
+         s->maintenance_list_->set_item_checked(1, true);
          ScriptedMessages messages;
          messages.expect("处理完毕！", MB_INFORMATION, "提示：");
-         s->超级按钮6->click();
-         return s->选择列表框1;
+         s->maintenance_start_button_->click();
+         return s->maintenance_list_;
        }},
   };
   for (const Case& c : cases) {
@@ -760,13 +761,13 @@ TEST_F(Console, AListTakingTheFocusChoosesNothing) {
       EXPECT_EQ(list->currentRow(), -1) << reason;
     }
   }
-  EXPECT_FALSE(people->删除->isEnabled());
-  EXPECT_FALSE(people->保存->isEnabled());
-  EXPECT_EQ(people->档案->get_cell(10, 1), "");
+  EXPECT_FALSE(people->delete_button_->isEnabled());
+  EXPECT_FALSE(people->save_button_->isEnabled());
+  EXPECT_EQ(people->record_grid_->get_cell(10, 1), "");
   // The operator's own choice loads the record.
-  people->对象列表->setCurrentRow(0);
-  EXPECT_EQ(people->档案->get_cell(10, 1), "010-6275");
-  EXPECT_TRUE(people->删除->isEnabled());
+  people->person_list_->setCurrentRow(0);
+  EXPECT_EQ(people->record_grid_->get_cell(10, 1), "010-6275");
+  EXPECT_TRUE(people->delete_button_->isEnabled());
 }
 
 // Pictures of the windows for a look by eye, when OFFICE_SCREENSHOTS names a folder.
@@ -790,21 +791,21 @@ TEST_F(Console, Screenshots) {
   auto* s = new console::settings_window(program);
   platform::show_window(s, false);
   for (int i = 0; i < 6; ++i) {
-    s->高级选择夹1->user_pick(i);
-    if (i == 1) s->高级表格2->user_move(3, 1);
-    if (i == 3) s->选择列表框1->set_item_checked(1, true);
+    s->tabs_->user_pick(i);
+    if (i == 1) s->operator_grid_->user_move(3, 1);
+    if (i == 3) s->maintenance_list_->set_item_checked(1, true);
     QApplication::processEvents();  // the layout as the event loop leaves it on screen
     s->grab().save(QString("%1/settings_%2.png").arg(dir).arg(i));
   }
-  for (const char* mode : {"专家", "作者"}) {
+  for (console::PersonMode mode : {console::PersonMode::experts, console::PersonMode::authors}) {
     program.person_mode = mode;
     auto* p = new console::personnel_window(program);
     platform::show_window(p, false);
     QApplication::processEvents();
-    if (p->增加->isEnabled()) p->grab().save(QString("%1/personnel_opened.png").arg(dir));
-    p->对象列表->setCurrentRow(0);
+    if (p->add_button_->isEnabled()) p->grab().save(QString("%1/personnel_opened.png").arg(dir));
+    p->person_list_->setCurrentRow(0);
     QApplication::processEvents();
-    p->grab().save(QString("%1/personnel_%2.png").arg(dir).arg(p->增加->isEnabled() ? "experts" : "authors"));
+    p->grab().save(QString("%1/personnel_%2.png").arg(dir).arg(p->add_button_->isEnabled() ? "experts" : "authors"));
     platform::destroy_window(p);
   }
   // The settings window's own boxes, as they come up over it.

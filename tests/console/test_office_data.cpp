@@ -3,7 +3,9 @@
 // parameters.
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "common/database.h"
@@ -200,6 +202,28 @@ TEST_F(OfficeData, AFailedStoreChangesNeitherRow) {
   }
   EXPECT_EQ(rows("t_regist", "t_id"), regist);
   EXPECT_EQ(rows("t_caozuozhe", "t_bianhao"), admins);
+}
+
+// The settings window may close (and the login go on) only with exactly one identity row and, over
+// the login, the administrator; a table that cannot be read says nothing either way.
+TEST_F(OfficeData, TheSetUpIsDoneWithOneIdentityAndTheAdministrator) {
+  using State = std::pair<std::optional<bool>, std::optional<bool>>;  // without, with the administrator
+  auto state = [&] {
+    return State(console::office_set_up(db.recordset, false), console::office_set_up(db.recordset, true));
+  };
+  EXPECT_EQ(state(), State(false, false));
+  add_row("t_regist", {{"t_id", "zcdw"}, {"t_dw", "编辑部"}});
+  EXPECT_EQ(state(), State(true, false));
+  console_test::add_operator("张三", "管理员", "pw");
+  EXPECT_EQ(state(), State(true, true));
+  {
+    test_support::FailingTable locked(db.connection, "t_caozuozhe", test_support::FailingTable::reads);
+    EXPECT_EQ(state(), State(true, std::nullopt));
+  }
+  {
+    test_support::FailingTable locked(db.connection, "t_regist", test_support::FailingTable::reads);
+    EXPECT_EQ(state(), State(std::nullopt, std::nullopt));
+  }
 }
 
 TEST(JournalParameters, PublicationDateChoicesFollowTheJournalType) {

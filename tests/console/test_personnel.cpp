@@ -47,7 +47,7 @@ void add_expert(const std::vector<std::string>& v) {
 
 class Personnel : public console_test::ConsoleTest {
  protected:
-  console::personnel_window* open(const char* mode) {
+  console::personnel_window* open(console::PersonMode mode) {
     program.person_mode = mode;
     auto* w = new console::personnel_window(program);
     platform::show_window(w, false);
@@ -55,12 +55,12 @@ class Personnel : public console_test::ConsoleTest {
   }
   static std::vector<std::string> shown(console::personnel_window* w) {
     std::vector<std::string> out;
-    for (int r = 0; r < 14; ++r) out.push_back(w->档案->get_cell(r, 1).toStdString());
+    for (int r = 0; r < 14; ++r) out.push_back(w->record_grid_->get_cell(r, 1).toStdString());
     return out;
   }
   static std::vector<bool> enabled(console::personnel_window* w) {
-    return {w->上一个->isEnabled(), w->下一个->isEnabled(), w->增加->isEnabled(), w->删除->isEnabled(),
-            w->保存->isEnabled()};
+    return {w->previous_button_->isEnabled(), w->next_button_->isEnabled(), w->add_button_->isEnabled(),
+            w->delete_button_->isEnabled(), w->save_button_->isEnabled()};
   }
   // Every expert's fourteen fields, in id order.
   static std::vector<std::vector<std::string>> experts() {
@@ -78,26 +78,26 @@ TEST_F(Personnel, ExpertsAreBrowsedChangedAddedAndDeleted) {
   add_expert(expert("d", " ", "无名"));  // no name: not listed
   add_expert(expert("e", " 赵六 ", "复旦"));
   log_in_as("admin", "管理员");
-  auto* w = open("专家");
+  auto* w = open(console::PersonMode::experts);
   EXPECT_EQ(w->windowTitle(), "人员资料");
   EXPECT_EQ(program.open_child, 2);
-  EXPECT_TRUE(w->标签2->isHidden());
-  EXPECT_EQ(w->对象列表->items(), (QStringList{q("王五"), q("王五五"), q("赵六")}));
+  EXPECT_TRUE(w->busy_label_->isHidden());
+  EXPECT_EQ(w->person_list_->items(), (QStringList{q("王五"), q("王五五"), q("赵六")}));
   EXPECT_EQ(enabled(w), (std::vector<bool>{false, false, true, false, false}));
-  platform::Grid* g = w->档案;
+  platform::Grid* g = w->record_grid_;
   EXPECT_EQ(g->column_width_of(0), 40);
   EXPECT_EQ(g->column_width_of(1), 212);
   EXPECT_EQ(g->get_cell(11, 0), "QQ");
   for (auto [r, c] : {std::pair{0, 0}, {0, 1}, {13, 0}}) EXPECT_EQ(g->cell_text_colour(r, c), 0x800000);
 
-  w->对象列表->setCurrentRow(0);  // the operator picks the first name
+  w->person_list_->setCurrentRow(0);  // the operator picks the first name
   EXPECT_EQ(shown(w), first);
   EXPECT_EQ(enabled(w), (std::vector<bool>{false, true, true, true, true}));
-  w->下一个->click();
-  w->下一个->click();
+  w->next_button_->click();
+  w->next_button_->click();
   EXPECT_EQ(shown(w)[0], " 赵六 ");
   EXPECT_EQ(enabled(w), (std::vector<bool>{true, false, true, true, true}));
-  w->上一个->click();
+  w->previous_button_->click();
   EXPECT_EQ(shown(w), expert("c", "王五五", "清华"));
 
   // Changing 王五五: the sex from the drop-down, the labels stay as they are.
@@ -112,7 +112,7 @@ TEST_F(Personnel, ExpertsAreBrowsedChangedAddedAndDeleted) {
   {
     ScriptedMessages messages;
     messages.expect("数据已保存！", MB_INFORMATION, "提示：");
-    w->保存->click();
+    w->save_button_->click();
   }
   auto changed = expert("c", "王五五", "清华");
   changed[1] = "女";
@@ -120,40 +120,40 @@ TEST_F(Personnel, ExpertsAreBrowsedChangedAddedAndDeleted) {
   EXPECT_EQ(experts()[2], changed);
 
   // A new expert: 上一个 has nothing to step from; an empty name stores nothing.
-  w->增加->click();
-  EXPECT_EQ(w->对象列表->selected_index(), -1);
+  w->add_button_->click();
+  EXPECT_EQ(w->person_list_->selected_index(), -1);
   EXPECT_EQ(shown(w), std::vector<std::string>(14));
   EXPECT_EQ(enabled(w), (std::vector<bool>{true, true, false, true, true}));
-  w->上一个->click();
-  EXPECT_EQ(w->对象列表->selected_index(), -1);
-  w->保存->click();  // no name: no message
-  EXPECT_TRUE(w->增加->isEnabled());
-  w->增加->click();
+  w->previous_button_->click();
+  EXPECT_EQ(w->person_list_->selected_index(), -1);
+  w->save_button_->click();  // no name: no message
+  EXPECT_TRUE(w->add_button_->isEnabled());
+  w->add_button_->click();
   const auto added = expert("f", "孙七", "南开");
   for (int r = 0; r < 14; ++r) g->user_edit(r, 1, q(added[r].c_str()));
   {
     ScriptedMessages messages;
     messages.expect("数据已保存！", MB_INFORMATION, "提示：");
-    w->保存->click();
+    w->save_button_->click();
   }
   EXPECT_EQ(experts().size(), 6u);
   EXPECT_EQ(experts()[5], added);
-  EXPECT_EQ(w->对象列表->items(), (QStringList{q("王五"), q("王五五"), q("赵六"), q("孙七")}));
+  EXPECT_EQ(w->person_list_->items(), (QStringList{q("王五"), q("王五五"), q("赵六"), q("孙七")}));
   EXPECT_EQ(enabled(w), (std::vector<bool>{false, false, true, false, false}));
 
   // Deleting the first 王五 of 北大: the second row of that pair is listed in its place.
-  w->对象列表->setCurrentRow(0);
+  w->person_list_->setCurrentRow(0);
   {
     ScriptedMessages messages;
     messages.expect("真的删除此条？不可恢复！", MB_QUESTION, "提示！", ANSWER_NO)
         .expect("真的删除此条？不可恢复！", MB_QUESTION, "提示！", ANSWER_YES);
-    w->删除->click();
+    w->delete_button_->click();
     EXPECT_EQ(experts().size(), 6u);
-    w->删除->click();
+    w->delete_button_->click();
   }
   EXPECT_EQ(experts().size(), 5u);
   EXPECT_EQ(experts()[0][2], "b-p_shengri");
-  w->对象列表->setCurrentRow(0);
+  w->person_list_->setCurrentRow(0);
   EXPECT_EQ(shown(w), expert("b", "王五", "北大"));
 
   // Deleted elsewhere meanwhile: the save says it stored nothing.
@@ -165,7 +165,7 @@ TEST_F(Personnel, ExpertsAreBrowsedChangedAddedAndDeleted) {
   }
   ScriptedMessages messages;
   messages.expect("数据保存失败！", MB_ERROR, "提示：");
-  w->保存->click();
+  w->save_button_->click();
   EXPECT_EQ(experts().size(), 4u);
 }
 
@@ -175,23 +175,23 @@ TEST_F(Personnel, AFailedReadLeavesNothingToBeSavedOverAnotherExpert) {
   add_expert(expert("a", "王五", "北大"));
   add_expert(expert("b", "赵六", "复旦"));
   log_in_as("admin", "管理员");
-  auto* w = open("专家");
-  w->对象列表->setCurrentRow(0);
+  auto* w = open(console::PersonMode::experts);
+  w->person_list_->setCurrentRow(0);
   EXPECT_EQ(shown(w)[0], "王五");
   {
     test_support::FailingTable locked(program.database.connection, "t_zhuanjia",
                                       test_support::FailingTable::reads);
     ScriptedMessages messages;
     messages.expect("数据库没有连接！", MB_INFORMATION, "提示：");
-    w->对象列表->setCurrentRow(1);
+    w->person_list_->setCurrentRow(1);
   }
   EXPECT_EQ(shown(w), std::vector<std::string>(14));
-  EXPECT_FALSE(w->保存->isEnabled());
-  EXPECT_TRUE(w->删除->isEnabled());  // goes by the id, after the question
+  EXPECT_FALSE(w->save_button_->isEnabled());
+  EXPECT_TRUE(w->delete_button_->isEnabled());  // goes by the id, after the question
 
   // The list read again after a new expert was stored, and that read fails.
-  w->增加->click();
-  w->档案->user_edit(0, 1, q("孙七"));
+  w->add_button_->click();
+  w->record_grid_->user_edit(0, 1, q("孙七"));
   {
     test_support::FailingTable locked(program.database.connection, "t_zhuanjia",
                                       test_support::FailingTable::reads);
@@ -201,7 +201,7 @@ TEST_F(Personnel, AFailedReadLeavesNothingToBeSavedOverAnotherExpert) {
   }
   EXPECT_EQ(shown(w), std::vector<std::string>(14));
   EXPECT_EQ(enabled(w), (std::vector<bool>{false, false, false, false, false}));
-  EXPECT_EQ(w->对象列表->items(), (QStringList{q("王五"), q("赵六")}));  // as last read
+  EXPECT_EQ(w->person_list_->items(), (QStringList{q("王五"), q("赵六")}));  // as last read
   EXPECT_EQ(experts(), (std::vector<std::vector<std::string>>{expert("a", "王五", "北大"), expert("b", "赵六", "复旦")}));
 }
 
@@ -220,20 +220,20 @@ TEST_F(Personnel, AuthorsAreListedOncePerNameAndUnitAndOnlyLookedUp) {
   add_manuscript("20240003", "张三", "乙大学");  // another unit: listed again
   add_manuscript("20240004", "", "丙大学");
   log_in_as("clerk", "建档员");
-  auto* w = open("作者");
-  EXPECT_EQ(w->对象列表->items(), (QStringList{q("张三"), q("张三")}));
+  auto* w = open(console::PersonMode::authors);
+  EXPECT_EQ(w->person_list_->items(), (QStringList{q("张三"), q("张三")}));
   EXPECT_EQ(enabled(w), (std::vector<bool>{false, false, false, false, false}));
-  w->对象列表->setCurrentRow(0);
+  w->person_list_->setCurrentRow(0);
   const std::string n = "20240001-";
   EXPECT_EQ(shown(w), (std::vector<std::string>{"张三", "", "", n + "a_hangye", "", n + "a_youbian", n + "a_dizhi",
                                                 "甲大学", "", "", n + "a_dianhua", n + "a_qq", n + "a_youxiang",
                                                 n + "a_beizhu"}));
   EXPECT_EQ(enabled(w), (std::vector<bool>{false, true, false, false, false}));
-  w->下一个->click();
+  w->next_button_->click();
   EXPECT_EQ(shown(w)[7], "乙大学");
-  w->档案->user_edit(3, 1, "x");  // read-only
+  w->record_grid_->user_edit(3, 1, "x");  // read-only
   EXPECT_EQ(shown(w)[3], "20240003-a_hangye");
-  w->关闭->click();
+  w->close_button_->click();
   EXPECT_FALSE(platform::window_exists(w));
   EXPECT_EQ(program.open_child, 0);
 }
@@ -241,9 +241,9 @@ TEST_F(Personnel, AuthorsAreListedOncePerNameAndUnitAndOnlyLookedUp) {
 TEST_F(Personnel, WithoutAConnectionTheListIsNotLoaded) {
   ScriptedMessages messages;
   messages.expect("数据库没有连接！", MB_INFORMATION, "提示：");
-  auto* w = open("专家");
-  EXPECT_FALSE(w->标签2->isHidden());
-  EXPECT_EQ(w->对象列表->list_item_count(), 0);
+  auto* w = open(console::PersonMode::experts);
+  EXPECT_FALSE(w->busy_label_->isHidden());
+  EXPECT_EQ(w->person_list_->list_item_count(), 0);
 }
 
 }  // namespace

@@ -62,7 +62,7 @@ class SettingsTabs : public console_test::ConsoleTest {
   console::settings_window* open_settings(int tab) {
     auto* s = new console::settings_window(program);
     platform::show_window(s, false);
-    if (tab != 0) s->高级选择夹1->user_pick(tab);
+    if (tab != 0) s->tabs_->user_pick(tab);
     return s;
   }
   // Name, position, rights and hash of the operators other than the administrator, in id order.
@@ -78,12 +78,12 @@ class SettingsTabs : public console_test::ConsoleTest {
   }
   // 改口令: the old password, the new one twice, and 保存, which stores it.
   static void change_password(console::settings_window* s, const char* old_password, const char* new_password) {
-    s->编辑框9->setText(old_password);
-    s->编辑框10->setText(new_password);
-    s->编辑框11->setText(new_password);
+    s->old_password_edit_->setText(old_password);
+    s->new_password_edit_->setText(new_password);
+    s->new_password_again_edit_->setText(new_password);
     ScriptedMessages messages;
     messages.expect("口令已更新", MB_INFORMATION, tip);
-    s->超级按钮5->click();
+    s->password_save_button_->click();
   }
   static void focus(QWidget* w, Qt::FocusReason reason) {
     QFocusEvent in(QEvent::FocusIn, reason);
@@ -122,34 +122,34 @@ TEST_F(SettingsTabs, ATabWhoseReadFailedNeverStoresEmptiesOverTheStoredRow) {
     const char* saved;
     std::function<void()> check;
   } cases[] = {
-      {0, "t_regist", [](auto* s) { s->高级表格1->user_edit(5, 1, "www.new.org"); },
-       [](auto* s) { s->超级按钮1->click(); }, "数据已保存！",
+      {0, "t_regist", [](auto* s) { s->identity_grid_->user_edit(5, 1, "www.new.org"); },
+       [](auto* s) { s->identity_save_button_->click(); }, "数据已保存！",
        [&] {
          EXPECT_EQ(regist_row("zcdw"), (std::vector<std::string>{"zcdw", "编辑部", "100871", "北京路1号", "010-1234",
                                                                  "office@example.org", "www.new.org", "admin",
                                                                  admin_hash, "12345", ""}));
          EXPECT_EQ(rows("t_caozuozhe", "t_bianhao")[0][4], admin_hash);
        }},
-      {4, "t_regist", [](auto* s) { s->期刊参数表->user_edit(2, 1, "45"); },
-       [](auto* s) { s->超级按钮7->click(); }, "已保存！",
+      {4, "t_regist", [](auto* s) { s->parameter_grid_->user_edit(2, 1, "45"); },
+       [](auto* s) { s->parameters_save_button_->click(); }, "已保存！",
        [&] {
          EXPECT_EQ(regist_row("qkcs"), (std::vector<std::string>{"qkcs", "月刊", "每月5日", "45",
                                                                  "50;60;70;80;90;0001;1", "", "", "", "", "", "90"}));
        }},
-      {2, "t_regist", [](auto* s) { s->编辑框6->setText("new@example.org"); },
-       [](auto* s) { s->超级按钮3->click(); }, "数据已保存！",
+      {2, "t_regist", [](auto* s) { s->sender_edit_->setText("new@example.org"); },
+       [](auto* s) { s->server_save_button_->click(); }, "数据已保存！",
        [&] {
          EXPECT_EQ(mail_row(), (std::vector<std::string>{"smtp.example.org", "587", "office", "mailpw",
                                                          "new@example.org"}));
        }},
       {1, "t_caozuozhe",
        [](auto* s) {
-         s->高级表格2->user_edit(1, 0, "sun");
-         s->高级表格2->user_edit(1, 1, q("发行"));
-         s->高级表格2->user_edit(1, 2, q("查阅员"));
-         s->高级表格2->user_edit(1, 3, "s1");
+         s->operator_grid_->user_edit(1, 0, "sun");
+         s->operator_grid_->user_edit(1, 1, q("发行"));
+         s->operator_grid_->user_edit(1, 2, q("查阅员"));
+         s->operator_grid_->user_edit(1, 3, "s1");
        },
-       [](auto* s) { s->超级按钮2->click(); }, "数据已保存！",
+       [](auto* s) { s->operators_save_button_->click(); }, "数据已保存！",
        [&] {
          const auto stored = operators();
          ASSERT_EQ(stored.size(), 2u);
@@ -170,7 +170,7 @@ TEST_F(SettingsTabs, ATabWhoseReadFailedNeverStoresEmptiesOverTheStoredRow) {
       ScriptedMessages messages;
       messages.expect("数据库没有连接！", MB_ERROR, tip).expect("数据库没有连接！数据保存失败！", MB_ERROR, tip);
       if (s)
-        s->高级选择夹1->user_pick(c.tab);
+        s->tabs_->user_pick(c.tab);
       else
         s = open_settings(0);
       c.type(s);
@@ -207,7 +207,7 @@ TEST_F(SettingsTabs, TwelveOperatorsKeepTheirPasswordsThroughDeletionsAndSaves) 
   }
   log_in_as("admin", "管理员");
   auto* s = open_settings(1);
-  platform::Grid* g = s->高级表格2;
+  platform::Grid* g = s->operator_grid_;
   ASSERT_EQ(g->grid_row_count(), 14);
   EXPECT_EQ(g->get_cell(0, 3), "口令");
   EXPECT_EQ(g->cell_text_colour(0, 2), 0xFF0000);
@@ -226,19 +226,19 @@ TEST_F(SettingsTabs, TwelveOperatorsKeepTheirPasswordsThroughDeletionsAndSaves) 
   g->user_move(2, 2);
   EXPECT_EQ(g->column_input(1), platform::InputKind::Text);
   EXPECT_EQ(g->cell_choices(), (QStringList{q("建档员"), q("查阅员")}));
-  ASSERT_EQ(s->cd->actions().size(), 1);
-  EXPECT_EQ(s->cd->actions()[0]->text(), "删除此项");
+  ASSERT_EQ(s->operator_menu_->actions().size(), 1);
+  EXPECT_EQ(s->operator_menu_->actions()[0]->text(), "删除此项");
 
   {
     ScriptedMessages messages;
     messages.expect("真的删除此项〔不可恢复！）？", MB_QUESTION, "询问？", ANSWER_NO)
         .expect("真的删除此项〔不可恢复！）？", MB_QUESTION, "询问？", ANSWER_YES);
     g->user_move(0, 1);
-    s->cd->actions()[0]->trigger();  // the header row: no question, nothing deleted
+    s->operator_menu_->actions()[0]->trigger();  // the header row: no question, nothing deleted
     g->user_move(1, 0);
-    s->cd->actions()[0]->trigger();
+    s->operator_menu_->actions()[0]->trigger();
     EXPECT_EQ(g->get_cell(1, 0), "op01");
-    s->cd->actions()[0]->trigger();
+    s->operator_menu_->actions()[0]->trigger();
   }
   EXPECT_EQ(g->get_cell(1, 0), "op02");
   ASSERT_EQ(g->grid_row_count(), 13);
@@ -254,9 +254,9 @@ TEST_F(SettingsTabs, TwelveOperatorsKeepTheirPasswordsThroughDeletionsAndSaves) 
   {
     ScriptedMessages messages;
     messages.expect("数据已保存！", MB_INFORMATION, tip);
-    s->超级按钮2->click();
+    s->operators_save_button_->click();
   }
-  EXPECT_TRUE(s->标签3->isHidden());
+  EXPECT_TRUE(s->operators_busy_label_->isHidden());
   EXPECT_EQ(g->get_cell(12, 3), "");
 
   // Loaded again in a new window and saved without a password typed: every password stays.
@@ -265,7 +265,7 @@ TEST_F(SettingsTabs, TwelveOperatorsKeepTheirPasswordsThroughDeletionsAndSaves) 
   {
     ScriptedMessages messages;
     messages.expect("数据已保存！", MB_INFORMATION, tip);
-    s->超级按钮2->click();
+    s->operators_save_button_->click();
   }
   const auto stored = operators();
   ASSERT_EQ(stored.size(), 12u);
@@ -289,7 +289,7 @@ TEST_F(SettingsTabs, OperatorRowsBelowAGapAreSavedAndFaultyRowsRefused) {
   add_operator("admin", "管理员", "boss");
   log_in_as("admin", "管理员");
   auto* s = open_settings(1);
-  platform::Grid* g = s->高级表格2;
+  platform::Grid* g = s->operator_grid_;
   ASSERT_EQ(g->grid_row_count(), 10);
   EXPECT_EQ(g->get_cell(1, 0), "");
   g->user_edit(1, 0, "zhao");
@@ -306,15 +306,15 @@ TEST_F(SettingsTabs, OperatorRowsBelowAGapAreSavedAndFaultyRowsRefused) {
     messages.expect("第4行操作者姓名不能为空，也不能含有空格！", MB_ERROR, tip)
         .expect("第4行的职位和权限不能是“管理员”！", MB_ERROR, tip)
         .expect("请输入第4行操作者的登陆口令！", MB_ERROR, tip);
-    s->超级按钮2->click();
+    s->operators_save_button_->click();
     g->user_edit(4, 0, "sun");
     g->user_edit(4, 2, q("管理员"));  // typed into the drop-down
-    s->超级按钮2->click();
+    s->operators_save_button_->click();
     g->user_edit(4, 2, q("查阅员"));
-    s->超级按钮2->click();
+    s->operators_save_button_->click();
   }
   EXPECT_TRUE(operators().empty());
-  EXPECT_TRUE(s->标签3->isHidden());
+  EXPECT_TRUE(s->operators_busy_label_->isHidden());
 
   g->user_edit(4, 3, "s4");
   {
@@ -323,13 +323,13 @@ TEST_F(SettingsTabs, OperatorRowsBelowAGapAreSavedAndFaultyRowsRefused) {
     console_test::open_impatient(program.database);
     ScriptedMessages messages;
     messages.expect("数据保存失败！", MB_ERROR, tip);
-    s->超级按钮2->click();
+    s->operators_save_button_->click();
   }
   EXPECT_TRUE(operators().empty());
   {
     ScriptedMessages messages;
     messages.expect("数据已保存！", MB_INFORMATION, tip);
-    s->超级按钮2->click();
+    s->operators_save_button_->click();
   }
   const auto stored = operators();
   ASSERT_EQ(stored.size(), 3u);
@@ -350,13 +350,13 @@ TEST_F(SettingsTabs, OperatorsSavedHereKeepWhatAnotherHubloChangedMeanwhile) {
   add_operator("li", "建档员", "li pw");
   log_in_as("admin", "管理员");
   auto* s = open_settings(1);
-  platform::Grid* g = s->高级表格2;
+  platform::Grid* g = s->operator_grid_;
   ASSERT_EQ(g->get_cell(2, 0), "li");
 
   console::Hublo other;
   other.end_handler = [](int) {};
   ASSERT_TRUE(common::open_database(other.database, common::mode_read_write));
-  auto open_other = [&](const char* name, const char* rights, const char* mode) {
+  auto open_other = [&](const char* name, const char* rights, console::PersonMode mode) {
     other.current_operator = name;
     other.current_rights = rights;
     other.person_mode = mode;
@@ -368,7 +368,7 @@ TEST_F(SettingsTabs, OperatorsSavedHereKeepWhatAnotherHubloChangedMeanwhile) {
   auto save_here = [&] {
     ScriptedMessages messages;
     messages.expect("数据已保存！", MB_INFORMATION, tip);
-    s->超级按钮2->click();
+    s->operators_save_button_->click();
   };
   auto logs_in = [&](const std::string& name, const std::string& password) {
     const auto cache = console::read_operators(program.database.recordset);
@@ -376,7 +376,7 @@ TEST_F(SettingsTabs, OperatorsSavedHereKeepWhatAnotherHubloChangedMeanwhile) {
   };
 
   // wang's 用户口令 there.
-  auto* theirs = open_other("wang", "查阅员", "no");
+  auto* theirs = open_other("wang", "查阅员", console::PersonMode::password_only);
   change_password(theirs, "old wang", "new wang");
   // Here, li's position changes and the operators are saved.
   g->user_edit(2, 1, q("广告"));
@@ -387,15 +387,15 @@ TEST_F(SettingsTabs, OperatorsSavedHereKeepWhatAnotherHubloChangedMeanwhile) {
   EXPECT_EQ(operators()[1][1], "广告");
 
   // The administrator there deletes li; here he is still in the grid, his password cell empty.
-  theirs = open_other("admin", "管理员", "");
-  theirs->高级选择夹1->user_pick(1);
-  theirs->高级表格2->user_move(2, 0);
+  theirs = open_other("admin", "管理员", console::PersonMode::all_settings);
+  theirs->tabs_->user_pick(1);
+  theirs->operator_grid_->user_move(2, 0);
   {
     ScriptedMessages messages;
     messages.expect("真的删除此项〔不可恢复！）？", MB_QUESTION, "询问？", ANSWER_YES)
         .expect("数据已保存！", MB_INFORMATION, tip);
-    theirs->cd->actions()[0]->trigger();
-    theirs->超级按钮2->click();
+    theirs->operator_menu_->actions()[0]->trigger();
+    theirs->operators_save_button_->click();
   }
   const auto without_li = rows("t_caozuozhe", "t_bianhao");
   ASSERT_EQ(without_li.size(), 2u);
@@ -404,8 +404,8 @@ TEST_F(SettingsTabs, OperatorsSavedHereKeepWhatAnotherHubloChangedMeanwhile) {
     ScriptedMessages messages;
     messages.expect("第2行的操作者已被删除！如要保留，请输入其口令。", MB_ERROR, tip)
         .expect("请输入第2行操作者的登陆口令！", MB_ERROR, tip);
-    s->超级按钮2->click();
-    s->超级按钮2->click();
+    s->operators_save_button_->click();
+    s->operators_save_button_->click();
   }
   EXPECT_EQ(rows("t_caozuozhe", "t_bianhao"), without_li);
   // With a password typed, keeping him is the administrator's own choice.
@@ -422,20 +422,21 @@ TEST_F(SettingsTabs, OperatorsSavedHereKeepWhatAnotherHubloChangedMeanwhile) {
 TEST_F(SettingsTabs, MailServerIsLoadedFromItsRow) {
   log_in_as("admin", "管理员");
   auto* s = open_settings(2);
-  for (auto* e : {s->编辑框1, s->编辑框2, s->编辑框4, s->编辑框5}) EXPECT_EQ(e->text(), "");
+  for (auto* e : {s->server_edit_, s->port_edit_, s->server_password_edit_, s->server_password_again_edit_})
+    EXPECT_EQ(e->text(), "");
   platform::destroy_window(s);
 
   add_row("t_regist", {{"t_id", "fwqsz"}, {"t_dw", "smtp.example.org"}, {"t_yb", ""}, {"t_txdz", "office"},
                        {"t_dh", "secret"}, {"t_dzyj", "office@example.org"}});
   s = open_settings(2);
-  EXPECT_EQ(s->编辑框1->text(), "smtp.example.org");
-  EXPECT_EQ(s->编辑框2->text(), "25");  // an empty port shows the standard one
-  EXPECT_EQ(s->编辑框3->text(), "office");
-  EXPECT_EQ(s->编辑框4->text(), "secret");
-  EXPECT_EQ(s->编辑框5->text(), "secret");
-  EXPECT_EQ(s->编辑框6->text(), "office@example.org");
-  EXPECT_EQ(s->编辑框4->echoMode(), QLineEdit::Password);
-  EXPECT_EQ(s->编辑框5->echoMode(), QLineEdit::Password);
+  EXPECT_EQ(s->server_edit_->text(), "smtp.example.org");
+  EXPECT_EQ(s->port_edit_->text(), "25");  // an empty port shows the standard one
+  EXPECT_EQ(s->user_edit_->text(), "office");
+  EXPECT_EQ(s->server_password_edit_->text(), "secret");
+  EXPECT_EQ(s->server_password_again_edit_->text(), "secret");
+  EXPECT_EQ(s->sender_edit_->text(), "office@example.org");
+  EXPECT_EQ(s->server_password_edit_->echoMode(), QLineEdit::Password);
+  EXPECT_EQ(s->server_password_again_edit_->echoMode(), QLineEdit::Password);
 }
 
 TEST_F(SettingsTabs, MailServerTestTakesTheTypedValuesAndSavingNeedsTheSameConfirmation) {
@@ -449,36 +450,36 @@ TEST_F(SettingsTabs, MailServerTestTakesTheTypedValuesAndSavingNeedsTheSameConfi
                        {"t_dh", "oldpw"}, {"t_dzyj", "old@example.org"}});
   log_in_as("admin", "管理员");
   auto* s = open_settings(2);
-  s->编辑框1->setText("  127.0.0.1 ");
-  s->编辑框2->setText(QString::number(server.port()) + ".7");
-  s->编辑框3->setText(" office");
-  s->编辑框4->setText("s3cret");
+  s->server_edit_->setText("  127.0.0.1 ");
+  s->port_edit_->setText(QString::number(server.port()) + ".7");
+  s->user_edit_->setText(" office");
+  s->server_password_edit_->setText("s3cret");
   {
     ScriptedMessages messages;
     messages.expect("发信服务器测试正常！", MB_INFORMATION, "成功！")
         .expect("发信服务器测试失败！", MB_ERROR, "失败！");
-    s->超级按钮4->click();
-    s->编辑框4->setText("wrong");
-    s->超级按钮4->click();
+    s->server_test_button_->click();
+    s->server_password_edit_->setText("wrong");
+    s->server_test_button_->click();
   }
-  EXPECT_TRUE(s->标签10->isHidden());
+  EXPECT_TRUE(s->server_busy_label_->isHidden());
   EXPECT_EQ(mail_row(), (std::vector<std::string>{"mail.invalid", "587", "old", "oldpw", "old@example.org"}));
 
-  s->编辑框4->setText("s3cret");
-  s->编辑框5->setText("s3cret ");
-  s->编辑框6->setText(" editor@example.org ");
+  s->server_password_edit_->setText("s3cret");
+  s->server_password_again_edit_->setText("s3cret ");
+  s->sender_edit_->setText(" editor@example.org ");
   {
     ScriptedMessages messages;
     messages.expect("两次输入的口令不一致！", MB_ERROR, tip).expect("数据已保存！", MB_INFORMATION, tip);
-    s->超级按钮3->click();
-    EXPECT_EQ(s->编辑框5->text(), "");
+    s->server_save_button_->click();
+    EXPECT_EQ(s->server_password_again_edit_->text(), "");
     EXPECT_EQ(mail_row()[3], "oldpw");
-    s->编辑框5->setText("s3cret");
-    s->超级按钮3->click();
+    s->server_password_again_edit_->setText("s3cret");
+    s->server_save_button_->click();
   }
   const std::string port = std::to_string(server.port()) + ".7";
   EXPECT_EQ(mail_row(), (std::vector<std::string>{"127.0.0.1", port, "office", "s3cret", "editor@example.org"}));
-  EXPECT_EQ(s->编辑框1->text(), "127.0.0.1");
+  EXPECT_EQ(s->server_edit_->text(), "127.0.0.1");
   EXPECT_TRUE(server.received().empty());  // the test sends nothing
 }
 
@@ -490,8 +491,8 @@ TEST_F(SettingsTabs, MailServerTestOfAServerWithoutLoginSaysTheLoginWasNotChecke
   test_support::ScopedEnv plain("OFFICE_MAIL_ALLOW_PLAIN_LOGIN", "1");
   log_in_as("admin", "管理员");
   auto* s = open_settings(2);
-  s->编辑框1->setText("127.0.0.1");
-  s->编辑框2->setText(QString::number(server.port()));
+  s->server_edit_->setText("127.0.0.1");
+  s->port_edit_->setText(QString::number(server.port()));
   struct {
     const char* user;
     const char* text;
@@ -502,11 +503,11 @@ TEST_F(SettingsTabs, MailServerTestOfAServerWithoutLoginSaysTheLoginWasNotChecke
       {"", "发信服务器测试正常！", MB_INFORMATION, "成功！"},
   };
   for (const auto& c : cases) {
-    s->编辑框3->setText(c.user);
-    s->编辑框4->setText("whatever");
+    s->user_edit_->setText(c.user);
+    s->server_password_edit_->setText("whatever");
     ScriptedMessages messages;
     messages.expect(q(c.text), c.flags, q(c.title));
-    s->超级按钮4->click();
+    s->server_test_button_->click();
   }
   EXPECT_TRUE(server.logins().empty());
 }
@@ -539,13 +540,13 @@ TEST_F(SettingsTabs, AServerThatNeverGreetsFailsWithinTheWait) {
   ASSERT_GT(silent.port(), 0);
   log_in_as("admin", "管理员");
   auto* s = open_settings(2);
-  s->编辑框1->setText("127.0.0.1");
-  s->编辑框2->setText(QString::number(silent.port()));
+  s->server_edit_->setText("127.0.0.1");
+  s->port_edit_->setText(QString::number(silent.port()));
   ScriptedMessages messages;
   messages.expect("发信服务器测试失败！", MB_ERROR, "失败！");
   QElapsedTimer clock;
   clock.start();
-  s->超级按钮4->click();
+  s->server_test_button_->click();
   EXPECT_LT(clock.elapsed(), 6000 + 2000);
 }
 
@@ -560,18 +561,18 @@ TEST_F(SettingsTabs, MaintenanceRunsTheTickedTasksAndNamesTheFailedOnes) {
   for (const char* d : {"2024-02-29", "2024-03-01"}) add_row("t_ltjl", {{"crq", d}, {"nr", d}});
   log_in_as("admin", "管理员");
   auto* s = open_settings(3);
-  platform::CheckList* list = s->选择列表框1;
+  platform::CheckList* list = s->maintenance_list_;
   ASSERT_EQ(list->item_count(), 3);
   EXPECT_EQ(list->item_text(2), "删除5年前稿件相关记录");
   list->set_item_checked(1, true);
   list->set_item_checked(2, true);
-  s->高级选择夹1->user_pick(2);
-  s->高级选择夹1->user_pick(3);
+  s->tabs_->user_pick(2);
+  s->tabs_->user_pick(3);
   EXPECT_FALSE(list->is_item_checked(1));  // unticked at every visit
   {
     ScriptedMessages messages;
     messages.expect("处理完毕！", MB_INFORMATION, tip);
-    s->超级按钮6->click();  // nothing ticked
+    s->maintenance_start_button_->click();  // nothing ticked
   }
 
   list->set_item_checked(1, true);
@@ -581,7 +582,7 @@ TEST_F(SettingsTabs, MaintenanceRunsTheTickedTasksAndNamesTheFailedOnes) {
     console_test::open_impatient(program.database);
     ScriptedMessages messages;
     messages.expect("删除一个月前聊天记录失败！\r\n删除5年前稿件相关记录失败！", MB_ERROR, tip);
-    s->超级按钮6->click();
+    s->maintenance_start_button_->click();
   }
   EXPECT_EQ(rows("t_gjxx", "a_id").size(), 2u);
   EXPECT_EQ(rows("t_fxjl", "mid").size(), 2u);
@@ -589,7 +590,7 @@ TEST_F(SettingsTabs, MaintenanceRunsTheTickedTasksAndNamesTheFailedOnes) {
   {
     ScriptedMessages messages;
     messages.expect("处理完毕！", MB_INFORMATION, tip);
-    s->超级按钮6->click();
+    s->maintenance_start_button_->click();
   }
   EXPECT_EQ(list->current_item(), -1);
   EXPECT_EQ(rows("t_gjxx", "a_id").size(), 1u);
@@ -601,7 +602,7 @@ TEST_F(SettingsTabs, MaintenanceRunsTheTickedTasksAndNamesTheFailedOnes) {
     ScriptedMessages messages;
     messages.expect("删除一个月前聊天记录失败！", MB_ERROR, tip);
     list->set_item_checked(2, false);
-    s->超级按钮6->click();
+    s->maintenance_start_button_->click();
   }
 }
 
@@ -611,10 +612,10 @@ TEST_F(SettingsTabs, BackupIsACheckedCopyOfTheLiveData) {
   auto* s = open_settings(3);
   for (const char* handler : {"second", "third"}) {
     add_row("t_jbr", {{"pnm", handler}});  // written while the program holds the file open
-    s->选择列表框1->set_item_checked(0, true);
+    s->maintenance_list_->set_item_checked(0, true);
     ScriptedMessages messages;
     messages.expect("处理完毕！", MB_INFORMATION, tip);
-    s->超级按钮6->click();
+    s->maintenance_start_button_->click();
   }
   const std::string copy = folder.file("backup/qkssjk.mdb");
   ASSERT_TRUE(common::is_office_database(copy));
@@ -632,20 +633,20 @@ TEST_F(SettingsTabs, BackupIsACheckedCopyOfTheLiveData) {
   ASSERT_TRUE(platform::rename_file(live, aside));
   ASSERT_TRUE(platform::write_whole_file(live, ""));
   {
-    s->选择列表框1->set_item_checked(0, true);
+    s->maintenance_list_->set_item_checked(0, true);
     ScriptedMessages messages;
     messages.expect("数据库备份失败！", MB_ERROR, tip);
-    s->超级按钮6->click();
+    s->maintenance_start_button_->click();
   }
   ASSERT_TRUE(platform::rename_file(aside, live));
   EXPECT_EQ(platform::read_whole_file(copy), good_copy);
 
   // A place the copy cannot be written to: the task is named, the old copy stays.
   test_support::ScopedEnv elsewhere("OFFICE_BACKUP_FILE", folder.file("no such folder/qkssjk.mdb"));
-  s->选择列表框1->set_item_checked(0, true);
+  s->maintenance_list_->set_item_checked(0, true);
   ScriptedMessages messages;
   messages.expect("数据库备份失败！", MB_ERROR, tip);
-  s->超级按钮6->click();
+  s->maintenance_start_button_->click();
   EXPECT_TRUE(platform::file_exists(copy));
 }
 
@@ -655,14 +656,15 @@ TEST_F(SettingsTabs, PasswordChangeChecksTheOldPasswordAndStoresTheNewOne) {
   add_operator("zhang", "建档员", "old pw");
   add_operator("li", "查阅员", "li's");
   log_in_as("zhang", "建档员");
-  program.person_mode = "no";  // 用户口令
+  program.person_mode = console::PersonMode::password_only;  // 用户口令
   auto* s = open_settings(0);
-  EXPECT_EQ(s->高级选择夹1->current_page(), 5);
-  EXPECT_EQ(s->编辑框7->text(), "zhang");
-  EXPECT_EQ(s->编辑框8->text(), q("建档员"));
-  EXPECT_TRUE(s->编辑框7->isReadOnly());
-  EXPECT_TRUE(s->编辑框8->isReadOnly());
-  for (auto* e : {s->编辑框9, s->编辑框10, s->编辑框11}) EXPECT_EQ(e->echoMode(), QLineEdit::Password);
+  EXPECT_EQ(s->tabs_->current_page(), 5);
+  EXPECT_EQ(s->operator_name_edit_->text(), "zhang");
+  EXPECT_EQ(s->rights_edit_->text(), q("建档员"));
+  EXPECT_TRUE(s->operator_name_edit_->isReadOnly());
+  EXPECT_TRUE(s->rights_edit_->isReadOnly());
+  for (auto* e : {s->old_password_edit_, s->new_password_edit_, s->new_password_again_edit_})
+    EXPECT_EQ(e->echoMode(), QLineEdit::Password);
   const auto before = rows("t_caozuozhe", "t_bianhao");
 
   {
@@ -670,16 +672,16 @@ TEST_F(SettingsTabs, PasswordChangeChecksTheOldPasswordAndStoresTheNewOne) {
     messages.expect("请输入原口令！", MB_INFORMATION, tip)
         .expect("口令错误！", MB_ERROR, tip)
         .expect("口令错误！", MB_ERROR, tip);
-    press(s->编辑框9, Qt::Key_Return);                  // empty
-    s->编辑框9->setText("li's");                        // another operator's password
-    press(s->编辑框9, Qt::Key_Enter);
-    EXPECT_EQ(s->编辑框9->text(), "");
-    s->编辑框9->setText("old");
-    focus(s->编辑框10, Qt::TabFocusReason);             // moving on checks it
-    focus(s->编辑框10, Qt::ActiveWindowFocusReason);    // focus coming back does not
-    s->编辑框9->setText("old pw");
-    press(s->编辑框9, Qt::Key_Return);                  // right: nothing shown
-    focus(s->编辑框10, Qt::MouseFocusReason);
+    press(s->old_password_edit_, Qt::Key_Return);                  // empty
+    s->old_password_edit_->setText("li's");                        // another operator's password
+    press(s->old_password_edit_, Qt::Key_Enter);
+    EXPECT_EQ(s->old_password_edit_->text(), "");
+    s->old_password_edit_->setText("old");
+    focus(s->new_password_edit_, Qt::TabFocusReason);             // moving on checks it
+    focus(s->new_password_edit_, Qt::ActiveWindowFocusReason);    // focus coming back does not
+    s->old_password_edit_->setText("old pw");
+    press(s->old_password_edit_, Qt::Key_Return);                  // right: nothing shown
+    focus(s->new_password_edit_, Qt::MouseFocusReason);
   }
 
   struct {
@@ -696,17 +698,17 @@ TEST_F(SettingsTabs, PasswordChangeChecksTheOldPasswordAndStoresTheNewOne) {
       {"old", "new", "new", "口令错误！", MB_ERROR},
   };
   for (const auto& c : refused) {
-    s->编辑框9->setText(c.old_password);
-    s->编辑框10->setText(c.new_password);
-    s->编辑框11->setText(c.confirmation);
+    s->old_password_edit_->setText(c.old_password);
+    s->new_password_edit_->setText(c.new_password);
+    s->new_password_again_edit_->setText(c.confirmation);
     {
       ScriptedMessages messages;
       messages.expect(q(c.message), c.flags, tip);
-      s->超级按钮5->click();
+      s->password_save_button_->click();
     }
     // The confirmation is emptied only when it differs.
     const bool mismatch = std::string(c.message) == "两次输入的新口令不一致！";
-    EXPECT_EQ(s->编辑框11->text(), mismatch ? QString() : q(c.confirmation)) << c.message;
+    EXPECT_EQ(s->new_password_again_edit_->text(), mismatch ? QString() : q(c.confirmation)) << c.message;
   }
   EXPECT_EQ(rows("t_caozuozhe", "t_bianhao"), before);
 
@@ -716,10 +718,10 @@ TEST_F(SettingsTabs, PasswordChangeChecksTheOldPasswordAndStoresTheNewOne) {
   EXPECT_EQ(after[1], before[1]);
 
   common::close_database(program.database);
-  s->编辑框9->setText(" it's new ");
+  s->old_password_edit_->setText(" it's new ");
   ScriptedMessages messages;
   messages.expect("数据库没有连接！无法登陆！！", MB_ERROR, tip);
-  press(s->编辑框9, Qt::Key_Return);
+  press(s->old_password_edit_, Qt::Key_Return);
 }
 
 }  // namespace

@@ -95,7 +95,7 @@ W* as(QWidget* w) {
   return static_cast<W*>(w);
 }
 
-std::shared_ptr<console::Hublo> hublo(const char* person_mode) {
+std::shared_ptr<console::Hublo> hublo(console::PersonMode person_mode) {
   auto program = std::make_shared<console::Hublo>();
   program->end_handler = [](int) {};
   program->current_operator = "admin";
@@ -109,27 +109,27 @@ const std::vector<Case>& cases() {
   static const std::vector<Case> list = {
       {"hublo_personnel", "hublo 人员资料",
        [](test_support::TempProgramFolder&) {
-         auto program = hublo("专家");
+         auto program = hublo(console::PersonMode::experts);
          auto* w = new console::personnel_window(*program);
          platform::show_window(w, false);
          return Opened{w, program};
        },
        [](QWidget* w) {
          auto* p = as<console::personnel_window>(w);
-         p->增加->click();
-         p->档案->user_edit(0, 1, "王五");
-         p->保存->click();  // 数据已保存！
+         p->add_button_->click();
+         p->record_grid_->user_edit(0, 1, "王五");
+         p->save_button_->click();  // 数据已保存！
        },
-       [](QWidget* w) { as<console::personnel_window>(w)->关闭->click(); }},
+       [](QWidget* w) { as<console::personnel_window>(w)->close_button_->click(); }},
       {"hublo_settings", "hublo 设置",
        [](test_support::TempProgramFolder&) {
          test_support::TestDatabase().add("t_regist", {{"t_id", "zcdw"}});
-         auto program = hublo("no");
+         auto program = hublo(console::PersonMode::password_only);
          auto* w = new console::settings_window(*program);
          platform::show_window(w, false);
          return Opened{w, program};
        },
-       [](QWidget* w) { as<console::settings_window>(w)->超级按钮5->click(); },  // 输入新口令！
+       [](QWidget* w) { as<console::settings_window>(w)->password_save_button_->click(); },  // 输入新口令！
        [](QWidget* w) { w->close(); }},
       {"mavrel_history", "mavrel 历史记录",
        [](test_support::TempProgramFolder&) {
