@@ -87,7 +87,7 @@ int main(int argc, char** argv) {
     if (opened) close_window(opened);
     opened = open_sent_log(f);
   };
-  m = run.both([&](const Folder&) { bench::show_end(*opened->高级表格1); }, reopen);
+  m = run.both([&](const Folder&) { bench::show_end(*opened->log_grid_); }, reopen);
   Raw r(full.database());
   run.report.add("sent-letter log dragged to its oldest letter", m.first, m.second, raw([&] {
                    r.each("SELECT mid,mrq,recipient,letter_kind_text,replier,reply_method FROM t_fxjl "
@@ -95,13 +95,13 @@ int main(int argc, char** argv) {
                  }));
   m = run.both(
       [&](const Folder&) {
-        const int last = opened->高级表格1->grid_row_count() - 1;
-        opened->高级表格1->user_move(last > 1 ? last - 1 : 1, 5);
-        opened->高级表格1->user_move(last, 5);
+        const int last = opened->log_grid_->grid_row_count() - 1;
+        opened->log_grid_->user_move(last > 1 ? last - 1 : 1, 5);
+        opened->log_grid_->user_move(last, 5);
       },
       [&](const Folder& f) {
         reopen(f);
-        bench::show_end(*opened->高级表格1);
+        bench::show_end(*opened->log_grid_);
       });
   run.report.add("two letters' texts picked at the log's end", m.first, m.second, raw([&] {
                    for (int k = 0; k < 2; ++k) r.each("SELECT letter_text FROM t_fxjl WHERE mid=?", {std::to_string(1 + k)});

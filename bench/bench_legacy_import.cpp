@@ -228,9 +228,9 @@ void open_window(legacy_import::import_window& window, const std::string& old) {
   QTimer::singleShot(0, &window, [&window, &old] {
     auto* f = window.findChild<legacy_import::old_folder_window*>("old_folder_window");
     if (!f) std::exit(3);
-    f->目录框1->path_line()->setText(QString::fromStdString(old));
-    emit f->目录框1->path_line()->returnPressed();
-    f->按钮1->click();
+    f->directory_box_->path_line()->setText(QString::fromStdString(old));
+    emit f->directory_box_->path_line()->returnPressed();
+    f->confirm_button_->click();
   });
   if (!platform::show_window(&window, false)) std::exit(3);
   QApplication::processEvents();
@@ -246,7 +246,7 @@ void window_runs(const std::string& folder, legacy_import::import_window& window
   });
   for (int run = 0; run < 2; ++run) {
     closing.clear();
-    seconds[run] = time_run([&] { window.按钮1->click(); });
+    seconds[run] = time_run([&] { window.start_button_->click(); });
     if (closing.rfind("旧版记录处理完毕！", 0) != 0) {
       std::fprintf(stderr, "import from the window failed: %s\n", closing.c_str());
       std::exit(2);

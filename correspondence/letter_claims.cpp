@@ -109,19 +109,31 @@ bool release(const std::string& claimed, std::string_view number) {
 
 bool release_letter(std::string_view number) { return release(claimed_letter_path(number), number); }
 
-bool prepare_due_row(std::string_view number, const DueRow& row) {
+namespace {
+
+bool write_due_row(std::string_view number, std::string_view ending, const DueRow& row) {
   QJsonObject o;
   o["mrq"] = q(platform::date_time_text(row.mrq));
   o["recipient"] = q(row.recipient);
   o["kind"] = q(row.kind_label);
   o["text"] = q(row.text);
   o["replier"] = q(row.replier);
-  return platform::write_whole_file(own_path(number, sending_ending),
+  return platform::write_whole_file(own_path(number, ending),
                                     QJsonDocument(o).toJson(QJsonDocument::Compact).toStdString());
 }
 
-bool mark_mailed(std::string_view number) {
-  return platform::rename_file(own_path(number, sending_ending), own_path(number, due_ending));
+}  // namespace
+
+bool prepare_due_row(std::string_view number, const DueRow& row) {
+  return write_due_row(number, sending_ending, row);
+}
+
+bool mark_mailed(std::string_view number, const DueRow& row) {
+  if (platform::rename_file(own_path(number, sending_ending), own_path(number, due_ending))) return true;
+  if (!write_due_row(number, due_ending, row)) return false;
+  // The due row decides from now on; a prepared one left beside it goes with the claim's files.
+  platform::remove_leftover_file(own_path(number, sending_ending));
+  return true;
 }
 
 // One left behind is dropped by the next start's settling, as the row of a letter not mailed.
@@ -133,12 +145,15 @@ bool finish_letter(std::string_view number, std::string_view handled) {
   const std::string claimed = claimed_letter_path(number);
   if (!platform::file_exists(claimed) && claim_letter(number) == Claim::claimed &&
       platform::read_whole_file(claimed) != handled) {
-    release_letter(number);  // written anew: a letter of its own
+    // Written anew: a letter of its own. One that cannot be given back stays hidden until this
+    // program ends; the next start gives it back.
+    (void)release_letter(number);
     return true;
   }
   if (!platform::delete_file(claimed) && platform::file_exists(claimed)) return false;
   // A row file left alone is settled later: its row is found logged and the file goes then.
   platform::remove_leftover_file(own_path(number, due_ending));
+  platform::remove_leftover_file(own_path(number, sending_ending));
   return true;
 }
 

@@ -30,12 +30,12 @@ enum class Claim {
   gone,     // no longer pending: another machine took it, or it was deleted
   refused,  // still pending, but it cannot be renamed (permissions)
 };
-Claim claim_letter(std::string_view number);
+[[nodiscard]] Claim claim_letter(std::string_view number);
 // Where this process keeps a letter it claimed.
 std::string claimed_letter_path(std::string_view number);
 // Gives a claimed letter back to the pending letters. A letter written anew under its name in the
 // meantime stays and the claimed copy goes, as a writer replacing the file would have had it.
-bool release_letter(std::string_view number);
+[[nodiscard]] bool release_letter(std::string_view number);
 
 // The sent_letter row of a letter that is mailed.
 struct DueRow {
@@ -44,9 +44,11 @@ struct DueRow {
 };
 // Before the mail: the row beside the claimed letter. False when it cannot be written (the letter
 // must then not be mailed).
-bool prepare_due_row(std::string_view number, const DueRow& row);
-// The server accepted the mail: the row is due.
-bool mark_mailed(std::string_view number);
+[[nodiscard]] bool prepare_due_row(std::string_view number, const DueRow& row);
+// The server accepted the mail: the row is due. The prepared row file is renamed; when it cannot
+// be (a scanner holding the file just written), `row` is written afresh under the due name. False
+// when neither worked: nothing in tmp\ then says that the letter went.
+[[nodiscard]] bool mark_mailed(std::string_view number, const DueRow& row);
 // The mail did not go: the prepared row is dropped.
 void drop_due_row(std::string_view number);
 // The letter's row is stored: the claimed letter goes, then its row file. False when the letter file
@@ -54,11 +56,11 @@ void drop_due_row(std::string_view number);
 // `handled` is the file as it was mailed or confirmed: when another machine gave the letter back
 // meanwhile (taking the claim for one of a run that died), it is taken again and removed, unless it
 // was written anew.
-bool finish_letter(std::string_view number, std::string_view handled);
+[[nodiscard]] bool finish_letter(std::string_view number, std::string_view handled);
 
 // Whether a sent_letter row can be stored now: the database is not read only, its write lock can be
 // had within the time-out and a row is stored (in a transaction that is rolled back).
-bool sent_log_writable(common::DatabasePair& pair);
+[[nodiscard]] bool sent_log_writable(common::DatabasePair& pair);
 
 // Settles what claims whose process has ended (or, of another machine, that are older than
 // platform::foreign_file_stale_seconds) left in tmp\: a mailed letter gets its row, if the log does
@@ -72,6 +74,6 @@ struct SettledClaims {
   std::vector<std::string> due;        // mailed, but the row still cannot be stored
   std::vector<std::string> returned;   // back to the pending letters
 };
-SettledClaims settle_letter_claims(common::DatabasePair& pair, bool give_back);
+[[nodiscard]] SettledClaims settle_letter_claims(common::DatabasePair& pair, bool give_back);
 
 }  // namespace correspondence

@@ -29,7 +29,7 @@ std::vector<ListedLetter> list_pending_letters();
 
 // The whole text of a letter (GBK file, given back as UTF-8 with its own line ends); nothing when
 // the file is gone or cannot be read.
-std::optional<std::string> read_letter(std::string_view number);
+[[nodiscard]] std::optional<std::string> read_letter(std::string_view number);
 // The editor gives every line the same line end. Lines the operator left as they were get their
 // own line end back from `original` (a lone LF or CR in a CR LF file stays), so saving changes no
 // byte of an unchanged line; new and changed lines keep the editor's.
@@ -53,7 +53,7 @@ MailLetter mail_letter(std::string_view number, std::string_view text);
 // replier and method. The row is added to the empty set "mid=0", so that storing it reads none of
 // the log. False when the row was not stored.
 enum class SentBy { email, post };
-bool record_sent_letter(platform::Recordset& recordset, SentBy method, const std::string& recipient,
+[[nodiscard]] bool record_sent_letter(platform::Recordset& recordset, SentBy method, const std::string& recipient,
                         const std::string& kind_label, const std::string& text,
                         const std::string& replier,
                         const std::optional<platform::DateTime>& when = std::nullopt);
@@ -67,7 +67,7 @@ struct LoggedLetters {
   std::vector<std::string> removed;  // completed now
   std::vector<std::string> kept;     // logged, but the file could not be removed
 };
-std::optional<LoggedLetters> complete_logged_letters(platform::Recordset& recordset,
+[[nodiscard]] std::optional<LoggedLetters> complete_logged_letters(platform::Recordset& recordset,
                                                      const std::vector<ListedLetter>& letters);
 
 // The mail server row "fwqsz" of t_regist: five empty texts when there is none; nothing when
@@ -76,6 +76,6 @@ struct MailSettings {
   std::string server, port_text, user, password, sender;
   int port() const;  // the integer part of the port text; 0 when it is empty or no number
 };
-std::optional<MailSettings> read_mail_settings(platform::Recordset& recordset);
+[[nodiscard]] std::optional<MailSettings> read_mail_settings(platform::Recordset& recordset);
 
 }  // namespace correspondence

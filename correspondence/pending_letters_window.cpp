@@ -26,6 +26,9 @@ const QString gone_caption = QStringLiteral("以下编号的信件已不存在�
 const QString log_not_writable = QStringLiteral("数据库无法写入，信件没有发出！");
 const QString mailed_not_logged =
     QStringLiteral("以下编号的邮件已发出，但发信记录暂时无法保存，将在下次处理信件时补记：");
+// Neither the log nor tmp\ took the record of the mail: the letter will be listed again.
+const QString mailed_not_recorded =
+    QStringLiteral("以下编号的邮件已发出，但发信记录无法保存，下次处理信件时仍会列出，请勿再次发送：");
 const QString mailed_and_logged = QStringLiteral("以下编号的信件已发出并登记，现已移出待处理信件：");
 
 QString numbered(const QString& caption, const QStringList& numbers) {
@@ -58,18 +61,18 @@ pending_letters_window::pending_letters_window(std::string operator_name, QWidge
   platform::set_control_name(text_title, "标签4");
   text_title->setGeometry(352, 8, 200, 20);
 
-  高级表格1 = new platform::Grid(5, 4, group);
-  platform::set_control_name(高级表格1, "高级表格1");
-  高级表格1->setGeometry(8, 30, 336, 392);
-  list_title->setBuddy(高级表格1);
-  编辑框1 = new platform::MultiLineEdit(group);
-  platform::set_control_name(编辑框1, "编辑框1");
-  编辑框1->setGeometry(352, 30, 335, 392);
-  text_title->setBuddy(编辑框1);
+  letters_grid_ = new platform::Grid(5, 4, group);
+  platform::set_control_name(letters_grid_, "高级表格1");
+  letters_grid_->setGeometry(8, 30, 336, 392);
+  list_title->setBuddy(letters_grid_);
+  letter_text_ = new platform::MultiLineEdit(group);
+  platform::set_control_name(letter_text_, "编辑框1");
+  letter_text_->setGeometry(352, 30, 335, 392);
+  text_title->setBuddy(letter_text_);
 
-  选择框1 = new platform::CheckBox("全选", c);
-  platform::set_control_name(选择框1, "选择框1");
-  选择框1->setGeometry(12, 442, 60, 26);
+  tick_all_box_ = new platform::CheckBox("全选", c);
+  platform::set_control_name(tick_all_box_, "选择框1");
+  tick_all_box_->setGeometry(12, 442, 60, 26);
   auto button = [&](const char* name, const char* caption, int x) {
     auto* b = new platform::Button(caption, c);
     platform::set_control_name(b, name);
@@ -77,70 +80,70 @@ pending_letters_window::pending_letters_window(std::string operator_name, QWidge
     b->setGeometry(x, 440, 94, 30);
     return b;
   };
-  超级按钮1 = button("超级按钮1", "回    复", 76);
-  超级按钮6 = button("超级按钮6", "确认回复", 176);
-  超级按钮4 = button("超级按钮4", "删    除", 276);
-  超级按钮2 = button("超级按钮2", "自动回复", 376);
-  超级按钮3 = button("超级按钮3", "自动打印", 476);
-  超级按钮5 = button("超级按钮5", "保存修改", 576);
+  reply_button_ = button("超级按钮1", "回    复", 76);
+  confirm_button_ = button("超级按钮6", "确认回复", 176);
+  delete_button_ = button("超级按钮4", "删    除", 276);
+  auto_reply_button_ = button("超级按钮2", "自动回复", 376);
+  print_button_ = button("超级按钮3", "自动打印", 476);
+  save_button_ = button("超级按钮5", "保存修改", 576);
 
-  标签2 = new platform::BusyLabel("正在查找…… ", c);
-  platform::set_control_name(标签2, "标签2");
-  标签2->setGeometry(12, 476, 440, 20);
-  标签2->show();  // visible at design
-  进度条1 = new platform::ProgressBar(c);
-  platform::set_control_name(进度条1, "进度条1");
-  进度条1->setGeometry(460, 478, 236, 16);
-  进度条1->hide();
-  回复邮件列表 = new platform::WorkList(this, "回复邮件列表");
-  打印机1.set_document_name("待处理信件");
+  busy_label_ = new platform::BusyLabel("正在查找…… ", c);
+  platform::set_control_name(busy_label_, "标签2");
+  busy_label_->setGeometry(12, 476, 440, 20);
+  busy_label_->show();  // visible at design
+  progress_bar_ = new platform::ProgressBar(c);
+  platform::set_control_name(progress_bar_, "进度条1");
+  progress_bar_->setGeometry(460, 478, 236, 16);
+  progress_bar_->hide();
+  work_list_ = new platform::WorkList(this, "回复邮件列表");
+  printer_.set_document_name("待处理信件");
 
   on_created = [this] { load_pending_letters(); };
   on_close_requested = [this] { close_pending_letters(); };
-  高级表格1->on_cursor_moved = [this] { show_pending_letter(); };
-  高级表格1->on_edit_ended = [this] { on_letter_tick_changed(); };
-  选择框1->on_clicked = [this] { tick_all_letters(); };
-  超级按钮1->on_clicked = [this] { reply_by_mail(); };
-  超级按钮6->on_clicked = [this] { confirm_posted_letters(); };
-  超级按钮4->on_clicked = [this] { delete_ticked_letters(); };
-  超级按钮2->on_clicked = [this] { auto_reply(); };
-  超级按钮3->on_clicked = [this] { print_letters_without_address(); };
-  超级按钮5->on_clicked = [this] { save_letter_edits(); };
+  letters_grid_->on_cursor_moved = [this] { show_pending_letter(); };
+  letters_grid_->on_edit_ended = [this] { on_letter_tick_changed(); };
+  tick_all_box_->on_clicked = [this] { tick_all_letters(); };
+  reply_button_->on_clicked = [this] { reply_by_mail(); };
+  confirm_button_->on_clicked = [this] { confirm_posted_letters(); };
+  delete_button_->on_clicked = [this] { delete_ticked_letters(); };
+  auto_reply_button_->on_clicked = [this] { auto_reply(); };
+  print_button_->on_clicked = [this] { print_letters_without_address(); };
+  save_button_->on_clicked = [this] { save_letter_edits(); };
 }
 
 int pending_letters_window::message(const QString& text, int flags, const QString& title) {
   return platform::show_message_over_topmost(this, text, flags, title);
 }
 
-bool pending_letters_window::is_ticked(int row) const { return 高级表格1->is_checked(row, 0); }
+bool pending_letters_window::is_ticked(int row) const { return letters_grid_->is_checked(row, 0); }
 
 bool pending_letters_window::is_left_out(int row) const {
-  return left_out_.contains(高级表格1->get_cell(row, 1));
+  return left_out_.contains(letters_grid_->get_cell(row, 1));
 }
 
 void pending_letters_window::gather_ticked_letters(bool for_sending) {
-  回复邮件列表->list_clear();
-  for (int r = 1; r < 高级表格1->grid_row_count(); ++r)
+  work_list_->list_clear();
+  for (int r = 1; r < letters_grid_->grid_row_count(); ++r)
     if (is_ticked(r) && !(for_sending && is_left_out(r)))
-      回复邮件列表->list_add_item(高级表格1->get_cell(r, 1));
+      work_list_->list_add_item(letters_grid_->get_cell(r, 1));
 }
 
 void pending_letters_window::remove_letter_row(int row) {
-  if (s(高级表格1->get_cell(row, 1)) + ".txt" == current_letter_file_) {
+  if (s(letters_grid_->get_cell(row, 1)) + ".txt" == current_letter_file_) {
     current_letter_file_.clear();
-    编辑框1->set_text(QString());
+    letter_text_->set_text(QString());
   }
-  高级表格1->delete_grid_row(row);
+  letters_grid_->delete_grid_row(row);
 }
 
 void pending_letters_window::leave_out(const QString& number) {
   left_out_.insert(number);
-  if (const int row = find_letter_row(number); row > 0) 高级表格1->set_check(row, 0, false);
+  if (const int row = find_letter_row(number); row > 0) letters_grid_->set_check(row, 0, false);
 }
 
 int pending_letters_window::find_letter_row(const QString& number) const {
-  for (int r = 1; r < 高级表格1->grid_row_count(); ++r)
-    if (高级表格1->get_cell(r, 1) == number) return r;
+  for (int r = 1; r < letters_grid_->grid_row_count(); ++r)
+    if (letters_grid_->get_cell(r, 1) == number) return r;
   return -1;
 }
 
@@ -164,14 +167,14 @@ void pending_letters_window::load_pending_letters() {
                                        common::usage_actions::pending_letters);
   database_.recordset.close_recordset();
 
-  超级按钮1->setToolTip("回复选中的信件");
-  超级按钮2->setToolTip("自动回复所有待处理信件");
-  超级按钮3->setToolTip("打印没有邮件地址的信件");
-  超级按钮4->setToolTip("删除选中的信件");
-  超级按钮5->setToolTip("保存修改的信件内容");
-  超级按钮6->setToolTip("确认信件已打印发出");
+  reply_button_->setToolTip("回复选中的信件");
+  auto_reply_button_->setToolTip("自动回复所有待处理信件");
+  print_button_->setToolTip("打印没有邮件地址的信件");
+  delete_button_->setToolTip("删除选中的信件");
+  save_button_->setToolTip("保存修改的信件内容");
+  confirm_button_->setToolTip("确认信件已打印发出");
 
-  platform::Grid* g = 高级表格1;
+  platform::Grid* g = letters_grid_;
   g->set_region_colour(0, 0, 0, 3, 0xFF0000);  // pure blue
   g->set_column_input(0, platform::InputKind::CheckBox);
   g->set_column_width(0, 42);
@@ -187,7 +190,7 @@ void pending_letters_window::load_pending_letters() {
   std::vector<ListedLetter> letters = list_pending_letters();
   const auto logged = complete_logged_letters(database_.recordset, letters);
   if (!logged) {
-    标签2->hide_busy();
+    busy_label_->hide_busy();
     platform::show_message(common::texts::database_not_connected, platform::MB_ERROR, common::texts::notice_title);
     close_pending_letters();
     return;
@@ -212,7 +215,7 @@ void pending_letters_window::load_pending_letters() {
     else
       ++row;
   }
-  标签2->hide_busy();
+  busy_label_->hide_busy();
   auto numbers = [](const std::vector<std::string>& list) {
     QStringList out;
     for (const std::string& n : list) out << q(n);
@@ -248,7 +251,7 @@ void pending_letters_window::close_pending_letters() {
 // ---- showing, ticking, saving --------------------------------------------------------------------
 
 void pending_letters_window::show_pending_letter() {
-  platform::Grid* g = 高级表格1;
+  platform::Grid* g = letters_grid_;
   g->set_grid_editable(g->grid_cursor_column() == 0);
   const int row = g->grid_cursor_row();
   // The title row names no letter.
@@ -256,19 +259,19 @@ void pending_letters_window::show_pending_letter() {
   const QString number = g->get_cell(row, 1);
   current_letter_file_ = s(number) + ".txt";
   const auto text = read_letter(s(number));
-  编辑框1->set_text(text ? q(*text) : QString());
-  platform::refresh_display(编辑框1);
+  letter_text_->set_text(text ? q(*text) : QString());
+  platform::refresh_display(letter_text_);
 }
 
 void pending_letters_window::on_letter_tick_changed() {
-  if (高级表格1->grid_cursor_column() == 0 && !is_ticked(高级表格1->grid_cursor_row()))
-    选择框1->set_checked(false);
+  if (letters_grid_->grid_cursor_column() == 0 && !is_ticked(letters_grid_->grid_cursor_row()))
+    tick_all_box_->set_checked(false);
 }
 
 void pending_letters_window::tick_all_letters() {
-  if (!选择框1->is_checked()) return;
-  for (int r = 1; r < 高级表格1->grid_row_count(); ++r)
-    if (!is_left_out(r)) 高级表格1->set_check(r, 0, true);
+  if (!tick_all_box_->is_checked()) return;
+  for (int r = 1; r < letters_grid_->grid_row_count(); ++r)
+    if (!is_left_out(r)) letters_grid_->set_check(r, 0, true);
 }
 
 void pending_letters_window::save_letter_edits() {
@@ -283,7 +286,7 @@ void pending_letters_window::save_letter_edits() {
     return;
   }
   const auto original = read_letter(number);
-  const std::string edited = s(编辑框1->text());
+  const std::string edited = s(letter_text_->text());
   if (!common::write_letter(number, original ? keep_line_ends(*original, edited) : edited)) {
     message("信件" + q(number) + "保存失败！");
     return;
@@ -292,45 +295,45 @@ void pending_letters_window::save_letter_edits() {
 }
 
 void pending_letters_window::delete_ticked_letters() {
-  标签2->show_busy("正在查找选中的信件……");
+  busy_label_->show_busy("正在查找选中的信件……");
   gather_ticked_letters(false);
-  const int n = 回复邮件列表->list_item_count();
+  const int n = work_list_->list_item_count();
   if (n == 0) {
-    标签2->hide_busy();
+    busy_label_->hide_busy();
     message("没有选择要删除的信件！");
     return;
   }
   if (message("真的要删除选中的信件？", platform::MB_QUESTION, "询问？") != platform::ANSWER_YES) {
-    标签2->hide_busy();
+    busy_label_->hide_busy();
     return;
   }
-  标签2->show_busy("正在删除信件……");
-  进度条1->set_position(0);
-  进度条1->show();
+  busy_label_->show_busy("正在删除信件……");
+  progress_bar_->set_position(0);
+  progress_bar_->show();
   QSet<QString> failed;
   for (int i = 1; i <= n; ++i) {
-    const QString number = 回复邮件列表->list_item_text(i - 1);
+    const QString number = work_list_->list_item_text(i - 1);
     const bool deleted = common::remove_letter(s(number));
     if (deleted) platform::crash_point("lettrin-letter-deleted");
     else failed.insert(number);
-    进度条1->set_position(i * 100 / n);
-    platform::refresh_display(进度条1);
-    标签2->show_busy("信件" + number + (deleted ? "已删除！" : "删除失败！"));
+    progress_bar_->set_position(i * 100 / n);
+    platform::refresh_display(progress_bar_);
+    busy_label_->show_busy("信件" + number + (deleted ? "已删除！" : "删除失败！"));
   }
   // A letter whose file stayed keeps its row: it would be listed again at the next start.
   QStringList not_deleted;
-  for (int r = 1; r < 高级表格1->grid_row_count();) {
-    if (is_ticked(r) && !failed.contains(高级表格1->get_cell(r, 1))) {
+  for (int r = 1; r < letters_grid_->grid_row_count();) {
+    if (is_ticked(r) && !failed.contains(letters_grid_->get_cell(r, 1))) {
       remove_letter_row(r);
-      platform::refresh_display(高级表格1);
+      platform::refresh_display(letters_grid_);
     } else {
-      if (is_ticked(r)) not_deleted << 高级表格1->get_cell(r, 1);
+      if (is_ticked(r)) not_deleted << letters_grid_->get_cell(r, 1);
       ++r;
     }
   }
-  回复邮件列表->list_clear();
-  标签2->hide_busy();
-  进度条1->hide();
+  work_list_->list_clear();
+  busy_label_->hide_busy();
+  progress_bar_->hide();
   if (not_deleted.isEmpty())
     message("信件已删除！");
   else
@@ -352,7 +355,9 @@ pending_letters_window::MailOutcome pending_letters_window::mail_one_letter(
     case Claim::claimed: break;
   }
   const auto give_back = [&](MailOutcome outcome) {
-    release_letter(n);
+    // One that cannot be given back stays claimed: hidden until this program ends (the next 回复
+    // finds it gone), then the next start gives it back.
+    (void)release_letter(n);
     return outcome;
   };
   // What is mailed is the claimed file as it is now.
@@ -375,7 +380,7 @@ pending_letters_window::MailOutcome pending_letters_window::mail_one_letter(
   }
   // Everything the log row needs is at hand, and beside the letter, before the mail goes, so that
   // the row is stored the moment the server has accepted it, or later from that file.
-  const DueRow due{platform::current_time(), s(高级表格1->get_cell(row, 3)), s(高级表格1->get_cell(row, 2)),
+  const DueRow due{platform::current_time(), s(letters_grid_->get_cell(row, 3)), s(letters_grid_->get_cell(row, 2)),
                    letter.body, current_operator_};
   if (!prepare_due_row(n, due)) return give_back(MailOutcome::not_sent);
   if (!mail.send_mail(letter.subject, letter.body, letter.address, "", "", sender, "")) {
@@ -383,39 +388,41 @@ pending_letters_window::MailOutcome pending_letters_window::mail_one_letter(
     return give_back(MailOutcome::not_sent);
   }
   platform::crash_point("lettrin-mail-accepted");
-  mark_mailed(n);
+  const bool marked = mark_mailed(n, due);
   auto log = [&] {
     return record_sent_letter(database_.recordset, SentBy::email, due.recipient, due.kind_label, due.text,
                               due.replier);
   };
-  // Once more when the first try found the database locked: the wait starts again.
-  if (!log() && !log()) return MailOutcome::sent_not_logged;
+  // Once more when the first try found the database locked: the wait starts again. Unmarked and
+  // unlogged, nothing keeps the letter from the pending letters of the next start: the operator
+  // is told.
+  if (!log() && !log()) return marked ? MailOutcome::sent_not_logged : MailOutcome::sent_unrecorded;
   platform::crash_point("lettrin-mail-logged");
   // The file goes only once its log row is stored.
   return finish_letter(n, *bytes) ? MailOutcome::sent : MailOutcome::sent_not_removed;
 }
 
 void pending_letters_window::reply_by_mail() {
-  标签2->show_busy("正在准备回复电子邮件……");
+  busy_label_->show_busy("正在准备回复电子邮件……");
   gather_ticked_letters();
-  const int n = 回复邮件列表->list_item_count();
+  const int n = work_list_->list_item_count();
   if (n == 0) {
-    标签2->hide_busy();
+    busy_label_->hide_busy();
     message("没有选择需要回复的邮件！");
     return;
   }
   // Before the first mail: the log takes rows, and letters mailed by earlier runs whose rows were
   // still due get them now.
   if (!sent_log_writable(database_) || !settle_letter_claims(database_, false).due.empty()) {
-    标签2->hide_busy();
+    busy_label_->hide_busy();
     message(log_not_writable, platform::MB_ERROR);
     return;
   }
-  标签2->show_busy("正在连接邮件服务器……");
+  busy_label_->show_busy("正在连接邮件服务器……");
   const auto read = read_mail_settings(database_.recordset);
   if (!read) {
     // Not a server that refuses: the settings could not be read at all.
-    标签2->hide_busy();
+    busy_label_->hide_busy();
     message(common::texts::database_not_connected, platform::MB_ERROR);
     return;
   }
@@ -423,21 +430,21 @@ void pending_letters_window::reply_by_mail() {
   platform::MailClient mail;
   if (!mail.connect_mail_server(settings.server, settings.port(), settings.user, settings.password,
                                 5000)) {
-    标签2->hide_busy();
+    busy_label_->hide_busy();
     message("邮件服务器链接失败！");
     return;
   }
-  标签2->show_busy("邮件服务器已连接");
-  进度条1->show();
-  platform::refresh_display(进度条1);
+  busy_label_->show_busy("邮件服务器已连接");
+  progress_bar_->show();
+  platform::refresh_display(progress_bar_);
 
-  QStringList gone, not_logged, not_removed, refused;
+  QStringList gone, not_logged, unrecorded, not_removed, refused;
   // A mail whose row could not be stored: the log has failed, and the letters after it wait.
   bool log_failed = false;
   int i = 0;
   for (int k = 1; k <= n; ++k) {
-    const QString number = 回复邮件列表->list_item_text(i);
-    标签2->show_busy("邮件" + number + "回复中……");
+    const QString number = work_list_->list_item_text(i);
+    busy_label_->show_busy("邮件" + number + "回复中……");
     const int row = find_letter_row(number);
     QString why;
     const MailOutcome outcome =
@@ -448,17 +455,25 @@ void pending_letters_window::reply_by_mail() {
         break;
       case MailOutcome::not_sent:
         ++i;
-        标签2->show_busy("邮件" + number + "发送失败！");
+        busy_label_->show_busy("邮件" + number + "发送失败！");
         break;
       case MailOutcome::refused:
         // Stays pending and ticked; named with its reason rather than among the failed.
         refused << number + "（" + why + "）";
-        回复邮件列表->list_delete_item(i);
+        work_list_->list_delete_item(i);
         break;
       case MailOutcome::gone:
         gone << number;
         if (row > 0) remove_letter_row(row);
-        回复邮件列表->list_delete_item(i);
+        work_list_->list_delete_item(i);
+        break;
+      case MailOutcome::sent_unrecorded:
+        // Mailed, and nothing says so: the log has failed as well.
+        log_failed = true;
+        unrecorded << number;
+        if (row > 0) remove_letter_row(row);
+        work_list_->list_delete_item(i);
+        busy_label_->show_busy("邮件" + number + "成功发送！");
         break;
       case MailOutcome::sent_not_logged:
         // Mailed, its row due beside it: no longer pending here or anywhere.
@@ -467,28 +482,29 @@ void pending_letters_window::reply_by_mail() {
         [[fallthrough]];
       case MailOutcome::sent:
         if (row > 0) remove_letter_row(row);
-        回复邮件列表->list_delete_item(i);
-        标签2->show_busy("邮件" + number + "成功发送！");
+        work_list_->list_delete_item(i);
+        busy_label_->show_busy("邮件" + number + "成功发送！");
         break;
       case MailOutcome::sent_not_removed:
         not_removed << number;
         leave_out(number);
-        回复邮件列表->list_delete_item(i);
-        标签2->show_busy("邮件" + number + "成功发送！");
+        work_list_->list_delete_item(i);
+        busy_label_->show_busy("邮件" + number + "成功发送！");
         break;
     }
-    进度条1->set_position(k * 100 / n);
-    platform::refresh_display(进度条1);
+    progress_bar_->set_position(k * 100 / n);
+    platform::refresh_display(progress_bar_);
   }
-  标签2->hide_busy();
-  进度条1->hide();
-  if (回复邮件列表->list_item_count() == 0 && not_logged.isEmpty() && not_removed.isEmpty() &&
-      gone.isEmpty() && refused.isEmpty())
+  busy_label_->hide_busy();
+  progress_bar_->hide();
+  if (work_list_->list_item_count() == 0 && not_logged.isEmpty() && unrecorded.isEmpty() &&
+      not_removed.isEmpty() && gone.isEmpty() && refused.isEmpty())
     message("邮件处理完毕！");
-  else if (回复邮件列表->list_item_count() > 0)
-    message(numbered("以下编号的邮件发送不成功：", 回复邮件列表->items()));
+  else if (work_list_->list_item_count() > 0)
+    message(numbered("以下编号的邮件发送不成功：", work_list_->items()));
   if (!refused.isEmpty()) message(numbered("以下编号的信件无法发送，仍保留：", refused));
   if (!not_logged.isEmpty()) message(numbered(mailed_not_logged, not_logged));
+  if (!unrecorded.isEmpty()) message(numbered(mailed_not_recorded, unrecorded), platform::MB_WARNING);
   if (!not_removed.isEmpty())
     message(numbered("以下编号的邮件已发出并登记，但信件文件无法删除：", not_removed));
   tell_gone(gone);
@@ -496,13 +512,13 @@ void pending_letters_window::reply_by_mail() {
 }
 
 void pending_letters_window::auto_reply() {
-  标签2->show_busy("正在查找可以回复的信件……");
+  busy_label_->show_busy("正在查找可以回复的信件……");
   int count = 0;
-  for (int r = 1; r < 高级表格1->grid_row_count(); ++r) {
+  for (int r = 1; r < letters_grid_->grid_row_count(); ++r) {
     if (is_left_out(r)) continue;
-    const auto text = read_letter(s(高级表格1->get_cell(r, 1)));
+    const auto text = read_letter(s(letters_grid_->get_cell(r, 1)));
     if (text && common::is_mailable(first_line(*text))) {
-      高级表格1->set_check(r, 0, true);
+      letters_grid_->set_check(r, 0, true);
       ++count;
     }
   }
@@ -510,27 +526,27 @@ void pending_letters_window::auto_reply() {
     reply_by_mail();
     return;
   }
-  标签2->hide_busy();
+  busy_label_->hide_busy();
   message("没有可以发出的邮件！");
 }
 
 // ---- posted letters ----------------------------------------------------------------------------------
 
 void pending_letters_window::confirm_posted_letters() {
-  标签2->show_busy("正在记录已确认发出的信件……");
+  busy_label_->show_busy("正在记录已确认发出的信件……");
   gather_ticked_letters();
-  if (回复邮件列表->list_item_count() == 0) {
-    标签2->hide_busy();
+  if (work_list_->list_item_count() == 0) {
+    busy_label_->hide_busy();
     message("没有选择信件！");
     return;
   }
   QStringList gone, unrecorded, undeleted;
-  for (int r = 1; r < 高级表格1->grid_row_count();) {
+  for (int r = 1; r < letters_grid_->grid_row_count();) {
     if (!is_ticked(r) || is_left_out(r)) {
       ++r;
       continue;
     }
-    const QString number = 高级表格1->get_cell(r, 1);
+    const QString number = letters_grid_->get_cell(r, 1);
     // Only the machine whose claim succeeds logs it.
     const Claim claim = claim_letter(s(number));
     if (claim == Claim::gone) {
@@ -541,9 +557,11 @@ void pending_letters_window::confirm_posted_letters() {
     }
     const auto bytes =
         claim == Claim::claimed ? platform::read_whole_file(claimed_letter_path(s(number))) : std::nullopt;
-    if (!bytes || !record_sent_letter(database_.recordset, SentBy::post, s(高级表格1->get_cell(r, 3)),
-                                      s(高级表格1->get_cell(r, 2)), platform::from_gbk(*bytes), current_operator_)) {
-      if (claim == Claim::claimed) release_letter(s(number));
+    if (!bytes || !record_sent_letter(database_.recordset, SentBy::post, s(letters_grid_->get_cell(r, 3)),
+                                      s(letters_grid_->get_cell(r, 2)), platform::from_gbk(*bytes), current_operator_)) {
+      // One that cannot be given back is listed as not logged all the same: the next try finds it
+      // gone, the next start gives it back.
+      if (claim == Claim::claimed) (void)release_letter(s(number));
       unrecorded << number;  // stays listed, ticked and in tmp\ for another try
       ++r;
       continue;
@@ -557,7 +575,7 @@ void pending_letters_window::confirm_posted_letters() {
       ++r;
     }
   }
-  标签2->hide_busy();
+  busy_label_->hide_busy();
   if (unrecorded.isEmpty() && undeleted.isEmpty())
     message("邮寄发出的信件已登记！");
   if (!unrecorded.isEmpty())
@@ -568,48 +586,48 @@ void pending_letters_window::confirm_posted_letters() {
 }
 
 void pending_letters_window::print_letters_without_address() {
-  标签2->show_busy("正在查找缺少邮件地址的信件……");
-  回复邮件列表->list_clear();
+  busy_label_->show_busy("正在查找缺少邮件地址的信件……");
+  work_list_->list_clear();
   QStringList gone;
-  for (int r = 1; r < 高级表格1->grid_row_count(); ++r) {
+  for (int r = 1; r < letters_grid_->grid_row_count(); ++r) {
     // Printed again, a letter already logged as posted would be posted twice.
     if (is_left_out(r)) continue;
-    const QString number = 高级表格1->get_cell(r, 1);
+    const QString number = letters_grid_->get_cell(r, 1);
     if (is_ticked(r)) {
-      回复邮件列表->list_add_item(number);
+      work_list_->list_add_item(number);
       continue;
     }
     const auto text = read_letter(s(number));
     if (!text) {
       gone << number;
     } else if (!common::is_mailable(first_line(*text))) {
-      高级表格1->set_check(r, 0, true);
-      回复邮件列表->list_add_item(number);
+      letters_grid_->set_check(r, 0, true);
+      work_list_->list_add_item(number);
     }
   }
-  if (回复邮件列表->list_item_count() == 0) {
-    标签2->hide_busy();
+  if (work_list_->list_item_count() == 0) {
+    busy_label_->hide_busy();
     message("所有信件均可以发送电子邮件！");
     tell_gone(gone);
     return;
   }
-  标签2->show_busy("打印信件中……");
-  if (!打印机1.start_printing()) {
-    标签2->hide_busy();
+  busy_label_->show_busy("打印信件中……");
+  if (!printer_.start_printing()) {
+    busy_label_->hide_busy();
     message("打印任务被取消！");
     return;
   }
-  print_letters(打印机1, [&]() -> std::optional<std::string> {
-    while (回复邮件列表->list_item_count() > 0) {
-      const QString number = 回复邮件列表->list_item_text(0);
-      回复邮件列表->list_delete_item(0);
+  print_letters(printer_, [&]() -> std::optional<std::string> {
+    while (work_list_->list_item_count() > 0) {
+      const QString number = work_list_->list_item_text(0);
+      work_list_->list_delete_item(0);
       if (auto text = read_letter(s(number))) return text;
       gone << number;
     }
     return std::nullopt;
   });
-  const bool printed = 打印机1.end_printing();
-  标签2->hide_busy();
+  const bool printed = printer_.end_printing();
+  busy_label_->hide_busy();
   if (printed)
     message("打印完成！");
   else

@@ -38,19 +38,19 @@ class pending_letters_window : public platform::Window {
   void print_letters_without_address();  // 自动打印
 
   // ---- controls ----
-  platform::Grid* 高级表格1;
-  platform::MultiLineEdit* 编辑框1;
-  platform::CheckBox* 选择框1;
-  platform::Button* 超级按钮1;  // 回    复
-  platform::Button* 超级按钮6;  // 确认回复
-  platform::Button* 超级按钮4;  // 删    除
-  platform::Button* 超级按钮2;  // 自动回复
-  platform::Button* 超级按钮3;  // 自动打印
-  platform::Button* 超级按钮5;  // 保存修改
-  platform::BusyLabel* 标签2;
-  platform::ProgressBar* 进度条1;
-  platform::WorkList* 回复邮件列表;
-  platform::PrinterUnit 打印机1;
+  platform::Grid* letters_grid_;          // 高级表格1
+  platform::MultiLineEdit* letter_text_;  // 编辑框1
+  platform::CheckBox* tick_all_box_;      // 选择框1 全选
+  platform::Button* reply_button_;       // 超级按钮1 回    复
+  platform::Button* confirm_button_;     // 超级按钮6 确认回复
+  platform::Button* delete_button_;      // 超级按钮4 删    除
+  platform::Button* auto_reply_button_;  // 超级按钮2 自动回复
+  platform::Button* print_button_;       // 超级按钮3 自动打印
+  platform::Button* save_button_;        // 超级按钮5 保存修改
+  platform::BusyLabel* busy_label_;      // 标签2
+  platform::ProgressBar* progress_bar_;  // 进度条1
+  platform::WorkList* work_list_;        // 回复邮件列表: the letters a handler works through
+  platform::PrinterUnit printer_;        // 打印机1
 
   const std::string& current_letter_file() const { return current_letter_file_; }
   // The window's database pair (tests give it a short lock time-out).
@@ -74,7 +74,9 @@ class pending_letters_window : public platform::Window {
   void tell_gone(const QStringList& numbers);
   // One letter of 回复: claimed, checked, mailed and logged. `why` says why a letter that cannot be
   // sent as it stands was refused.
-  enum class MailOutcome { sent, sent_not_removed, sent_not_logged, not_sent, no_address, refused, gone };
+  enum class MailOutcome {
+    sent, sent_not_removed, sent_not_logged, sent_unrecorded, not_sent, no_address, refused, gone
+  };
   MailOutcome mail_one_letter(platform::MailClient& mail, const std::string& sender,
                               const QString& number, int row, QString& why);
 

@@ -22,14 +22,11 @@ class sent_log_window : public platform::Window {
   void close_sent_log();    // close requested
 
   // ---- controls ----
-  platform::Grid* 高级表格1;
-  platform::MultiLineEdit* 编辑框1;
-  platform::BusyLabel* 标签2;
+  platform::Grid* log_grid_;              // 高级表格1
+  platform::MultiLineEdit* letter_text_;  // 编辑框1
+  platform::BusyLabel* busy_label_;       // 标签2
 
  private:
-  // The mid of grid row `row`; nothing for a row that holds no letter, or when it cannot be read.
-  std::optional<long long> letter_of_row(int row, bool& failed);
-
   std::string current_operator_;
   common::DatabasePair database_{common::Program::lettrin};
   // The log, read a page at a time as the grid shows it; each row carries its mid first (the hidden

@@ -52,7 +52,7 @@ std::vector<std::string> list_data_files(const std::string& old_folder, DataKind
 // The whole import: the settings steps, then the four kinds of data files. `old_folder` ends with
 // "/". Opens the pair for writing at the start and closes it at the end; writes go in transactions
 // of at most a few thousand rows, so another program never waits long for the file.
-ImportResult run_import(common::DatabasePair& pair, const std::string& old_folder, ImportDisplay& display);
+[[nodiscard]] ImportResult run_import(common::DatabasePair& pair, const std::string& old_folder, ImportDisplay& display);
 
 // The message that closes a run: "旧版记录处理完毕！" followed by a line per step, then a line per
 // old file that could not be read (the first ten, and their number when there are more).

@@ -37,29 +37,29 @@ old_folder_window::old_folder_window(QWidget* parent) : platform::Window(parent)
   setWindowTitle("旧版位置");
   setGeometry(50, 50, 380, 265);
   QWidget* c = client();
-  分组框1 = place<QGroupBox>("分组框1", c, {18, 16, 334, 160}, QStringLiteral("旧版安装位置"));
-  驱动器框1 = place<platform::DriveBox>("驱动器框1", 分组框1, {20, 28, 128, 20});
-  驱动器框1->setAccessibleName("驱动器");
+  folder_frame_ = place<QGroupBox>("分组框1", c, {18, 16, 334, 160}, QStringLiteral("旧版安装位置"));
+  drive_box_ = place<platform::DriveBox>("驱动器框1", folder_frame_, {20, 28, 128, 20});
+  drive_box_->setAccessibleName("驱动器");
   // Taller than the drawn box of old, down to the frame's lower edge: the tree sits under a path
   // line that takes the first 24 pixels.
-  目录框1 = place<platform::DirectoryBox>("目录框1", 分组框1, {21, 48, 289, 104});
-  目录框1->setAccessibleName("文件夹");
-  驱动器框1->select_drive_of(目录框1->path());
-  按钮1 = place<platform::Button>("按钮1", c, {147, 188, 80, 32}, QStringLiteral("确  定"));
+  directory_box_ = place<platform::DirectoryBox>("目录框1", folder_frame_, {21, 48, 289, 104});
+  directory_box_->setAccessibleName("文件夹");
+  drive_box_->select_drive_of(directory_box_->path());
+  confirm_button_ = place<platform::Button>("按钮1", c, {147, 188, 80, 32}, QStringLiteral("确  定"));
 
-  驱动器框1->on_drive_changed = [this] { follow_drive(); };
-  目录框1->on_path_changed = [this] { 驱动器框1->select_drive_of(目录框1->path()); };
-  按钮1->on_clicked = [this] { confirm_old_folder(); };
+  drive_box_->on_drive_changed = [this] { follow_drive(); };
+  directory_box_->on_path_changed = [this] { drive_box_->select_drive_of(directory_box_->path()); };
+  confirm_button_->on_clicked = [this] { confirm_old_folder(); };
   on_close_requested = [this] { quit_on_folder_close(); };
 }
 
 // A drive whose folder is not there leaves the folder box on the folder it shows.
-void old_folder_window::follow_drive() { (void)目录框1->set_path(驱动器框1->selected_path()); }
+void old_folder_window::follow_drive() { (void)directory_box_->set_path(drive_box_->selected_path()); }
 
 void old_folder_window::confirm_old_folder() {
   // A folder typed but not entered is the one meant; one that is not there keeps the window open.
-  if (!目录框1->commit_typed_path()) return;
-  chosen_ = 目录框1->path().toStdString();
+  if (!directory_box_->commit_typed_path()) return;
+  chosen_ = directory_box_->path().toStdString();
   if (chosen_.empty() || chosen_.back() != '/') chosen_ += '/';
   platform::destroy_window(this);
 }
@@ -76,26 +76,26 @@ import_window::import_window(QWidget* parent) : platform::Window(parent) {
   setWindowTitle("导入旧版记录");
   setGeometry(50, 50, 427, 325);
   QWidget* c = client();
-  标签1 = place<QLabel>("标签1", c, {0, 0, 424, 296});
-  标签1->setAccessibleName("背景");
-  分组框2 = place<QGroupBox>("分组框2", c, {22, 24, 376, 208}, QStringLiteral(" 任务 "));
-  列表框1 = place<platform::ListBox>("列表框1", 分组框2, {23, 30, 329, 152});
-  列表框1->setAccessibleName("数据文件");
+  background_ = place<QLabel>("标签1", c, {0, 0, 424, 296});
+  background_->setAccessibleName("背景");
+  task_frame_ = place<QGroupBox>("分组框2", c, {22, 24, 376, 208}, QStringLiteral(" 任务 "));
+  file_list_ = place<platform::ListBox>("列表框1", task_frame_, {23, 30, 329, 152});
+  file_list_->setAccessibleName("数据文件");
   // A long old folder gives long paths: the middle of a path gives way, so its file name shows.
-  列表框1->setTextElideMode(Qt::ElideMiddle);
-  列表框1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  列表框1->setUniformItemSizes(true);
+  file_list_->setTextElideMode(Qt::ElideMiddle);
+  file_list_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  file_list_->setUniformItemSizes(true);
   // The status line and the bar lie over the file list while a run goes on.
-  标签2 = place<platform::BusyLabel>("标签2", 分组框2, {92, 64, 192, 32}, QString());
-  标签2->setAccessibleName("状态");
-  标签2->setAutoFillBackground(true);
-  标签2->setFrameShape(QFrame::StyledPanel);
-  进度条1 = place<platform::ProgressBar>("进度条1", 分组框2, {60, 112, 256, 24});
-  进度条1->setAccessibleName("进度");
-  进度条1->hide();
-  按钮1 = place<platform::Button>("按钮1", c, {173, 246, 74, 32}, QStringLiteral("开  始"));
+  status_label_ = place<platform::BusyLabel>("标签2", task_frame_, {92, 64, 192, 32}, QString());
+  status_label_->setAccessibleName("状态");
+  status_label_->setAutoFillBackground(true);
+  status_label_->setFrameShape(QFrame::StyledPanel);
+  progress_bar_ = place<platform::ProgressBar>("进度条1", task_frame_, {60, 112, 256, 24});
+  progress_bar_->setAccessibleName("进度");
+  progress_bar_->hide();
+  start_button_ = place<platform::Button>("按钮1", c, {173, 246, 74, 32}, QStringLiteral("开  始"));
 
-  按钮1->on_clicked = [this] { run_import(); };
+  start_button_->on_clicked = [this] { run_import(); };
   on_created = [this] { show_old_folder_window(); };
 }
 
@@ -129,9 +129,9 @@ void import_window::run_import() {
 
 void import_window::show_status(bool visible) {
   if (visible)
-    标签2->show_busy();
+    status_label_->show_busy();
   else
-    标签2->hide_busy();
+    status_label_->hide_busy();
 }
 
 void import_window::set_caption(const std::string& caption, bool per_row) {
@@ -141,21 +141,21 @@ void import_window::set_caption(const std::string& caption, bool per_row) {
     return;
   }
   row_caption_.clear();
-  标签2->setText(QString::fromStdString(caption));
-  platform::refresh_display(标签2);
+  status_label_->setText(QString::fromStdString(caption));
+  platform::refresh_display(status_label_);
 }
 
 void import_window::show_bar(bool visible) {
   if (visible) sync_bar();
-  进度条1->setVisible(visible);
-  if (visible) 进度条1->raise();
-  platform::refresh_display(分组框2);
+  progress_bar_->setVisible(visible);
+  if (visible) progress_bar_->raise();
+  platform::refresh_display(task_frame_);
 }
 
 void import_window::set_bar_maximum(std::int64_t maximum) {
   bar_shift_ = 0;
   while ((maximum >> bar_shift_) > INT_MAX) ++bar_shift_;
-  进度条1->set_maximum(int(maximum >> bar_shift_));
+  progress_bar_->set_maximum(int(maximum >> bar_shift_));
   sync_bar();
   bar_pixels_ = -1;
 }
@@ -172,35 +172,35 @@ void import_window::paint_rows_when_due() {
   rows_painted_.start();
   QRegion changed;
   if (!row_caption_.empty()) {
-    标签2->setText(QString::fromStdString(row_caption_));
+    status_label_->setText(QString::fromStdString(row_caption_));
     row_caption_.clear();
-    changed += 标签2->geometry();
+    changed += status_label_->geometry();
   }
   sync_bar();
-  const int maximum = 进度条1->maximum_value();
-  const int pixels = maximum > 0 ? int(std::int64_t(进度条1->position()) * 进度条1->width() / maximum) : 0;
+  const int maximum = progress_bar_->maximum_value();
+  const int pixels = maximum > 0 ? int(std::int64_t(progress_bar_->position()) * progress_bar_->width() / maximum) : 0;
   if (pixels != bar_pixels_) {
     bar_pixels_ = pixels;
-    changed += 进度条1->geometry();
+    changed += progress_bar_->geometry();
   }
-  if (!changed.isEmpty()) 分组框2->repaint(changed);
+  if (!changed.isEmpty()) task_frame_->repaint(changed);
 }
 
 void import_window::sync_bar() {
-  进度条1->set_position(int(std::min<std::int64_t>(bar_position_ >> bar_shift_, INT_MAX)));
+  progress_bar_->set_position(int(std::min<std::int64_t>(bar_position_ >> bar_shift_, INT_MAX)));
 }
 
 void import_window::list_files(const std::vector<std::string>& paths) {
-  列表框1->list_clear();
-  for (const std::string& p : paths) 列表框1->list_add_item(QString::fromStdString(p));
-  platform::refresh_display(列表框1);
+  file_list_->list_clear();
+  for (const std::string& p : paths) file_list_->list_add_item(QString::fromStdString(p));
+  platform::refresh_display(file_list_);
 }
 
 void import_window::select_file(int index) {
-  列表框1->select_index(index);
+  file_list_->select_index(index);
   // At the top, where the status line never covers it.
-  if (QListWidgetItem* item = 列表框1->item(index)) 列表框1->scrollToItem(item, QAbstractItemView::PositionAtTop);
-  platform::refresh_display(列表框1);
+  if (QListWidgetItem* item = file_list_->item(index)) file_list_->scrollToItem(item, QAbstractItemView::PositionAtTop);
+  platform::refresh_display(file_list_);
 }
 
 }  // namespace legacy_import

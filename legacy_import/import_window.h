@@ -26,10 +26,10 @@ class old_folder_window : public platform::Window {
   // The chosen folder with a trailing "/"; empty until 确定.
   const std::string& chosen_folder() const { return chosen_; }
 
-  QGroupBox* 分组框1;
-  platform::DriveBox* 驱动器框1;
-  platform::DirectoryBox* 目录框1;
-  platform::Button* 按钮1;
+  QGroupBox* folder_frame_;                // 分组框1
+  platform::DriveBox* drive_box_;          // 驱动器框1
+  platform::DirectoryBox* directory_box_;  // 目录框1
+  platform::Button* confirm_button_;       // 按钮1 确  定
 
  private:
   std::string chosen_;
@@ -46,12 +46,12 @@ class import_window : public platform::Window, private ImportDisplay {
 
   const std::string& old_folder() const { return old_folder_; }
 
-  QLabel* 标签1;
-  QGroupBox* 分组框2;
-  platform::ListBox* 列表框1;
-  platform::BusyLabel* 标签2;
-  platform::ProgressBar* 进度条1;
-  platform::Button* 按钮1;
+  QLabel* background_;                   // 标签1
+  QGroupBox* task_frame_;                // 分组框2
+  platform::ListBox* file_list_;         // 列表框1
+  platform::BusyLabel* status_label_;    // 标签2
+  platform::ProgressBar* progress_bar_;  // 进度条1
+  platform::Button* start_button_;       // 按钮1 开  始
 
  private:
   // ImportDisplay
@@ -62,7 +62,7 @@ class import_window : public platform::Window, private ImportDisplay {
   void set_bar_position(std::int64_t position) override;
   void list_files(const std::vector<std::string>& paths) override;
   void select_file(int index) override;
-  void sync_bar();  // 进度条1 takes the run's latest position
+  void sync_bar();  // the bar takes the run's latest position
   void paint_rows_when_due();
 
   std::string old_folder_;

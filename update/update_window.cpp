@@ -100,27 +100,27 @@ update_window::update_window(QWidget* parent) : platform::Window(parent) {
   setWindowTitle("Merovane更新");
   resize(439, 321);
 
-  标签1 = new QLabel(client());
-  platform::set_control_name(标签1, "标签1");
-  标签1->setGeometry(0, 0, 433, 296);
-  标签2 = new QLabel(client());
-  platform::set_control_name(标签2, "标签2");
-  标签2->setGeometry(24, 24, 120, 240);
-  标签2->setPixmap(update_picture(120, 240));
-  标签2->setAccessibleName("更新");
-  标签3 = new StatusLine("检查网络连接……", client());
-  platform::set_control_name(标签3, "标签3");
-  标签3->setGeometry(192, 88, 192, 32);
+  background_ = new QLabel(client());
+  platform::set_control_name(background_, "标签1");
+  background_->setGeometry(0, 0, 433, 296);
+  picture_ = new QLabel(client());
+  platform::set_control_name(picture_, "标签2");
+  picture_->setGeometry(24, 24, 120, 240);
+  picture_->setPixmap(update_picture(120, 240));
+  picture_->setAccessibleName("更新");
+  status_line_ = new StatusLine("检查网络连接……", client());
+  platform::set_control_name(status_line_, "标签3");
+  status_line_->setGeometry(192, 88, 192, 32);
   // A long file name wraps onto the free lines above the bar rather than being cut.
-  标签3->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-  列表框1 = new platform::ListBox(client());
-  platform::set_control_name(列表框1, "列表框1");
-  列表框1->setGeometry(352, 24, 48, 48);
-  列表框1->hide();
-  多功能条1 = new platform::ProgressBar(client());
-  platform::set_control_name(多功能条1, "多功能条1");
-  多功能条1->setGeometry(161, 152, 256, 32);
-  多功能条1->hide();
+  status_line_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+  file_list_ = new platform::ListBox(client());
+  platform::set_control_name(file_list_, "列表框1");
+  file_list_->setGeometry(352, 24, 48, 48);
+  file_list_->hide();
+  progress_bar_ = new platform::ProgressBar(client());
+  platform::set_control_name(progress_bar_, "多功能条1");
+  progress_bar_->setGeometry(161, 152, 256, 32);
+  progress_bar_->hide();
 
   on_first_shown = [this] { run_update(); };
 }
@@ -128,39 +128,39 @@ update_window::update_window(QWidget* parent) : platform::Window(parent) {
 void update_window::run_update() { update::run_update(*this); }
 
 void update_window::set_status(const std::string& caption) {
-  标签3->setText(q(caption));
+  status_line_->setText(q(caption));
   const int height =
-      std::clamp(标签3->heightForWidth(标签3->width()), 32, 多功能条1->y() - 标签3->y());
-  if (height == 标签3->height()) {
-    platform::refresh_display(标签3);
+      std::clamp(status_line_->heightForWidth(status_line_->width()), 32, progress_bar_->y() - status_line_->y());
+  if (height == status_line_->height()) {
+    platform::refresh_display(status_line_);
   } else {
     // The lines a longer caption took are painted over too.
-    标签3->resize(标签3->width(), height);
+    status_line_->resize(status_line_->width(), height);
     platform::refresh_display(client());
   }
 }
 
-void update_window::refresh_status() { platform::refresh_display(标签3); }
+void update_window::refresh_status() { platform::refresh_display(status_line_); }
 
 void update_window::list_files(const std::vector<std::string>& names) {
   QStringList items;
   items.reserve(static_cast<qsizetype>(names.size()));
   for (const auto& name : names) items << q(name);
-  列表框1->list_add_items(items);
+  file_list_->list_add_items(items);
 }
 
 void update_window::show_bar(int maximum) {
-  多功能条1->set_maximum(maximum);
-  多功能条1->set_position(0);
-  多功能条1->show();
-  platform::refresh_display(多功能条1);
+  progress_bar_->set_maximum(maximum);
+  progress_bar_->set_position(0);
+  progress_bar_->show();
+  platform::refresh_display(progress_bar_);
 }
 
 void update_window::set_bar_position(int position) {
-  多功能条1->set_position(position);
-  platform::refresh_display(多功能条1);
+  progress_bar_->set_position(position);
+  platform::refresh_display(progress_bar_);
 }
 
-void update_window::hide_bar() { 多功能条1->hide(); }
+void update_window::hide_bar() { progress_bar_->hide(); }
 
 }  // namespace update

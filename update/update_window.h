@@ -20,11 +20,12 @@ class update_window : public platform::Window, private UpdateDisplay {
   // program (never returns).
   [[noreturn]] void run_update();
 
-  QLabel* 标签1;                     // background
-  QLabel* 标签2;                     // picture
-  QLabel* 标签3;                     // status line
-  platform::ListBox* 列表框1;        // the files to fetch (hidden)
-  platform::ProgressBar* 多功能条1;  // downloads, then replacing (hidden until the downloads)
+  // Object names as the office's tools know them: 标签1, 标签2, 标签3, 列表框1, 多功能条1.
+  QLabel* background_;
+  QLabel* picture_;
+  QLabel* status_line_;
+  platform::ListBox* file_list_;         // the files to fetch (hidden)
+  platform::ProgressBar* progress_bar_;  // downloads, then replacing (hidden until the downloads)
 
  private:
   // UpdateDisplay

@@ -19,6 +19,7 @@
 #include "correspondence/letters.h"
 #include "correspondence/pending_letters_window.h"
 #include "platform/core/files.h"
+#include "platform/core/processes.h"
 #include "platform/core/program.h"
 #include "tests/correspondence/letter_files.h"
 #include "tests/support/program_folder.h"
@@ -60,16 +61,16 @@ class PendingLetters : public test_support::ProgramFolderTest {
 
   QStringList column(int c) const {
     QStringList out;
-    for (int r = 1; r < window->高级表格1->grid_row_count(); ++r) out << window->高级表格1->get_cell(r, c);
+    for (int r = 1; r < window->letters_grid_->grid_row_count(); ++r) out << window->letters_grid_->get_cell(r, c);
     return out;
   }
   std::vector<bool> ticks() const {
     std::vector<bool> out;
-    for (int r = 1; r < window->高级表格1->grid_row_count(); ++r) out.push_back(window->高级表格1->is_checked(r, 0));
+    for (int r = 1; r < window->letters_grid_->grid_row_count(); ++r) out.push_back(window->letters_grid_->is_checked(r, 0));
     return out;
   }
   void tick(std::initializer_list<int> rows) {
-    for (int r : rows) window->高级表格1->user_toggle(r, 0);
+    for (int r : rows) window->letters_grid_->user_toggle(r, 0);
   }
 
   pending_letters_window* window = nullptr;
@@ -82,7 +83,7 @@ TEST_F(PendingLetters, ListsEveryKindInOrderAndDropsTheEmptyRows) {
   put("sghz20240001.txt", "a@x.org\r\n张三先生/女士：\r\n");
   put("sghz20240002.txt", "b@x.org\r\n李四先生/女士：\r\n");
   open();
-  auto* g = window->高级表格1;
+  auto* g = window->letters_grid_;
   EXPECT_EQ(g->grid_row_count(), 6);
   EXPECT_EQ(g->get_cell(0, 0), "选择");
   EXPECT_EQ(g->get_cell(0, 3), "收信人");
@@ -95,16 +96,16 @@ TEST_F(PendingLetters, ListsEveryKindInOrderAndDropsTheEmptyRows) {
   EXPECT_EQ(first_three, QStringList({"sghz20240001", "sghz20240002", "sghz20240003"}));
   EXPECT_EQ(last_two, QStringList({"tgtz_1", "tgtz_2"}));
   EXPECT_EQ(column(2), QStringList({"收稿回执", "收稿回执", "收稿回执", "退稿通知", "退稿通知"}));
-  EXPECT_EQ(window->超级按钮3->toolTip(), "打印没有邮件地址的信件");
-  EXPECT_EQ(window->超级按钮1->text(), "回    复");
-  EXPECT_FALSE(window->标签2->isVisible());
+  EXPECT_EQ(window->print_button_->toolTip(), "打印没有邮件地址的信件");
+  EXPECT_EQ(window->reply_button_->text(), "回    复");
+  EXPECT_FALSE(window->busy_label_->isVisible());
   EXPECT_EQ(letters_test::usage_actions(), std::vector<std::string>{"李编辑||处理待发信件"});
 
   // Seven letters fill seven rows; one letter leaves exactly two rows.
   platform::destroy_window(window);
   for (int i = 4; i <= 7; ++i) put("sghz2024000" + std::to_string(i) + ".txt", "x\r\n");
   open();
-  EXPECT_EQ(window->高级表格1->grid_row_count(), 10);
+  EXPECT_EQ(window->letters_grid_->grid_row_count(), 10);
   EXPECT_FALSE(column(1).contains(""));
 }
 
@@ -112,14 +113,14 @@ TEST_F(PendingLetters, ShowsAllItsControls) {
   put("sghz20240001.txt", "a@x.org\r\n张三先生/女士：\r\n  您的稿件已收到。\r\n");
   put("tgtz_1.txt", "\r\n李四先生：\r\n  退稿。\r\n");
   open();
-  window->高级表格1->user_move(1, 1);
+  window->letters_grid_->user_move(1, 1);
   const QImage image = window->grab().toImage();
   EXPECT_EQ(image.size(), QSize(707, 502));
   // OFFICE_RENDER_DIR keeps a picture of the window for a look.
   if (const char* dir = std::getenv("OFFICE_RENDER_DIR"))
     image.save(QString(dir) + "/pending_letters_window.png");
-  for (QWidget* w : {static_cast<QWidget*>(window->高级表格1), static_cast<QWidget*>(window->编辑框1),
-                     static_cast<QWidget*>(window->选择框1), static_cast<QWidget*>(window->超级按钮5)})
+  for (QWidget* w : {static_cast<QWidget*>(window->letters_grid_), static_cast<QWidget*>(window->letter_text_),
+                     static_cast<QWidget*>(window->tick_all_box_), static_cast<QWidget*>(window->save_button_)})
     EXPECT_TRUE(w->isVisible() && window->rect().contains(w->mapTo(window, w->rect().bottomRight())))
         << w->objectName().toStdString();
 }
@@ -179,53 +180,53 @@ TEST_F(PendingLetters, EditorShowsAndSavesKeepingEveryUnchangedByte) {
   open();
   const std::string path_a = folder.file("tmp/sghz20240001.txt");
   const std::string before_a = letters_test::file_bytes(path_a);
-  window->高级表格1->user_move(1, 2);
+  window->letters_grid_->user_move(1, 2);
   // The editor shows one kind of line end.
-  EXPECT_EQ(window->编辑框1->text().toStdString(),
+  EXPECT_EQ(window->letter_text_->text().toStdString(),
             "a@x.org\r\n张三先生/女士：\r\n  第一段。\r\n第二段\r\n\r\n编辑部");
-  EXPECT_FALSE(window->高级表格1->grid_editable());  // only the tick column is editable
-  window->高级表格1->user_move(1, 0);
-  EXPECT_TRUE(window->高级表格1->grid_editable());
+  EXPECT_FALSE(window->letters_grid_->grid_editable());  // only the tick column is editable
+  window->letters_grid_->user_move(1, 0);
+  EXPECT_TRUE(window->letters_grid_->grid_editable());
 
   // Saved unchanged: the same bytes.
   {
     ScriptedMessages boxes;
     boxes.expect("修改内容已保存", info, tip);
-    window->超级按钮5->click();
+    window->save_button_->click();
   }
   EXPECT_EQ(letters_test::file_bytes(path_a), before_a);
 
   // Letter A shown, then B; an edit then goes into B's file.
-  window->高级表格1->user_move(2, 1);
-  window->编辑框1->set_text(window->编辑框1->text().replace("李四", "王五"));
+  window->letters_grid_->user_move(2, 1);
+  window->letter_text_->set_text(window->letter_text_->text().replace("李四", "王五"));
   {
     ScriptedMessages boxes;
     boxes.expect("修改内容已保存", info, tip);
-    window->超级按钮5->click();
+    window->save_button_->click();
   }
   EXPECT_EQ(letters_test::file_bytes(folder.file("tmp/sghz20240002.txt")),
             *platform::to_gbk("b@x.org\r\n王五先生/女士：\r\n"));
   EXPECT_EQ(letters_test::file_bytes(path_a), before_a);
-  EXPECT_EQ(window->高级表格1->get_cell(2, 3), "李四");  // the row is not refreshed
+  EXPECT_EQ(window->letters_grid_->get_cell(2, 3), "李四");  // the row is not refreshed
 
   // An edit of one line of A changes only that line: the lone LF elsewhere stays.
-  window->高级表格1->user_move(1, 1);
-  window->编辑框1->set_text(window->编辑框1->text().replace("第二段", "第二段（改）"));
+  window->letters_grid_->user_move(1, 1);
+  window->letter_text_->set_text(window->letter_text_->text().replace("第二段", "第二段（改）"));
   {
     ScriptedMessages boxes;
     boxes.expect("修改内容已保存", info, tip);
-    window->超级按钮5->click();
+    window->save_button_->click();
   }
   EXPECT_EQ(letters_test::file_bytes(path_a),
             *platform::to_gbk("a@x.org\r\n张三先生/女士：\r\n  第一段。\n第二段（改）\r\n\r\n编辑部"));
 
   // The letter has left meanwhile (sent from another machine): not written back.
-  window->高级表格1->user_move(2, 1);
+  window->letters_grid_->user_move(2, 1);
   ASSERT_TRUE(platform::delete_file(folder.file("tmp/sghz20240002.txt")));
   {
     ScriptedMessages boxes;
     boxes.expect("信件sghz20240002已不存在，修改内容未保存！", info, tip);
-    window->超级按钮5->click();
+    window->save_button_->click();
   }
   EXPECT_FALSE(exists("sghz20240002"));
 }
@@ -233,13 +234,13 @@ TEST_F(PendingLetters, EditorShowsAndSavesKeepingEveryUnchangedByte) {
 TEST_F(PendingLetters, TickAllAndUntickOne) {
   for (int i = 1; i <= 3; ++i) put("qstz_" + std::to_string(i) + ".txt", "x\r\n");
   open();
-  window->选择框1->click();
+  window->tick_all_box_->click();
   EXPECT_EQ(ticks(), (std::vector<bool>{true, true, true}));
-  window->高级表格1->user_toggle(2, 0);
-  EXPECT_FALSE(window->选择框1->is_checked());
+  window->letters_grid_->user_toggle(2, 0);
+  EXPECT_FALSE(window->tick_all_box_->is_checked());
   EXPECT_EQ(ticks(), (std::vector<bool>{true, false, true}));
-  window->选择框1->click();  // ticked again: all ticked
-  window->选择框1->click();  // unticked: the ticks stay
+  window->tick_all_box_->click();  // ticked again: all ticked
+  window->tick_all_box_->click();  // unticked: the ticks stay
   EXPECT_EQ(ticks(), (std::vector<bool>{true, true, true}));
 }
 
@@ -251,27 +252,27 @@ TEST_F(PendingLetters, DeleteAsksAndRemovesOnlyTheTicked) {
   {
     ScriptedMessages boxes;
     boxes.expect("没有选择要删除的信件！", info, tip);
-    window->超级按钮4->click();
+    window->delete_button_->click();
   }
   tick({1, 2});
   {
     ScriptedMessages boxes;
     boxes.expect("真的要删除选中的信件？", platform::MB_QUESTION, "询问？", platform::ANSWER_NO);
-    window->超级按钮4->click();
+    window->delete_button_->click();
   }
-  EXPECT_FALSE(window->标签2->isVisible());
+  EXPECT_FALSE(window->busy_label_->isVisible());
   EXPECT_TRUE(exists("sghz1") && exists("sghz2") && exists("sghz3"));
   EXPECT_EQ(ticks(), (std::vector<bool>{true, true, false}));
   {
     ScriptedMessages boxes;
     boxes.expect("真的要删除选中的信件？", platform::MB_QUESTION, "询问？", platform::ANSWER_YES)
         .expect("信件已删除！", info, tip);
-    window->超级按钮4->click();
+    window->delete_button_->click();
   }
   EXPECT_EQ(column(1), QStringList{"sghz3"});
   EXPECT_FALSE(exists("sghz1") || exists("sghz2"));
   EXPECT_TRUE(exists("sghz3"));
-  EXPECT_EQ(window->进度条1->position(), 100);
+  EXPECT_EQ(window->progress_bar_->position(), 100);
   EXPECT_TRUE(sent_rows().empty());
 }
 
@@ -302,19 +303,19 @@ TEST_F(Replies, MixedBatchSendsTheMailableAndListsTheRest) {
   put("qstz_7.txt", "expert@example.org\r\n尊敬的王五先生：\r\n  请审稿。\r\n");
   put("tgtz_1.txt", "bad@example.org\r\n赵六先生：\r\n$tmp\\gone.doc$\r\n");
   open();
-  window->选择框1->click();
+  window->tick_all_box_->click();
   std::vector<int> steps;  // the progress after each letter, sent or not
-  QObject::connect(window->进度条1, &QProgressBar::valueChanged, [&](int v) { steps.push_back(v); });
+  QObject::connect(window->progress_bar_, &QProgressBar::valueChanged, [&](int v) { steps.push_back(v); });
   {
     ScriptedMessages boxes;
     boxes.expect("以下编号的邮件发送不成功：\r\nsghz20240002", info, tip)
         .expect("以下编号的信件无法发送，仍保留：\r\ntgtz_1（附件tmp\\gone.doc无法发送）", info, tip);
-    window->超级按钮1->click();
+    window->reply_button_->click();
   }
   EXPECT_EQ(steps, (std::vector<int>{25, 50, 75, 100}));
-  EXPECT_FALSE(window->标签2->isVisible());
-  EXPECT_FALSE(window->进度条1->isVisible());
-  EXPECT_EQ(window->进度条1->position(), 100);
+  EXPECT_FALSE(window->busy_label_->isVisible());
+  EXPECT_FALSE(window->progress_bar_->isVisible());
+  EXPECT_EQ(window->progress_bar_->position(), 100);
   // Only the unsent stay, ticked, with their files.
   EXPECT_EQ(column(1), QStringList({"sghz20240002", "tgtz_1"}));
   EXPECT_EQ(ticks(), (std::vector<bool>{true, true}));
@@ -359,15 +360,15 @@ TEST_F(Replies, NothingTickedOrTheServerRefusesTheLogin) {
   {
     ScriptedMessages boxes;
     boxes.expect("没有选择需要回复的邮件！", info, tip);
-    window->超级按钮1->click();
+    window->reply_button_->click();
   }
   tick({1});
   {
     ScriptedMessages boxes;
     boxes.expect("邮件服务器链接失败！", info, tip);
-    window->超级按钮1->click();
+    window->reply_button_->click();
   }
-  EXPECT_FALSE(window->标签2->isVisible());
+  EXPECT_FALSE(window->busy_label_->isVisible());
   EXPECT_TRUE(exists("sghz1"));
   EXPECT_EQ(column(1), QStringList{"sghz1"});
   EXPECT_TRUE(sent_rows().empty());
@@ -381,7 +382,7 @@ TEST_F(Replies, NothingTickedOrTheServerRefusesTheLogin) {
   {
     ScriptedMessages boxes;
     boxes.expect("邮件服务器链接失败！", info, tip);
-    window->超级按钮1->click();
+    window->reply_button_->click();
   }
   EXPECT_TRUE(exists("sghz1"));
   EXPECT_TRUE(plain.received().empty());
@@ -391,9 +392,9 @@ TEST_F(Replies, NothingTickedOrTheServerRefusesTheLogin) {
   {
     ScriptedMessages boxes;
     boxes.expect("数据库没有连接！", platform::MB_ERROR, tip);
-    window->超级按钮1->click();
+    window->reply_button_->click();
   }
-  EXPECT_FALSE(window->标签2->isVisible());
+  EXPECT_FALSE(window->busy_label_->isVisible());
   EXPECT_TRUE(exists("sghz1"));
   EXPECT_EQ(column(1), QStringList{"sghz1"});
   EXPECT_TRUE(sent_rows().empty());
@@ -414,14 +415,14 @@ TEST_F(Replies, AttachmentOnADriveIsFoundThroughTheDriveSetting) {
   {
     ScriptedMessages boxes;  // no setting for d: the attachment is not found and the letter stays
     boxes.expect("以下编号的信件无法发送，仍保留：\r\nxgtz_5（附件d:\\稿件\\意见.doc无法发送）", info, tip);
-    window->超级按钮1->click();
+    window->reply_button_->click();
   }
   EXPECT_TRUE(server.received().empty());
   ::setenv("OFFICE_DRIVE_D", drive.c_str(), 1);
   {
     ScriptedMessages boxes;
     boxes.expect("邮件处理完毕！", info, tip);
-    window->超级按钮1->click();
+    window->reply_button_->click();
   }
   ::unsetenv("OFFICE_DRIVE_D");
   const auto mails = server.received();
@@ -443,11 +444,11 @@ TEST_F(Replies, ServerGoesAwayMidBatch) {
   open();
   // Listing order within a kind is the search's: send in that order, whatever it is.
   const QStringList order = column(1);
-  window->选择框1->click();
+  window->tick_all_box_->click();
   {
     ScriptedMessages boxes;
     boxes.expect("以下编号的邮件发送不成功：\r\n" + order[1] + "\r\n" + order[2], info, tip);
-    window->超级按钮1->click();
+    window->reply_button_->click();
   }
   EXPECT_EQ(column(1), order.mid(1));
   EXPECT_EQ(server.received().size(), 1u);
@@ -471,7 +472,7 @@ TEST_F(Replies, AutoReplyTicksTheAddressedAndTriesTheTickedToo) {
   {
     ScriptedMessages boxes;
     boxes.expect("以下编号的邮件发送不成功：\r\nsghz2", info, tip);
-    window->超级按钮2->click();
+    window->auto_reply_button_->click();
   }
   QStringList left = column(1);
   left.sort();
@@ -482,9 +483,9 @@ TEST_F(Replies, AutoReplyTicksTheAddressedAndTriesTheTickedToo) {
   {
     ScriptedMessages boxes;
     boxes.expect("没有可以发出的邮件！", info, tip);
-    window->超级按钮2->click();
+    window->auto_reply_button_->click();
   }
-  EXPECT_FALSE(window->标签2->isVisible());
+  EXPECT_FALSE(window->busy_label_->isVisible());
 }
 
 TEST_F(Replies, AllSentSaysDoneAndALetterGoneMeanwhileIsSkipped) {
@@ -494,14 +495,14 @@ TEST_F(Replies, AllSentSaysDoneAndALetterGoneMeanwhileIsSkipped) {
   put("sghz1.txt", "a@example.org\r\n甲先生\r\n");
   put("sghz2.txt", "b@example.org\r\n乙先生\r\n");
   open();
-  window->选择框1->click();
+  window->tick_all_box_->click();
   ASSERT_TRUE(platform::delete_file(folder.file("tmp/sghz2.txt")));  // sent from another machine
   {
     ScriptedMessages boxes;
     boxes.expect("以下编号的信件已不存在，未作处理：\r\nsghz2", info, tip);
-    window->超级按钮1->click();
+    window->reply_button_->click();
   }
-  EXPECT_EQ(window->高级表格1->grid_row_count(), 1);
+  EXPECT_EQ(window->letters_grid_->grid_row_count(), 1);
   EXPECT_EQ(sent_rows().size(), 1u);
 
   put("sghz3.txt", "c@example.org\r\n丙先生\r\n");
@@ -511,7 +512,7 @@ TEST_F(Replies, AllSentSaysDoneAndALetterGoneMeanwhileIsSkipped) {
   {
     ScriptedMessages boxes;
     boxes.expect("邮件处理完毕！", info, tip);
-    window->超级按钮1->click();
+    window->reply_button_->click();
   }
   EXPECT_EQ(sent_rows().size(), 2u);
 }
@@ -556,9 +557,9 @@ TEST_F(Replies, AnUnwritableDatabaseMailsNothing) {
     {
       ScriptedMessages boxes;
       boxes.expect("数据库无法写入，信件没有发出！", platform::MB_ERROR, tip);
-      window->超级按钮2->click();
+      window->auto_reply_button_->click();
     }
-    EXPECT_FALSE(window->标签2->isVisible());
+    EXPECT_FALSE(window->busy_label_->isVisible());
     EXPECT_EQ(server.received().size(), mailed);
     EXPECT_TRUE(exists("sghz1") && exists("sghz2"));
     EXPECT_EQ(column(1).size(), 2);
@@ -570,7 +571,7 @@ TEST_F(Replies, AnUnwritableDatabaseMailsNothing) {
     {
       ScriptedMessages boxes;
       boxes.expect("邮件处理完毕！", info, tip);
-      window->超级按钮2->click();
+      window->auto_reply_button_->click();
     }
     mailed += 2;
     EXPECT_EQ(server.received().size(), mailed);
@@ -601,11 +602,11 @@ TEST_F(Replies, ARunLeavesAnotherMachinesClaimThatLooksOld) {
   std::ofstream(sending) << "{}";
   for (const std::string& f : {claimed, sending})
     letters_test::set_written(f, platform::add_to_date(platform::current_time(), platform::DateUnit::Days, -1));
-  window->选择框1->click();
+  window->tick_all_box_->click();
   {
     ScriptedMessages boxes;
     boxes.expect("以下编号的信件已不存在，未作处理：\r\nsghz1", info, tip);
-    window->超级按钮1->click();
+    window->reply_button_->click();
   }
   ASSERT_EQ(server.received().size(), 1u);
   EXPECT_EQ(server.received()[0].rcpt_tos, std::vector<std::string>{"b@example.org"});
@@ -639,12 +640,12 @@ TEST_F(Replies, AMailAcceptedButNotLoggedIsLoggedLaterAndNeverMailedAgain) {
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
       EXPECT_TRUE(other.connection.begin_write());
     });
-    window->选择框1->click();
+    window->tick_all_box_->click();
     {
       ScriptedMessages boxes;
       boxes.expect("以下编号的邮件发送不成功：\r\nsghz2", info, tip)
           .expect("以下编号的邮件已发出，但发信记录暂时无法保存，将在下次处理信件时补记：\r\nsghz1", info, tip);
-      window->超级按钮1->click();
+      window->reply_button_->click();
     }
     lock.join();
     EXPECT_EQ(column(1), QStringList{"sghz2"});
@@ -661,7 +662,7 @@ TEST_F(Replies, AMailAcceptedButNotLoggedIsLoggedLaterAndNeverMailedAgain) {
     {
       ScriptedMessages boxes;
       boxes.expect("邮件处理完毕！", info, tip);
-      window->超级按钮2->click();
+      window->auto_reply_button_->click();
     }
     std::vector<std::string> recipients;
     for (std::size_t i = mails_before; i < server.received().size(); ++i)
@@ -674,6 +675,57 @@ TEST_F(Replies, AMailAcceptedButNotLoggedIsLoggedLaterAndNeverMailedAgain) {
     EXPECT_EQ(rows[rows_before].text + rows[rows_before + 1].text,
               "\r\n甲先生\r\n" + text_a + "\r\n乙先生\r\n" + text_b);
     EXPECT_TRUE(platform::find_files(folder.file("tmp/*")).empty());
+    platform::destroy_window(window);
+    window = nullptr;
+  }
+}
+
+// The server accepted the mail, but its row file cannot be marked due (a folder stands where it
+// goes, so neither the rename nor a fresh write can take its place). A log that takes the row
+// completes the letter as usual; a log that is locked as well leaves nothing that says the letter
+// went, and the operator is told that it will be listed again.
+TEST_F(Replies, AMailThatCannotBeMarkedMailedIsLoggedOrSaidToBeUnrecorded) {
+  SmtpServer server(test_support::smtp_options([](SmtpOptions& o) { o.answer_delay_ms = 1500; }));
+  ASSERT_TRUE(server.started());
+  letters_test::put_mail_settings("127.0.0.1", std::to_string(server.port()), "", "", "o@example.org");
+  const std::string due = folder.file("tmp/.sghz1.txt" + platform::owner_tag() + ".logdue");
+  std::filesystem::create_directories(due + "/in-the-way");
+  common::DatabasePair other(common::Program::hublo);
+  ASSERT_TRUE(common::open_database(other, common::mode_read_write));
+  for (const bool locked : {false, true}) {
+    SCOPED_TRACE(locked ? "the log locked" : "the log open");
+    const std::size_t mails_before = server.received().size(), rows_before = sent_rows().size();
+    const std::string text = locked ? "正文乙" : "正文甲";
+    put("sghz1.txt", "a@example.org\r\n甲先生\r\n" + text);
+    open();
+    ASSERT_TRUE(test_support::reconnect_with_timeout(window->database(), 200));
+    std::thread lock([&] {
+      for (int i = 0; locked && i < 6000 && server.received().size() == mails_before; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      if (locked) {
+        EXPECT_TRUE(other.connection.begin_write());
+      }
+    });
+    window->tick_all_box_->click();
+    {
+      ScriptedMessages boxes;
+      if (locked)
+        boxes.expect("以下编号的邮件已发出，但发信记录无法保存，下次处理信件时仍会列出，请勿再次发送：\r\nsghz1",
+                     platform::MB_WARNING, tip);
+      else
+        boxes.expect("邮件处理完毕！", info, tip);
+      window->reply_button_->click();
+    }
+    lock.join();
+    if (locked) other.connection.rollback();
+    EXPECT_EQ(server.received().size(), mails_before + 1);
+    EXPECT_EQ(window->letters_grid_->grid_row_count(), 1);  // mailed: not listed in this run
+    EXPECT_FALSE(exists("sghz1"));
+    const auto rows = sent_rows();
+    ASSERT_EQ(rows.size(), rows_before + (locked ? 0 : 1));
+    if (!locked) {
+      EXPECT_EQ(rows.back().text, "\r\n甲先生\r\n正文甲");
+    }
     platform::destroy_window(window);
     window = nullptr;
   }
@@ -704,7 +756,7 @@ TEST_F(Replies, LettersThatCannotGoAsTheyStandAreNamedAndStay) {
                  "sghz2（附件/etc/hostname无法发送）\r\nsghz3（附件data\\qkssjk.mdb无法发送）\r\n"
                  "sghz4（附件..\\secret\\x.txt无法发送）",
                  info, tip);
-    window->超级按钮2->click();
+    window->auto_reply_button_->click();
   }
   const auto mails = server.received();
   ASSERT_EQ(mails.size(), 1u);
@@ -744,17 +796,17 @@ TEST_F(Replies, LettersThatCannotBeRemovedAreNamedAndNeverSentTwice) {
     ScriptedMessages boxes;
     tick({1});
     boxes.expect("以下编号的邮件发送不成功：\r\nsghz1", info, tip);
-    window->超级按钮1->click();
+    window->reply_button_->click();
     boxes.expect("以下编号的信件登记失败，信件仍保留：\r\nsghz1", info, tip);
-    window->超级按钮6->click();
-    window->高级表格1->set_check(1, 0, false);
+    window->confirm_button_->click();
+    window->letters_grid_->set_check(1, 0, false);
     // 全选 and 自动打印 pass over the letter logged as posted: it is never printed for the post again.
-    window->选择框1->click();
+    window->tick_all_box_->click();
     EXPECT_EQ(ticks(), (std::vector<bool>{true, false, true}));
     platform::PrintSink sink;
     platform::set_print_sink(&sink);
     boxes.expect("打印完成！", info, tip);
-    window->超级按钮3->click();
+    window->print_button_->click();
     platform::set_print_sink(nullptr);
     ASSERT_EQ(sink.jobs.size(), 1u);
     const QString printed = sink.jobs[0].pages.at(0).lines().join("|");
@@ -762,7 +814,7 @@ TEST_F(Replies, LettersThatCannotBeRemovedAreNamedAndNeverSentTwice) {
     EXPECT_FALSE(printed.contains("乙先生"));
     boxes.expect("真的要删除选中的信件？", platform::MB_QUESTION, "询问？", platform::ANSWER_YES)
         .expect("以下编号的信件无法删除，仍保留：\r\nsghz1\r\nsghz3", info, tip);
-    window->超级按钮4->click();
+    window->delete_button_->click();
   }
   EXPECT_EQ(column(1), QStringList({"sghz1", "sghz2", "sghz3"}));
   EXPECT_TRUE(server.received().empty());
@@ -777,7 +829,7 @@ TEST_F(Replies, LettersThatCannotBeRemovedAreNamedAndNeverSentTwice) {
     boxes.expect("以下编号的信件已发出并登记，现已移出待处理信件：\r\nsghz2", info, tip);
     open();
     boxes.expect("邮件处理完毕！", info, tip);
-    window->超级按钮2->click();
+    window->auto_reply_button_->click();
   }
   EXPECT_EQ(column(1), QStringList{"sghz3"});
   EXPECT_FALSE(exists("sghz1") || exists("sghz2"));
@@ -797,14 +849,14 @@ TEST_F(Replies, TheEditorLetsGoOfALetterThatIsGone) {
     platform::Button* button;
     std::vector<QString> boxes;
   };
-  const Case cases[] = {{"sghz1", window->超级按钮1, {"邮件处理完毕！"}},
-                        {"sghz2", window->超级按钮4, {"真的要删除选中的信件？", "信件已删除！"}},
-                        {"sghz3", window->超级按钮6, {"邮寄发出的信件已登记！"}}};
+  const Case cases[] = {{"sghz1", window->reply_button_, {"邮件处理完毕！"}},
+                        {"sghz2", window->delete_button_, {"真的要删除选中的信件？", "信件已删除！"}},
+                        {"sghz3", window->confirm_button_, {"邮寄发出的信件已登记！"}}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.number);
     const int row = int(column(1).indexOf(c.number)) + 1;
-    window->高级表格1->user_move(row, 1);
-    ASSERT_TRUE(window->编辑框1->text().contains("正文"));
+    window->letters_grid_->user_move(row, 1);
+    ASSERT_TRUE(window->letter_text_->text().contains("正文"));
     tick({row});
     {
       ScriptedMessages boxes;
@@ -813,10 +865,10 @@ TEST_F(Replies, TheEditorLetsGoOfALetterThatIsGone) {
       ASSERT_EQ(boxes.shown().size(), c.boxes.size());
       for (std::size_t i = 0; i < c.boxes.size(); ++i) EXPECT_EQ(boxes.shown()[i].text, c.boxes[i]);
     }
-    EXPECT_TRUE(window->编辑框1->text().isEmpty());
+    EXPECT_TRUE(window->letter_text_->text().isEmpty());
     ScriptedMessages boxes;
     boxes.expect("没有选择信件！", info, tip);
-    window->超级按钮5->click();
+    window->save_button_->click();
   }
   EXPECT_EQ(column(1), QStringList{"sghz4"});
   EXPECT_FALSE(exists("sghz1") || exists("sghz2") || exists("sghz3"));
@@ -842,7 +894,7 @@ TEST_F(PostedLetters, PrintTicksTheAddressLessThenConfirmLogsAndRemoves) {
   {
     ScriptedMessages boxes;
     boxes.expect("打印完成！", info, tip);
-    window->超级按钮3->click();
+    window->print_button_->click();
   }
   EXPECT_EQ(ticks(), (std::vector<bool>{true, false, true, true}));
   ASSERT_EQ(sink.jobs.size(), 1u);
@@ -859,7 +911,7 @@ TEST_F(PostedLetters, PrintTicksTheAddressLessThenConfirmLogsAndRemoves) {
   {
     ScriptedMessages boxes;
     boxes.expect("邮寄发出的信件已登记！", info, tip);
-    window->超级按钮6->click();
+    window->confirm_button_->click();
   }
   EXPECT_EQ(column(1), QStringList{"sghz2"});
   const auto rows = sent_rows();
@@ -886,7 +938,7 @@ TEST_F(PostedLetters, AReceiptPrintsWholeOnPaper) {
   {
     ScriptedMessages boxes;
     boxes.expect("打印完成！", info, tip);
-    window->超级按钮3->click();
+    window->print_button_->click();
   }
   ::unsetenv("OFFICE_PRINT_TO_PDF");
   // OFFICE_RENDER_DIR keeps the printed pages for a look.
@@ -909,13 +961,13 @@ TEST_F(PostedLetters, RefusalsCancelAndGoneLetters) {
   {
     ScriptedMessages boxes;
     boxes.expect("没有选择信件！", info, tip);
-    window->超级按钮6->click();
+    window->confirm_button_->click();
   }
   sink.refuse_start = true;
   {
     ScriptedMessages boxes;
     boxes.expect("打印任务被取消！", info, tip);
-    window->超级按钮3->click();
+    window->print_button_->click();
   }
   EXPECT_EQ(ticks(), (std::vector<bool>{false, true}));  // the tick set before the start stays
   EXPECT_TRUE(sink.jobs.empty());
@@ -925,7 +977,7 @@ TEST_F(PostedLetters, RefusalsCancelAndGoneLetters) {
   {
     ScriptedMessages boxes;
     boxes.expect("打印没有完成！", platform::MB_ERROR, tip);
-    window->超级按钮3->click();
+    window->print_button_->click();
   }
   sink.fail_end = false;
   sink.jobs.clear();
@@ -940,7 +992,7 @@ TEST_F(PostedLetters, RefusalsCancelAndGoneLetters) {
   {
     ScriptedMessages boxes;
     boxes.expect("打印完成！", info, tip).expect("以下编号的信件已不存在，未作处理：\r\nsghz3", info, tip);
-    window->超级按钮3->click();
+    window->print_button_->click();
   }
   ASSERT_EQ(sink.jobs.size(), 1u);
   EXPECT_TRUE(sink.jobs[0].pages.at(0).lines().join("|").contains("乙先生"));
@@ -954,9 +1006,9 @@ TEST_F(PostedLetters, RefusalsCancelAndGoneLetters) {
     ScriptedMessages boxes;
     boxes.expect("邮寄发出的信件已登记！", info, tip)
         .expect("以下编号的信件已不存在，未作处理：\r\nsghz2\r\nsghz3", info, tip);
-    window->超级按钮6->click();
+    window->confirm_button_->click();
   }
-  EXPECT_EQ(window->高级表格1->grid_row_count(), 1);
+  EXPECT_EQ(window->letters_grid_->grid_row_count(), 1);
   const auto rows = sent_rows();
   ASSERT_EQ(rows.size(), 1u);
   EXPECT_EQ(rows[0].recipient, "甲");
@@ -972,7 +1024,7 @@ TEST_F(PostedLetters, ALetterThatCannotBeLoggedStaysPending) {
     test_support::OtherMachineWriting other;
     ScriptedMessages boxes;
     boxes.expect("以下编号的信件登记失败，信件仍保留：\r\nsghz1", info, tip);
-    window->超级按钮6->click();
+    window->confirm_button_->click();
   }
   EXPECT_TRUE(exists("sghz1"));
   EXPECT_EQ(column(1), QStringList{"sghz1"});

@@ -48,7 +48,7 @@ TEST_F(SentLog, NewestFirstAndTheTextOnlyFromItsColumn) {
   log({2024, 3, 8, 9, 0, 0}, "丙", SentBy::post, "c@x\r\n丙先生：全文");
   log({2024, 3, 7, 0, 1, 0}, "乙", SentBy::post, "\r\n乙先生：信件全文");
   open();
-  auto* g = window->高级表格1;
+  auto* g = window->log_grid_;
   EXPECT_EQ(g->grid_row_count(), 4);
   EXPECT_EQ(g->get_cell(0, 5), "信件内容");
   QStringList rows;
@@ -64,20 +64,20 @@ TEST_F(SentLog, NewestFirstAndTheTextOnlyFromItsColumn) {
   EXPECT_EQ(g->cell_text_colour(0, 0), 0xFF0000);
   EXPECT_EQ(g->cell_text_colour(1, 0), 0);
   EXPECT_FALSE(g->grid_editable());
-  EXPECT_FALSE(window->标签2->isVisible());
+  EXPECT_FALSE(window->busy_label_->isVisible());
 
   if (const char* dir = std::getenv("OFFICE_RENDER_DIR")) {
     g->user_move(2, 5);
     window->grab().save(QString(dir) + "/sent_log_window.png");
   }
   g->user_move(2, 5);
-  EXPECT_EQ(window->编辑框1->text(), "\r\n乙先生：信件全文");
+  EXPECT_EQ(window->letter_text_->text(), "\r\n乙先生：信件全文");
   g->user_move(3, 1);  // another column leaves the editor as it was
-  EXPECT_EQ(window->编辑框1->text(), "\r\n乙先生：信件全文");
+  EXPECT_EQ(window->letter_text_->text(), "\r\n乙先生：信件全文");
   g->user_move(0, 5);  // the title row holds no letter
-  EXPECT_EQ(window->编辑框1->text(), "\r\n乙先生：信件全文");
+  EXPECT_EQ(window->letter_text_->text(), "\r\n乙先生：信件全文");
   g->user_move(3, 5);
-  EXPECT_EQ(window->编辑框1->text(), "\r\n甲先生：邮件正文");
+  EXPECT_EQ(window->letter_text_->text(), "\r\n甲先生：邮件正文");
 
   window->close();
   EXPECT_FALSE(platform::window_exists(window));
@@ -93,9 +93,9 @@ TEST_F(SentLog, EmptyLogSaysSoAndStaysOpen) {
     open();
   }
   EXPECT_TRUE(platform::window_exists(window));
-  EXPECT_EQ(window->高级表格1->grid_row_count(), 5);
-  window->高级表格1->user_move(1, 5);  // an empty design row: nothing to show
-  EXPECT_EQ(window->编辑框1->text(), "");
+  EXPECT_EQ(window->log_grid_->grid_row_count(), 5);
+  window->log_grid_->user_move(1, 5);  // an empty design row: nothing to show
+  EXPECT_EQ(window->letter_text_->text(), "");
   window->close();
   window = nullptr;
   EXPECT_EQ(letters_test::usage_actions(),
@@ -106,22 +106,22 @@ TEST_F(SentLog, EmptyLogSaysSoAndStaysOpen) {
 TEST_F(SentLog, AnUnreadableLogIsNotAnEmptyOne) {
   log({2024, 3, 6, 10, 0, 0}, "甲", correspondence::SentBy::post, "\r\n甲先生：全文");
   open();
-  window->高级表格1->user_move(1, 5);
-  ASSERT_EQ(window->编辑框1->text(), "\r\n甲先生：全文");
+  window->log_grid_->user_move(1, 5);
+  ASSERT_EQ(window->letter_text_->text(), "\r\n甲先生：全文");
   folder.break_table("t_fxjl");
   {
     ScriptedMessages boxes;
     boxes.expect("数据库没有连接！", platform::MB_ERROR, "提示：");
-    window->高级表格1->user_move(0, 5);
-    window->高级表格1->user_move(1, 5);
+    window->log_grid_->user_move(0, 5);
+    window->log_grid_->user_move(1, 5);
   }
-  EXPECT_EQ(window->编辑框1->text(), "\r\n甲先生：全文");
+  EXPECT_EQ(window->letter_text_->text(), "\r\n甲先生：全文");
   platform::destroy_window(window);
   ScriptedMessages boxes;
   boxes.expect("数据库没有连接！", platform::MB_ERROR, "提示：");
   open();
-  EXPECT_EQ(window->高级表格1->grid_row_count(), 5);
-  EXPECT_FALSE(window->标签2->isVisible());
+  EXPECT_EQ(window->log_grid_->grid_row_count(), 5);
+  EXPECT_FALSE(window->busy_label_->isVisible());
 }
 
 }  // namespace

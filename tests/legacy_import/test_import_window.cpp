@@ -69,9 +69,9 @@ class ImportWindow : public test_support::ProgramFolderTest {
   std::unique_ptr<import_window> open_window_on(const test_old_folder::OldFolder& folder) {
     return open_window([&folder](old_folder_window& f) {
       // The operator types the folder into the path line, presses Enter and confirms.
-      f.目录框1->path_line()->setText(QString::fromStdString(folder.path("")));
-      emit f.目录框1->path_line()->returnPressed();
-      f.按钮1->click();
+      f.directory_box_->path_line()->setText(QString::fromStdString(folder.path("")));
+      emit f.directory_box_->path_line()->returnPressed();
+      f.confirm_button_->click();
     });
   }
 
@@ -84,8 +84,8 @@ TEST_F(ImportWindow, ClosingTheFolderWindowEndsTheProgramWithNothingWritten) {
   auto w = open_window([&](old_folder_window& f) {
     EXPECT_EQ(f.windowTitle(), "旧版位置");
     EXPECT_EQ(f.size(), QSize(380, 265));
-    EXPECT_EQ(f.分组框1->title(), "旧版安装位置");
-    EXPECT_EQ(f.按钮1->text(), "确  定");
+    EXPECT_EQ(f.folder_frame_->title(), "旧版安装位置");
+    EXPECT_EQ(f.confirm_button_->text(), "确  定");
     try {
       f.close();
     } catch (const ProgramEnded& e) {
@@ -102,32 +102,32 @@ TEST_F(ImportWindow, TheFolderIsTheOneTheBoxesShow) {
   // 确定 without touching the boxes takes the folder the directory box shows at first.
   const QString before = QDir::currentPath();
   ASSERT_TRUE(QDir::setCurrent(QString::fromStdString(old.path("sy"))));
-  auto first = open_window([](old_folder_window& f) { f.按钮1->click(); });
+  auto first = open_window([](old_folder_window& f) { f.confirm_button_->click(); });
   QDir::setCurrent(before);
   ASSERT_TRUE(shown);
   EXPECT_EQ(first->old_folder(), old.path("sy/"));
 
   // Picking a drive moves the directory box to it.
   auto second = open_window([](old_folder_window& f) {
-    EXPECT_GE(f.驱动器框1->selected_drive(), 0);  // the drive that holds the current folder
-    const int home = f.驱动器框1->findText("主目录");
-    f.驱动器框1->setCurrentIndex(home);
-    emit f.驱动器框1->activated(home);
-    EXPECT_EQ(f.目录框1->path(), QDir::homePath());
-    f.按钮1->click();
+    EXPECT_GE(f.drive_box_->selected_drive(), 0);  // the drive that holds the current folder
+    const int home = f.drive_box_->findText("主目录");
+    f.drive_box_->setCurrentIndex(home);
+    emit f.drive_box_->activated(home);
+    EXPECT_EQ(f.directory_box_->path(), QDir::homePath());
+    f.confirm_button_->click();
   });
   EXPECT_EQ(second->old_folder(), QDir::homePath().toStdString() + "/");
 
   // A folder typed but not entered is the one 确定 takes; a typed name that is no folder keeps
   // the window open with the chosen folder back in the line.
   auto third = open_window([this](old_folder_window& f) {
-    const QString chosen = f.目录框1->path();
-    f.目录框1->path_line()->setText(QString::fromStdString(old.path("nothing")));
-    f.按钮1->click();
+    const QString chosen = f.directory_box_->path();
+    f.directory_box_->path_line()->setText(QString::fromStdString(old.path("nothing")));
+    f.confirm_button_->click();
     EXPECT_TRUE(f.isVisible());
-    EXPECT_EQ(f.目录框1->path_line()->text(), chosen);
-    f.目录框1->path_line()->setText(QString::fromStdString(old.path("sy")));
-    f.按钮1->click();
+    EXPECT_EQ(f.directory_box_->path_line()->text(), chosen);
+    f.directory_box_->path_line()->setText(QString::fromStdString(old.path("sy")));
+    f.confirm_button_->click();
   });
   EXPECT_EQ(third->old_folder(), old.path("sy/"));
 }
@@ -136,14 +136,14 @@ TEST_F(ImportWindow, StartRunsTheImportAndEndsWithItsCounts) {
   auto w = open_window_on_old_folder();
   ASSERT_TRUE(shown);
   EXPECT_EQ(w->old_folder(), old.folder());
-  EXPECT_EQ(w->按钮1->text(), "开  始");
-  EXPECT_EQ(w->分组框2->title(), " 任务 ");
-  EXPECT_FALSE(w->标签2->isVisible());
-  EXPECT_FALSE(w->进度条1->isVisible());
+  EXPECT_EQ(w->start_button_->text(), "开  始");
+  EXPECT_EQ(w->task_frame_->title(), " 任务 ");
+  EXPECT_FALSE(w->status_label_->isVisible());
+  EXPECT_FALSE(w->progress_bar_->isVisible());
   {
     ScriptedMessages msgs;
     msgs.answer_next(platform::ANSWER_OK);
-    w->按钮1->click();
+    w->start_button_->click();
     ASSERT_EQ(msgs.shown().size(), 1u);
     const auto& box = msgs.shown()[0];
     EXPECT_EQ(box.flags, platform::MB_INFORMATION);
@@ -153,19 +153,19 @@ TEST_F(ImportWindow, StartRunsTheImportAndEndsWithItsCounts) {
   }
   // Idle again: status and bar hidden, the button usable, the expense files still listed with
   // the last one read selected.
-  EXPECT_FALSE(w->标签2->isVisible());
-  EXPECT_FALSE(w->进度条1->isVisible());
-  EXPECT_TRUE(w->按钮1->isEnabled());
-  EXPECT_EQ(w->列表框1->items(), (QStringList{QString::fromStdString(old.path("dat/2012zc.rec")),
+  EXPECT_FALSE(w->status_label_->isVisible());
+  EXPECT_FALSE(w->progress_bar_->isVisible());
+  EXPECT_TRUE(w->start_button_->isEnabled());
+  EXPECT_EQ(w->file_list_->items(), (QStringList{QString::fromStdString(old.path("dat/2012zc.rec")),
                                               QString::fromStdString(old.path("dat/2013zc.rec"))}));
-  EXPECT_EQ(w->列表框1->selected_index(), 1);
+  EXPECT_EQ(w->file_list_->selected_index(), 1);
   EXPECT_EQ(count_rows("t_gjxx"), 1);
   EXPECT_EQ(count_rows("t_fyjl"), 3);
 
   // A second click runs again from the same folder.
   ScriptedMessages again;
   again.answer_next(platform::ANSWER_OK);
-  w->按钮1->click();
+  w->start_button_->click();
   ASSERT_EQ(again.shown().size(), 1u);
   EXPECT_TRUE(again.shown()[0].text.contains("稿件记录：新增 0 条，更新 0 条，跳过 1 条"));
   EXPECT_EQ(count_rows("t_fyjl"), 3);
@@ -178,11 +178,11 @@ TEST_F(ImportWindow, AFileInALongFolderShowsItsName) {
   ASSERT_TRUE(shown);
   ScriptedMessages msgs;
   msgs.answer_next(platform::ANSWER_OK);
-  w->按钮1->click();
-  ASSERT_EQ(w->列表框1->count(), 1);
+  w->start_button_->click();
+  ASSERT_EQ(w->file_list_->count(), 1);
   // Nothing lies beyond the box's right edge: a path too long for it gives way in its middle
   // (the box elides it there), so the file name at its end is never cut.
-  EXPECT_EQ(w->列表框1->horizontalScrollBar()->maximum(), 0);
+  EXPECT_EQ(w->file_list_->horizontalScrollBar()->maximum(), 0);
 }
 
 // The folder chosen in the folder window is a folder of this machine: a "\" in its name is part of
@@ -195,10 +195,10 @@ TEST_F(ImportWindow, AFolderWithABackslashInItsNameIsReadAsChosen) {
   EXPECT_EQ(w->old_folder(), odd.folder());
   ScriptedMessages msgs;
   msgs.answer_next(platform::ANSWER_OK);
-  w->按钮1->click();
+  w->start_button_->click();
   ASSERT_EQ(msgs.shown().size(), 1u);
   EXPECT_TRUE(msgs.shown()[0].text.contains("支出记录：新增 1 条")) << msgs.shown()[0].text.toStdString();
-  EXPECT_EQ(w->列表框1->items(), QStringList{QString::fromStdString(odd.path("dat/2012zc.rec"))});
+  EXPECT_EQ(w->file_list_->items(), QStringList{QString::fromStdString(odd.path("dat/2012zc.rec"))});
   EXPECT_EQ(count_rows("t_fyjl"), 1);
 }
 
@@ -211,16 +211,16 @@ TEST_F(ImportWindow, ADatabaseThatCannotServeIsReportedInsteadOfTheCompletion) {
     test_support::OtherMachineWriting other;
     ScriptedMessages msgs;
     msgs.expect("数据保存失败！\r\n导入期刊栏目索引……", platform::MB_ERROR, "提示：");
-    w->按钮1->click();
+    w->start_button_->click();
   }
   std::filesystem::remove(folder.database());
   {
     ScriptedMessages msgs;
     msgs.expect("数据库没有连接！", platform::MB_ERROR, "提示：");
-    w->按钮1->click();
+    w->start_button_->click();
   }
-  EXPECT_FALSE(w->标签2->isVisible());
-  EXPECT_TRUE(w->列表框1->items().isEmpty());
+  EXPECT_FALSE(w->status_label_->isVisible());
+  EXPECT_TRUE(w->file_list_->items().isEmpty());
 }
 
 // Renders the window while a run goes on, for a look by eye when MIGREL_SCREENSHOTS names a
@@ -244,13 +244,13 @@ TEST_F(ImportWindow, Screenshots) {
     bool shot = false;
     QImage screen() const { return window->screen()->grabWindow(window->winId()).toImage(); }
     bool eventFilter(QObject* o, QEvent* e) override {
-      const platform::ProgressBar* bar = window->进度条1;
+      const platform::ProgressBar* bar = window->progress_bar_;
       if (e->type() != QEvent::Paint || shot) return false;
-      if (o == window->标签2 && running.isNull() && bar->maximum_value() == 20000 &&
+      if (o == window->status_label_ && running.isNull() && bar->maximum_value() == 20000 &&
           bar->position() * 3 > bar->maximum_value())
         running = screen();
       if (o == bar && !running.isNull()) {
-        const QRect status(window->标签2->mapTo(window, QPoint(0, 0)), window->标签2->size());
+        const QRect status(window->status_label_->mapTo(window, QPoint(0, 0)), window->status_label_->size());
         QPainter(&running).drawImage(status, screen(), status);
         shot = true;
       }
@@ -258,12 +258,12 @@ TEST_F(ImportWindow, Screenshots) {
     }
   } shooter;
   shooter.window = w.get();
-  w->标签2->installEventFilter(&shooter);
-  w->进度条1->installEventFilter(&shooter);
+  w->status_label_->installEventFilter(&shooter);
+  w->progress_bar_->installEventFilter(&shooter);
   ScriptedMessages msgs;
   msgs.answer_next(platform::ANSWER_OK);
-  w->按钮1->click();
-  w->标签2->removeEventFilter(&shooter);
+  w->start_button_->click();
+  w->status_label_->removeEventFilter(&shooter);
   ASSERT_TRUE(shooter.shot);
   shooter.running.save(QString(out) + "/migrel_running.png");
 }

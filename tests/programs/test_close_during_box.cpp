@@ -168,9 +168,9 @@ const std::vector<Case>& cases() {
          QTimer::singleShot(0, w, [w, old] {
            auto* f = w->findChild<legacy_import::old_folder_window*>("old_folder_window");
            if (!f) return;
-           f->目录框1->path_line()->setText(old);
-           emit f->目录框1->path_line()->returnPressed();
-           f->按钮1->click();
+           f->directory_box_->path_line()->setText(old);
+           emit f->directory_box_->path_line()->returnPressed();
+           f->confirm_button_->click();
          });
          platform::show_window(w, false);
          return Opened{w, {}};

@@ -65,11 +65,11 @@ int drive(const std::string& what) {
   set_words({"zhang", common::pending_letters_mode_word});
   when_shown<correspondence::pending_letters_window>(
       "pending_letters_window", [what](correspondence::pending_letters_window& w) {
-        if (what == "lettrin auto") return w.超级按钮2->click();
-        w.选择框1->click();
-        if (what == "lettrin reply") w.超级按钮1->click();
-        if (what == "lettrin confirm") w.超级按钮6->click();
-        if (what == "lettrin delete") w.超级按钮4->click();
+        if (what == "lettrin auto") return w.auto_reply_button_->click();
+        w.tick_all_box_->click();
+        if (what == "lettrin reply") w.reply_button_->click();
+        if (what == "lettrin confirm") w.confirm_button_->click();
+        if (what == "lettrin delete") w.delete_button_->click();
       });
   return correspondence::start_correspondence();
 }
@@ -161,11 +161,11 @@ TEST(KillPoints, TheNextStartIsConsistentAndMailsNothingLoggedAgain) {
     {
       test_support::ScriptedMessages boxes;
       boxes.answer_next(platform::ANSWER_OK).answer_next(platform::ANSWER_OK);
-      w->超级按钮2->click();
-      w->选择框1->click();
-      w->超级按钮6->click();
+      w->auto_reply_button_->click();
+      w->tick_all_box_->click();
+      w->confirm_button_->click();
     }
-    EXPECT_EQ(w->高级表格1->grid_row_count(), 1);
+    EXPECT_EQ(w->letters_grid_->grid_row_count(), 1);
     platform::destroy_window(w);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 

@@ -48,10 +48,10 @@ int drive(const std::string& what, const std::string& meeting_point) {
         for (int i = 0; i < 6000 && !fs::exists(meeting_point + "/go"); ++i)
           std::this_thread::sleep_for(std::chrono::milliseconds(10));
         if (what == "reply") {
-          w.超级按钮2->click();
+          w.auto_reply_button_->click();
         } else {
-          w.选择框1->click();
-          w.超级按钮6->click();
+          w.tick_all_box_->click();
+          w.confirm_button_->click();
         }
       });
   return correspondence::start_correspondence();

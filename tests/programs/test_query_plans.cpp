@@ -192,7 +192,7 @@ TEST_F(QueryPlans, ConsoleCorrespondenceAndHistory) {
   auto* log = new correspondence::sent_log_window("王");
   planned = plans_of("t_fxjl", [&] {
     platform::show_window(log, false);
-    log->高级表格1->get_cell(550, 1);
+    log->log_grid_->get_cell(550, 1);
   });
   expect(planned, "LIMIT", "USING INDEX ix_fxjl_date");
   platform::destroy_window(log);

@@ -119,7 +119,7 @@ class UpdateRun : public test_support::ProgramFolderTest {
     platform::show_window(&w, false);
     for (int i = 0; i < 500 && !shown; ++i) QApplication::processEvents(QEventLoop::AllEvents, 10);
     EXPECT_TRUE(shown);
-    PaintLog log(w.标签3, w.多功能条1);
+    PaintLog log(w.status_line_, w.progress_bar_);
     QElapsedTimer clock;
     clock.start();
     try {
@@ -135,9 +135,9 @@ class UpdateRun : public test_support::ProgramFolderTest {
         << "the screen does not show the window's last state";
     out.captions = log.captions;
     out.positions = log.positions;
-    out.listed = w.列表框1->items();
-    out.bar_visible = w.多功能条1->isVisible();
-    out.list_visible = w.列表框1->isVisible();
+    out.listed = w.file_list_->items();
+    out.bar_visible = w.progress_bar_->isVisible();
+    out.list_visible = w.file_list_->isVisible();
     return out;
   }
 
@@ -435,7 +435,7 @@ TEST_F(UpdateRun, ALongFileNameShowsWhole) {
 
   update::update_window w;
   run_at_once(w);
-  QLabel* status = w.标签3;
+  QLabel* status = w.status_line_;
   ASSERT_EQ(status->text(), QString::fromStdString("下载失败 " + name));
   // The same caption on one line with room to spare draws every glyph: the status line must draw
   // as much (a little anti-aliasing aside).
@@ -445,7 +445,7 @@ TEST_F(UpdateRun, ALongFileNameShowsWhole) {
   const int expected = ink(whole.grab().toImage());
   const int shown = ink(status->grab().toImage());
   EXPECT_GT(shown, expected * 95 / 100) << "drawn " << shown << " of " << expected;
-  EXPECT_LE(status->geometry().bottom(), w.多功能条1->geometry().top());
+  EXPECT_LE(status->geometry().bottom(), w.progress_bar_->geometry().top());
 }
 
 // Renders the window as a cut download leaves it, for a look by eye when UPDREL_SCREENSHOTS names a
