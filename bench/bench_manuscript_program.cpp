@@ -38,13 +38,13 @@ void close_window(QWidget* w) {
 }
 
 void save_sheet(manuscripts::registration_window& reg, int i) {
-  reg.工具条1->click(1);  // 新建
-  auto& sheet = *reg.高级表格1;
+  reg.toolbar->click(1);  // 新建
+  auto& sheet = *reg.sheet;
   sheet.set_cell(0, 7, "综述");
   sheet.set_cell(1, 1, "一篇稿件的题目 " + QString::number(i));
   sheet.set_cell(2, 1, "欧阳明华");
   sheet.set_cell(5, 5, "ouyang@example.cn");
-  reg.工具条1->click(3);  // 保存
+  reg.toolbar->click(3);  // 保存
 }
 
 // The first save after mavrel starts, in a process of its own: the main window, a clerk's half
@@ -113,7 +113,7 @@ int main(int argc, char** argv) {
   run.report.add("历史记录 opened", m.first, m.second, raw([&] { raw_history(full); }));
 
   manuscripts::history_window* history = nullptr;
-  m = run.both([&](const Folder&) { bench::show_end(*history->高级表格1); },
+  m = run.both([&](const Folder&) { bench::show_end(*history->log_grid); },
                [&](const Folder& f) {
                  if (history) close_window(history);
                  history = open_history(main_of(f));

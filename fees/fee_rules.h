@@ -98,7 +98,7 @@ AuthorsAndIssues authors_and_issues(const std::vector<ManuscriptNames>& manuscri
 // in one of its issues; for "不限" each different first author once (the issues are then empty, as no
 // status begins with "已刊登于不限"), which gives authors_and_issues the same lists as every
 // manuscript would. Nothing when a read fails.
-std::optional<std::vector<ManuscriptNames>> read_manuscript_names(platform::Recordset& rs,
+[[nodiscard]] std::optional<std::vector<ManuscriptNames>> read_manuscript_names(platform::Recordset& rs,
                                                                   const std::string& year);
 
 // A condition with its bound values.

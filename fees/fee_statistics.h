@@ -77,7 +77,7 @@ Statistics statistics_by_publication(const std::vector<PublishedManuscript>& man
 // The whole count of the statistics page: reads the rows through `rs` (bound to an open connection)
 // and counts them. `selection` is "不限" or a year; `by_submission` the choice of 单选框3. Nothing
 // when a query fails.
-std::optional<Statistics> count_fee_statistics(platform::Recordset& rs, const std::string& selection,
+[[nodiscard]] std::optional<Statistics> count_fee_statistics(platform::Recordset& rs, const std::string& selection,
                                                bool by_submission);
 
 }  // namespace fees

@@ -69,7 +69,7 @@ class fee_window : public QMainWindow {
   void build_controls();
   void on_fee_window_created();
   void on_fee_window_closing();
-  bool open_for(common::OpenMode mode);  // open_database; on failure closes again and returns false
+  [[nodiscard]] bool open_for(common::OpenMode mode);  // open_database; on failure closes again and returns false
   void show_entry(EntryMode mode);
 
   std::string current_operator_;

@@ -4,8 +4,8 @@
 
 #include <memory>
 
-#include "common/schema.h"
 #include "common/texts.h"
+#include "manuscripts/history_data.h"
 #include "manuscripts/manuscript_window.h"
 #include "platform/db/database.h"
 #include "platform/ui/messages.h"
@@ -18,15 +18,6 @@ namespace {
 constexpr qint32 blue = common::colours::blue;
 
 QString q(const std::string& s) { return QString::fromStdString(s); }
-
-// "YYYY-MM-DD HH:MM:SS", digits where digits belong.
-bool in_stored_form(std::string_view t) {
-  constexpr std::string_view form = "0000-00-00 00:00:00";
-  if (t.size() != form.size()) return false;
-  for (std::size_t i = 0; i < t.size(); ++i)
-    if (form[i] == '0' ? (t[i] < '0' || t[i] > '9') : t[i] != form[i]) return false;
-  return true;
-}
 
 }  // namespace
 
@@ -46,13 +37,8 @@ std::optional<int> typed_retention_days(std::string_view text) {
 }
 
 bool show_usage_log(platform::Connection& connection, platform::Grid& grid, std::function<void()> on_failure) {
-  namespace syjl = common::schema::t_syjl;
   auto log = std::make_shared<platform::PagedQuery>(connection);
-  // Rows of one second keep the order in which they were appended (the rowid after the time).
-  if (!log->open({.table = syjl::table,
-                  .columns = {syjl::columns[syjl::r_sj], syjl::columns[syjl::r_czz],
-                              syjl::columns[syjl::r_sf], syjl::columns[syjl::r_cz]},
-                  .order_column = syjl::columns[syjl::r_sj]})) {
+  if (!open_usage_log(*log)) {
     grid.set_grid_row_count(1);
     return false;
   }
@@ -60,17 +46,9 @@ bool show_usage_log(platform::Connection& connection, platform::Grid& grid, std:
     std::vector<platform::PagedQuery::Row> read;
     if (!log->read_rows(first, n, read)) return false;
     for (const auto& row : read) {
-      if (row.empty()) {  // deleted meanwhile
-        rows.emplace_back();
-        continue;
-      }
-      // The stored form of a date-time is already the one shown; anything else is read as a date.
-      std::string when = row[0];
-      if (!in_stored_form(when)) {
-        const auto date = platform::to_date_time(when);
-        when = date ? platform::date_time_text(*date) : std::string();
-      }
-      rows.push_back({q(when), q(row[1]), q(row[2]), q(row[3])});
+      QStringList cells;  // empty for a row deleted meanwhile
+      for (const auto& cell : usage_log_cells(row)) cells << q(cell);
+      rows.push_back(std::move(cells));
     }
     return true;
   };
@@ -84,34 +62,34 @@ history_window::history_window(manuscript_window& main) : main_(main) {
   setFixedSize(537, 370);
   QWidget* area = client();
 
-  标签1 = new QLabel(area);
-  platform::set_control_name(标签1, "标签1");
-  标签1->setGeometry(0, 0, 536, 344);
-  高级表格1 = new platform::Grid(1, 4, area);
-  platform::set_control_name(高级表格1, "高级表格1");
-  高级表格1->setAccessibleName("历史记录");
-  高级表格1->setGeometry(24, 16, 488, 256);
-  高级表格1->set_grid_editable(false);
-  透明标签1 = new QLabel("保留记录规则：最近", area);
-  platform::set_control_name(透明标签1, "透明标签1");
-  透明标签1->setGeometry(56, 288, 128, 32);
-  编辑框1 = new platform::LineEdit(area);
-  platform::set_control_name(编辑框1, "编辑框1");
-  编辑框1->setGeometry(192, 292, 40, 24);
-  透明标签1->setBuddy(编辑框1);
-  透明标签2 = new QLabel("天", area);
-  platform::set_control_name(透明标签2, "透明标签2");
-  透明标签2->setGeometry(240, 288, 24, 32);
-  按钮1 = new platform::Button("确  定", area);
-  platform::set_control_name(按钮1, "按钮1");
-  按钮1->setGeometry(344, 292, 64, 24);
+  background = new QLabel(area);
+  platform::set_control_name(background, "标签1");
+  background->setGeometry(0, 0, 536, 344);
+  log_grid = new platform::Grid(1, 4, area);
+  platform::set_control_name(log_grid, "高级表格1");
+  log_grid->setAccessibleName("历史记录");
+  log_grid->setGeometry(24, 16, 488, 256);
+  log_grid->set_grid_editable(false);
+  retention_caption = new QLabel("保留记录规则：最近", area);
+  platform::set_control_name(retention_caption, "透明标签1");
+  retention_caption->setGeometry(56, 288, 128, 32);
+  retention_box = new platform::LineEdit(area);
+  platform::set_control_name(retention_box, "编辑框1");
+  retention_box->setGeometry(192, 292, 40, 24);
+  retention_caption->setBuddy(retention_box);
+  days_caption = new QLabel("天", area);
+  platform::set_control_name(days_caption, "透明标签2");
+  days_caption->setGeometry(240, 288, 24, 32);
+  ok_button = new platform::Button("确  定", area);
+  platform::set_control_name(ok_button, "按钮1");
+  ok_button->setGeometry(344, 292, 64, 24);
 
   on_created = [this] { on_history_window_created(); };
-  按钮1->on_clicked = [this] { save_log_retention(); };
+  ok_button->on_clicked = [this] { save_log_retention(); };
 }
 
 void history_window::on_history_window_created() {
-  auto& g = *高级表格1;
+  auto& g = *log_grid;
   g.set_column_width(0, 180);
   g.set_column_width(3, 120);
   g.set_region_colour(0, 0, 0, 3, blue);
@@ -120,41 +98,30 @@ void history_window::on_history_window_created() {
   g.set_cell(0, 2, "身份");
   g.set_cell(0, 3, "操作");
 
-  auto& rs = main_.database().recordset;
-  namespace regist = common::schema::t_regist;
-  bool read = main_.writable_database() &&
-              rs.open_recordset(regist::table, "t_id=?", {regist::journal_parameter_row});
-  if (read) 编辑框1->set_text_silently(q(rs.read_field(regist::t_sn)));
-  rs.close_recordset();
+  std::optional<std::string> days;
+  if (main_.writable_database()) days = read_log_retention(main_.database().recordset);
+  if (days) retention_box->set_text_silently(q(*days));
   auto unreadable = [] { platform::show_message(common::texts::database_not_connected, platform::MB_ERROR, common::texts::notice_title); };
-  read = read && show_usage_log(main_.database().connection, g, unreadable);
+  const bool read = days && show_usage_log(main_.database().connection, g, unreadable);
   if (!read) unreadable();
 }
 
 void history_window::save_log_retention() {
-  const std::string typed = 编辑框1->text().toStdString();
+  const std::string typed = retention_box->text().toStdString();
   const auto days = typed_retention_days(typed);
   if (!days) {
     platform::show_message(retention_refused_message, platform::MB_WARNING, common::texts::notice_title);
-    编辑框1->setFocus();
+    retention_box->setFocus();
     return;
   }
-  auto& rs = main_.database().recordset;
-  namespace regist = common::schema::t_regist;
-  if (!main_.writable_database() ||
-      !rs.open_recordset(regist::table, "t_id=?", {regist::journal_parameter_row})) {
-    platform::show_message(common::texts::save_failed, platform::MB_ERROR, common::texts::notice_title);
-    return;
-  }
-  if (rs.record_count() < 1) {
-    rs.close_recordset();
+  const RetentionStore stored = main_.writable_database()
+                                    ? store_log_retention(main_.database().recordset, *days)
+                                    : RetentionStore::failed;
+  if (stored == RetentionStore::no_journal_parameters) {
     platform::show_message(no_journal_parameters_message, platform::MB_WARNING, common::texts::notice_title);
     return;
   }
-  // Stored as a plain number, whatever digits it was typed in.
-  const bool stored = rs.write_field(regist::t_sn, std::to_string(*days)) && rs.update_record();
-  rs.close_recordset();
-  if (!stored) {
+  if (stored != RetentionStore::stored) {
     platform::show_message(common::texts::save_failed, platform::MB_ERROR, common::texts::notice_title);
     return;
   }

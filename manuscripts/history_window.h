@@ -33,7 +33,7 @@ std::optional<int> typed_retention_days(std::string_view text);
 // a time as the grid shows them, through the time index, so that a log of any length opens at once;
 // `on_failure` is called when a later page cannot be read. False when the log could not be counted
 // (the grid then holds the header alone).
-bool show_usage_log(platform::Connection& connection, platform::Grid& grid,
+[[nodiscard]] bool show_usage_log(platform::Connection& connection, platform::Grid& grid,
                     std::function<void()> on_failure);
 
 class history_window : public platform::Window {
@@ -41,12 +41,13 @@ class history_window : public platform::Window {
  public:
   explicit history_window(manuscript_window& main);
 
-  platform::Grid* 高级表格1;
-  QLabel* 透明标签1;
-  platform::LineEdit* 编辑框1;
-  QLabel* 透明标签2;
-  platform::Button* 按钮1;
-  QLabel* 标签1;
+  // Controls (object names as the window's definition names them).
+  platform::Grid* log_grid;            // 高级表格1
+  QLabel* retention_caption;           // 透明标签1 "保留记录规则：最近"
+  platform::LineEdit* retention_box;   // 编辑框1: the days kept
+  QLabel* days_caption;                // 透明标签2 "天"
+  platform::Button* ok_button;         // 按钮1 "确  定": stores the days
+  QLabel* background;                  // 标签1
 
   void save_log_retention();
 

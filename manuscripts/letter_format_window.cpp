@@ -3,8 +3,8 @@
 #include <QGroupBox>
 #include <QLabel>
 
-#include "common/schema.h"
 #include "common/texts.h"
+#include "manuscripts/letter_templates.h"
 #include "manuscripts/manuscript_window.h"
 #include "platform/ui/messages.h"
 
@@ -16,46 +16,46 @@ letter_format_window::letter_format_window(manuscript_window& main) : main_(main
   setFixedSize(558, 423);
   QWidget* area = client();
 
-  标签1 = new QLabel(area);
-  platform::set_control_name(标签1, "标签1");
-  标签1->setGeometry(0, 0, 560, 400);
+  background = new QLabel(area);
+  platform::set_control_name(background, "标签1");
+  background->setGeometry(0, 0, 560, 400);
 
-  分组框1 = new QGroupBox(area);
-  platform::set_control_name(分组框1, "分组框1");
-  分组框1->setGeometry(20, 16, 512, 352);
-  标签20 = new QLabel("信件类别", 分组框1);
-  platform::set_control_name(标签20, "标签20");
-  标签20->setGeometry(152, 20, 56, 16);
-  信件类别 = new platform::ComboBox(分组框1);
-  platform::set_control_name(信件类别, "信件类别");
-  信件类别->setGeometry(216, 18, 144, 20);
-  for (const char* kind : letter_kinds) 信件类别->add_item(QString::fromUtf8(kind));
-  标签20->setBuddy(信件类别);
-  信件内容 = new platform::MultiLineEdit(分组框1);
-  platform::set_control_name(信件内容, "信件内容");
-  信件内容->setAccessibleName("信件内容");
-  信件内容->setGeometry(19, 56, 474, 216);
-  按钮1 = new platform::Button("保  存", 分组框1);
-  platform::set_control_name(按钮1, "按钮1");
-  按钮1->setGeometry(220, 296, 72, 32);
+  frame = new QGroupBox(area);
+  platform::set_control_name(frame, "分组框1");
+  frame->setGeometry(20, 16, 512, 352);
+  kind_caption = new QLabel("信件类别", frame);
+  platform::set_control_name(kind_caption, "标签20");
+  kind_caption->setGeometry(152, 20, 56, 16);
+  kind_box = new platform::ComboBox(frame);
+  platform::set_control_name(kind_box, "信件类别");
+  kind_box->setGeometry(216, 18, 144, 20);
+  for (const char* kind : letter_kinds) kind_box->add_item(QString::fromUtf8(kind));
+  kind_caption->setBuddy(kind_box);
+  template_box = new platform::MultiLineEdit(frame);
+  platform::set_control_name(template_box, "信件内容");
+  template_box->setAccessibleName("信件内容");
+  template_box->setGeometry(19, 56, 474, 216);
+  save_button = new platform::Button("保  存", frame);
+  platform::set_control_name(save_button, "按钮1");
+  save_button->setGeometry(220, 296, 72, 32);
 
-  标签18 = new platform::BusyLabel("正在存储数据 ……", area);
-  platform::set_control_name(标签18, "标签18");
-  标签18->setGeometry(196, 160, 160, 24);
+  saving_label = new platform::BusyLabel("正在存储数据 ……", area);
+  platform::set_control_name(saving_label, "标签18");
+  saving_label->setGeometry(196, 160, 160, 24);
 
   on_created = [this] { on_letter_format_window_created(); };
   on_close_requested = [this] { on_closing(); };
-  信件类别->on_selection_changed = [this] { on_kind_chosen(); };
-  按钮1->on_clicked = [this] { save_letter_template(); };
+  kind_box->on_selection_changed = [this] { on_kind_chosen(); };
+  save_button->on_clicked = [this] { save_letter_template(); };
 }
 
 void letter_format_window::on_letter_format_window_created() {
-  信件类别->select_index(0);
+  kind_box->select_index(0);
   load_letter_template();
 }
 
 bool letter_format_window::has_unsaved_edits() const {
-  return loaded_kind_ >= 0 && 信件内容->text() != loaded_text_;
+  return loaded_kind_ >= 0 && template_box->text() != loaded_text_;
 }
 
 bool letter_format_window::may_drop_edits() {
@@ -66,7 +66,7 @@ bool letter_format_window::may_drop_edits() {
 void letter_format_window::on_kind_chosen() {
   if (!may_drop_edits()) {
     // The edits stay, and so does the kind they belong to.
-    信件类别->select_index(loaded_kind_);
+    kind_box->select_index(loaded_kind_);
     return;
   }
   load_letter_template();
@@ -77,39 +77,36 @@ void letter_format_window::on_closing() {
 }
 
 void letter_format_window::load_letter_template() {
-  const int k = 信件类别->selected_index();
-  auto& rs = main_.database().recordset;
+  const int k = kind_box->selected_index();
   // A template that could not be read is not shown as an empty one, which a save would store.
-  const bool read = main_.writable_database() && rs.open_table(common::schema::t_xjys::table) &&
-                    rs.record_count() > 0;
-  const QString text = read ? QString::fromStdString(rs.read_field(k)) : QString();
-  rs.close_recordset();
-  信件内容->set_text(text);
+  std::optional<std::string> read_text;
+  if (main_.writable_database()) read_text = read_letter_template(main_.database().recordset, k);
+  const bool read = read_text.has_value();
+  const QString text = read ? QString::fromStdString(*read_text) : QString();
+  template_box->set_text(text);
   loaded_kind_ = read ? k : -1;
   // The box gives every line one kind of line end; a template edited outside the program may mix
   // them. Edits are looked for in the text as the box gives it back, so that a template left as it
   // was asks nothing, and is stored as it was.
   stored_text_ = text;
-  loaded_text_ = 信件内容->text();
+  loaded_text_ = template_box->text();
   // Nothing can be typed over a template that was not read: it could be neither stored nor asked
   // about. The next kind chosen reads again.
-  信件内容->setReadOnly(!read);
-  按钮1->setEnabled(read);
+  template_box->setReadOnly(!read);
+  save_button->setEnabled(read);
   if (!read) platform::show_message(common::texts::database_not_connected, platform::MB_ERROR, common::texts::notice_title);
 }
 
 void letter_format_window::save_letter_template() {
   if (loaded_kind_ < 0) return;
-  标签18->show_busy();
-  platform::refresh_display(标签18);
-  const int k = 信件类别->selected_index();
-  const QString shown = 信件内容->text();
+  saving_label->show_busy();
+  platform::refresh_display(saving_label);
+  const int k = kind_box->selected_index();
+  const QString shown = template_box->text();
   const QString text = shown == loaded_text_ ? stored_text_ : shown;
-  auto& rs = main_.database().recordset;
-  const bool stored = main_.writable_database() && rs.open_table(common::schema::t_xjys::table) &&
-                      rs.record_count() > 0 && rs.write_field(k, text.toStdString()) && rs.update_record();
-  rs.close_recordset();
-  标签18->hide_busy();
+  const bool stored = main_.writable_database() &&
+                      store_letter_template(main_.database().recordset, k, text.toStdString());
+  saving_label->hide_busy();
   if (!stored) {
     platform::show_message(common::texts::save_failed, platform::MB_ERROR, common::texts::notice_title);
     return;

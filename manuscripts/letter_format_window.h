@@ -21,13 +21,14 @@ class letter_format_window : public platform::Window {
  public:
   explicit letter_format_window(manuscript_window& main);
 
-  QGroupBox* 分组框1;
-  QLabel* 标签20;
-  platform::ComboBox* 信件类别;
-  platform::MultiLineEdit* 信件内容;
-  platform::Button* 按钮1;
-  platform::BusyLabel* 标签18;
-  QLabel* 标签1;
+  // Controls (object names as the window's definition names them).
+  QGroupBox* frame;                      // 分组框1
+  QLabel* kind_caption;                  // 标签20 "信件类别"
+  platform::ComboBox* kind_box;          // 信件类别: the template kinds, letter_kinds
+  platform::MultiLineEdit* template_box; // 信件内容: the chosen kind's template
+  platform::Button* save_button;         // 按钮1 "保  存"
+  platform::BusyLabel* saving_label;     // 标签18 "正在存储数据 ……"
+  QLabel* background;                    // 标签1
 
   void load_letter_template();
   void save_letter_template();

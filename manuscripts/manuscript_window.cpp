@@ -14,6 +14,7 @@
 #include "common/usage_log.h"
 #include "manuscripts/history_window.h"
 #include "manuscripts/letter_format_window.h"
+#include "manuscripts/registration_data.h"
 #include "manuscripts/registration_window.h"
 #include "manuscripts/saved_files.h"
 #include "platform/ui/busy.h"
@@ -64,18 +65,18 @@ manuscript_window::manuscript_window(std::string operator_name, std::string righ
 
   build_menu();
   build_toolbar();
-  标签1 = new QLabel(client());
-  platform::set_control_name(标签1, "标签1");
-  标签1->setFrameStyle(QFrame::HLine | QFrame::Sunken);
-  标签1->setGeometry(0, 38, 570, 2);
-  标签2 = new QLabel(client());
-  platform::set_control_name(标签2, "标签2");
-  标签2->setFrameStyle(QFrame::Panel | QFrame::Sunken);
-  标签2->setGeometry(6, 44, 644, 364);
-  标签2->lower();
-  状态条1 = new QStatusBar(this);
-  platform::set_control_name(状态条1, "状态条1");
-  setStatusBar(状态条1);
+  toolbar_rule = new QLabel(client());
+  platform::set_control_name(toolbar_rule, "标签1");
+  toolbar_rule->setFrameStyle(QFrame::HLine | QFrame::Sunken);
+  toolbar_rule->setGeometry(0, 38, 570, 2);
+  registration_area = new QLabel(client());
+  platform::set_control_name(registration_area, "标签2");
+  registration_area->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+  registration_area->setGeometry(6, 44, 644, 364);
+  registration_area->lower();
+  status_bar = new QStatusBar(this);
+  platform::set_control_name(status_bar, "状态条1");
+  setStatusBar(status_bar);
 
   on_created = [this] { on_manuscript_window_created(); };
   on_resized = [this] { on_manuscript_window_resized(); };
@@ -133,14 +134,14 @@ void manuscript_window::build_menu() {
 }
 
 void manuscript_window::build_toolbar() {
-  工具条1 = new platform::ImageToolbar(client());
-  platform::set_control_name(工具条1, "工具条1");
-  工具条1->setGeometry(0, 0, 576, 44);
+  toolbar = new platform::ImageToolbar(client());
+  platform::set_control_name(toolbar, "工具条1");
+  toolbar->setGeometry(0, 0, 576, 44);
   // Twelve captions under their icons in 576 pixels: small icons, a compact caption font, thin
   // separators and each button as wide as its caption, so that no button ends up behind the
   // toolbar's overflow arrow (Qt would add the width of two blanks to every caption).
-  工具条1->setIconSize(QSize(16, 16));
-  工具条1->setStyleSheet(
+  toolbar->setIconSize(QSize(16, 16));
+  toolbar->setStyleSheet(
       "QToolBar { spacing: 0px; padding: 0px; border: none; }"
       "QToolButton { padding: 0px; margin: 0px; border: 1px solid transparent; border-radius: 2px; }"
       "QToolButton:hover { border-color: #8fa5c2; background: #e4ecf7; }"
@@ -149,15 +150,15 @@ void manuscript_window::build_toolbar() {
   QFont caption_font = font();
   caption_font.setPixelSize(11);
   const QFontMetrics caption_metrics(caption_font);
-  工具条1->add_separator_entry();
+  toolbar->add_separator_entry();
   for (const MainButton& b : main_buttons) {
-    const int i = 工具条1->add_button(b.caption, {}, style()->standardIcon(b.icon));
-    QWidget* button = 工具条1->widgetForAction(工具条1->entry(i));
+    const int i = toolbar->add_button(b.caption, {}, style()->standardIcon(b.icon));
+    QWidget* button = toolbar->widgetForAction(toolbar->entry(i));
     button->setFont(caption_font);
     button->setFixedWidth(std::max(caption_metrics.horizontalAdvance(b.caption) + 4, 28));
-    工具条1->add_separator_entry();
+    toolbar->add_separator_entry();
   }
-  工具条1->on_clicked = [this](int index) { dispatch_main_toolbar(index); };
+  toolbar->on_clicked = [this](int index) { dispatch_main_toolbar(index); };
 }
 
 bool manuscript_window::writable_database() {
@@ -172,7 +173,7 @@ QAction* manuscript_window::menu_item(const QString& caption) const {
 }
 
 void manuscript_window::size_area() {
-  标签2->resize(width() - 17, height() - 122);
+  registration_area->resize(width() - 17, height() - 122);
 }
 
 void manuscript_window::on_manuscript_window_created() {
@@ -184,7 +185,7 @@ void manuscript_window::on_manuscript_window_created() {
     platform::show_message(common::texts::database_not_connected, platform::MB_ERROR, common::texts::notice_title);
   else
     // Receipts and sheet files of a save that was cut off between its steps.
-    recover_saved_files(database_.recordset);
+    recover_saved_files_if_possible(database_.recordset);
   // The start row carries no rights; the end row does.
   common::append_usage_row_if_possible(database_.recordset, current_operator_, "",
                                        common::usage_actions::manuscript_management);
@@ -194,11 +195,9 @@ void manuscript_window::on_manuscript_window_created() {
 }
 
 bool manuscript_window::count_experts() {
-  auto& rs = database_.recordset;
-  const bool read = rs.open_table_ordered(common::schema::t_zhuanjia::table, "p_bianhao asc");
-  if (read) expert_count_ = rs.record_count();
-  rs.close_recordset();
-  return read;
+  const auto count = read_expert_count(database_.recordset);
+  if (count) expert_count_ = count;
+  return count.has_value();
 }
 
 bool manuscript_window::expert_count_known() { return expert_count_ || count_experts(); }
@@ -206,7 +205,7 @@ bool manuscript_window::expert_count_known() { return expert_count_ || count_exp
 void manuscript_window::apply_restrictions() {
   if (expert_count() == 0) {
     for (const char* item : {"稿件送审", "催审转审", "审回登记"}) menu_item(item)->setEnabled(false);
-    工具条1->set_button_state(button_review, review_without_experts);
+    toolbar->set_button_state(button_review, review_without_experts);
   }
   // Putting the backup copy over everyone's data is the administrator's alone.
   if (current_rights_ != common::schema::rights_administrator) menu_item("数据恢复")->setEnabled(false);
@@ -218,7 +217,7 @@ void manuscript_window::apply_restrictions() {
     entry->setEnabled(false);
     for (QAction* a : entry->menu()->actions()) a->setEnabled(false);
   }
-  for (int button : {13, 15, 1, 3, 5, 7}) 工具条1->set_button_state(button, disabled_bit);
+  for (int button : {13, 15, 1, 3, 5, 7}) toolbar->set_button_state(button, disabled_bit);
 }
 
 void manuscript_window::on_manuscript_window_resized() {

@@ -26,19 +26,19 @@ class manuscript_window : public platform::Window {
   common::DatabasePair& database() { return database_; }
   // The shared pair open for reading and writing, opened again if it is not (the database could
   // not be opened at start, or was left read only); false when it cannot be.
-  bool writable_database();
+  [[nodiscard]] bool writable_database();
   const std::string& current_operator() const { return current_operator_; }
   const std::string& current_rights() const { return current_rights_; }
   // The experts counted when the window was created; 0 when they could not be counted.
   int expert_count() const { return expert_count_.value_or(0); }
   // Whether the experts have been counted, counting them now if the count at creation failed.
-  bool expert_count_known();
+  [[nodiscard]] bool expert_count_known();
 
   // Controls (object names as the window's definition names them).
-  platform::ImageToolbar* 工具条1;
-  QLabel* 标签1;
-  QLabel* 标签2;  // the area the registration window is laid over
-  QStatusBar* 状态条1;
+  platform::ImageToolbar* toolbar;  // 工具条1
+  QLabel* toolbar_rule;             // 标签1: the line under the toolbar
+  QLabel* registration_area;        // 标签2: the area the registration window is laid over
+  QStatusBar* status_bar;           // 状态条1
 
   // A menu item by its caption (" 建  档 " and the other top entries by theirs); nullptr if none.
   QAction* menu_item(const QString& caption) const;
@@ -66,7 +66,7 @@ class manuscript_window : public platform::Window {
   void on_manuscript_window_moved();
   void size_area();
   void apply_restrictions();
-  bool count_experts();
+  [[nodiscard]] bool count_experts();
   QAction* add_item(QMenu* menu, const QString& caption, std::function<void()> action = {});
 
   std::string current_operator_;

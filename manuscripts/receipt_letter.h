@@ -33,7 +33,7 @@ struct ReceiptFields {
 // The template with the title put between the quotes after its first "来稿" and the number between
 // those after its first "编号" (followed by an ASCII comma). Nothing when the template lacks either
 // marker: a letter with an unfilled template must not go out.
-std::optional<std::string> fill_receipt_template(std::string_view receipt_template,
+[[nodiscard]] std::optional<std::string> fill_receipt_template(std::string_view receipt_template,
                                                  std::string_view title, std::string_view number);
 
 // Lines 9 to 12 of the letter, each ended by CR LF.
@@ -41,20 +41,20 @@ std::string signature_block(const OfficeIdentity& office);
 
 // The whole letter (UTF-8, CR LF line ends, the last line ended too); nothing when the template
 // lacks its markers.
-std::optional<std::string> receipt_text(std::string_view receipt_template, const ReceiptFields& fields,
+[[nodiscard]] std::optional<std::string> receipt_text(std::string_view receipt_template, const ReceiptFields& fields,
                                         const OfficeIdentity& office);
 
 // The office identity (empty values when the "zcdw" row is missing) and the receipt template;
 // nothing when the database could not be read.
-std::optional<OfficeIdentity> read_office_identity(platform::Recordset& recordset);
-std::optional<std::string> read_receipt_template(platform::Recordset& recordset);
+[[nodiscard]] std::optional<OfficeIdentity> read_office_identity(platform::Recordset& recordset);
+[[nodiscard]] std::optional<std::string> read_receipt_template(platform::Recordset& recordset);
 
 enum class ReceiptOutcome { written, template_without_markers, not_written };
 
 // Reads the template and the office identity through the program's pair and writes the letter in
 // GBK to `path`, whole or not at all; by default to its place, tmp\sghz<number>.txt. A read that
 // fails writes nothing (not_written).
-ReceiptOutcome write_receipt_letter(common::DatabasePair& database, const ReceiptFields& fields,
+[[nodiscard]] ReceiptOutcome write_receipt_letter(common::DatabasePair& database, const ReceiptFields& fields,
                                     std::string path = {});
 
 }  // namespace manuscripts

@@ -37,9 +37,9 @@ long long next_number(int year, const std::optional<std::string>& highest,
                       const NumberingParameters& parameters);
 
 // The year's highest number on file (numbers that begin with the year), for the proposal.
-std::optional<std::string> highest_number_of_year(platform::Recordset& recordset, int year);
+[[nodiscard]] std::optional<std::string> highest_number_of_year(platform::Recordset& recordset, int year);
 // The highest number above "<year>0000" as text, for fixing a number: numbers of later years count.
-std::optional<std::string> highest_number_from_year(platform::Recordset& recordset, int year);
+[[nodiscard]] std::optional<std::string> highest_number_from_year(platform::Recordset& recordset, int year);
 
 // The number a new sheet proposes.
 long long propose_number(platform::Recordset& recordset, int year,
@@ -106,11 +106,11 @@ struct SaveResult {
 // the row added, both in one write transaction, so that two machines never get the same number;
 // with it (mode 修改) the row of that number is rewritten. New names and the caller's files go
 // into the same transaction (see SaveContext).
-SaveResult store_registration(common::DatabasePair& database, const SheetValues& values,
+[[nodiscard]] SaveResult store_registration(common::DatabasePair& database, const SheetValues& values,
                               std::optional<long long> fixed_number, const SaveContext& context);
 
 // Adds a category (t_lanmu) or industry (t_hangye) name unless the table holds it already.
-bool add_category(platform::Recordset& recordset, const std::string& name);
-bool add_industry(platform::Recordset& recordset, const std::string& name);
+[[nodiscard]] bool add_category(platform::Recordset& recordset, const std::string& name);
+[[nodiscard]] bool add_industry(platform::Recordset& recordset, const std::string& name);
 
 }  // namespace manuscripts

@@ -39,8 +39,7 @@ AuthorDetails details_from(const platform::Recordset& rs, std::string_view first
   return details;
 }
 
-}  // namespace
-
+// The names of a list table in ascending order; nothing when unreadable.
 std::optional<std::vector<std::string>> read_list_names(platform::Recordset& rs, const char* table,
                                                         const char* column) {
   if (!rs.open_table_ordered(table, std::string(column) + " asc")) return std::nullopt;
@@ -51,6 +50,23 @@ std::optional<std::vector<std::string>> read_list_names(platform::Recordset& rs,
   }
   rs.close_recordset();
   return names;
+}
+
+}  // namespace
+
+std::optional<std::vector<std::string>> read_category_names(platform::Recordset& rs) {
+  return read_list_names(rs, common::schema::t_lanmu::table, "lmmc");
+}
+
+std::optional<std::vector<std::string>> read_industry_names(platform::Recordset& rs) {
+  return read_list_names(rs, common::schema::t_hangye::table, "hymc");
+}
+
+std::optional<int> read_expert_count(platform::Recordset& rs) {
+  std::optional<int> count;
+  if (rs.open_table_ordered(common::schema::t_zhuanjia::table, "p_bianhao asc")) count = rs.record_count();
+  rs.close_recordset();
+  return count;
 }
 
 std::optional<NumberingParameters> read_numbering_parameters(platform::Recordset& rs) {

@@ -15,9 +15,13 @@
 
 namespace manuscripts {
 
-// The names of a list table (t_lanmu, t_hangye) in ascending order; nothing when unreadable.
-[[nodiscard]] std::optional<std::vector<std::string>> read_list_names(platform::Recordset& recordset,
-                                                                      const char* table, const char* column);
+// The names the sheet offers in its category (t_lanmu) and industry (t_hangye) cells, in ascending
+// order; nothing when unreadable.
+[[nodiscard]] std::optional<std::vector<std::string>> read_category_names(platform::Recordset& recordset);
+[[nodiscard]] std::optional<std::vector<std::string>> read_industry_names(platform::Recordset& recordset);
+
+// The experts on file (t_zhuanjia); nothing when they could not be counted.
+[[nodiscard]] std::optional<int> read_expert_count(platform::Recordset& recordset);
 
 // first_number_of_year and number_step from the journal parameters; nothing when unreadable.
 [[nodiscard]] std::optional<NumberingParameters> read_numbering_parameters(platform::Recordset& recordset);

@@ -7,7 +7,6 @@
 #include <QToolButton>
 #include <cmath>
 
-#include "common/schema.h"
 #include "common/texts.h"
 #include "common/usage_log.h"
 #include "manuscripts/manuscript_window.h"
@@ -35,9 +34,8 @@ constexpr const char* funding_programmes[] = {"国家自然科学基金", "部�
 
 QString q(const std::string& s) { return QString::fromStdString(s); }
 
-// False when the table could not be read (the list then stays empty).
-bool fill_list(platform::Recordset& rs, const char* table, const char* column, platform::WorkList& list) {
-  const auto names = read_list_names(rs, table, column);
+// Puts the names read into the list; false when they could not be read (the list then stays empty).
+bool fill_list(const std::optional<std::vector<std::string>>& names, platform::WorkList& list) {
   if (!names) return false;
   for (const std::string& name : *names) list.list_add_item(q(name));
   return true;
@@ -55,51 +53,51 @@ registration_window::registration_window(manuscript_window& main) : main_(main) 
   QWidget* area = client();
 
   // Created bottom-up, so that the stacking order is that of the definition.
-  高级表格2 = new platform::Grid(sheet_rows, sheet_columns, area);
-  platform::set_control_name(高级表格2, "高级表格2");
-  高级表格2->setGeometry(480, 136, 96, 40);
-  高级表格2->hide();
+  print_copy = new platform::Grid(sheet_rows, sheet_columns, area);
+  platform::set_control_name(print_copy, "高级表格2");
+  print_copy->setGeometry(480, 136, 96, 40);
+  print_copy->hide();
 
-  标签1 = new QLabel("稿 件 登 记 表", area);
-  platform::set_control_name(标签1, "标签1");
-  标签1->setGeometry(8, 64, 616, 264);
-  标签1->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+  title_label = new QLabel("稿 件 登 记 表", area);
+  platform::set_control_name(title_label, "标签1");
+  title_label->setGeometry(8, 64, 616, 264);
+  title_label->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
   QFont title_font("黑体");
   title_font.setPointSize(16);
   title_font.setBold(true);
-  标签1->setFont(title_font);
+  title_label->setFont(title_font);
 
-  高级表格1 = new platform::Grid(sheet_rows, sheet_columns, area);
-  platform::set_control_name(高级表格1, "高级表格1");
-  高级表格1->setGeometry(16, 92, 600, 224);
+  sheet = new platform::Grid(sheet_rows, sheet_columns, area);
+  platform::set_control_name(sheet, "高级表格1");
+  sheet->setGeometry(16, 92, 600, 224);
 
-  工具条1 = new platform::ImageToolbar(area);
-  platform::set_control_name(工具条1, "工具条1");
-  工具条1->setGeometry(0, 0, 586, 57);
-  工具条1->setIconSize(QSize(24, 24));
-  工具条1->add_separator_entry();
-  工具条1->add_button("新建", "新建登记表", style()->standardIcon(QStyle::SP_FileIcon));
-  工具条1->add_separator_entry();
-  工具条1->add_button("保存", "保存当前记录", style()->standardIcon(QStyle::SP_DialogSaveButton));
-  工具条1->add_separator_entry();
-  工具条1->add_button("预览", "预览登记表", style()->standardIcon(QStyle::SP_FileDialogContentsView));
-  工具条1->add_separator_entry();
-  工具条1->add_button("打印", "打印登记表", style()->standardIcon(QStyle::SP_DialogYesButton));
-  工具条1->add_separator_entry();
-  工具条1->on_clicked = [this](int index) { dispatch_registration_toolbar(index); };
+  toolbar = new platform::ImageToolbar(area);
+  platform::set_control_name(toolbar, "工具条1");
+  toolbar->setGeometry(0, 0, 586, 57);
+  toolbar->setIconSize(QSize(24, 24));
+  toolbar->add_separator_entry();
+  toolbar->add_button("新建", "新建登记表", style()->standardIcon(QStyle::SP_FileIcon));
+  toolbar->add_separator_entry();
+  toolbar->add_button("保存", "保存当前记录", style()->standardIcon(QStyle::SP_DialogSaveButton));
+  toolbar->add_separator_entry();
+  toolbar->add_button("预览", "预览登记表", style()->standardIcon(QStyle::SP_FileDialogContentsView));
+  toolbar->add_separator_entry();
+  toolbar->add_button("打印", "打印登记表", style()->standardIcon(QStyle::SP_DialogYesButton));
+  toolbar->add_separator_entry();
+  toolbar->on_clicked = [this](int index) { dispatch_registration_toolbar(index); };
 
-  栏目列表 = new platform::WorkList(this, "栏目列表");
-  行业列表 = new platform::WorkList(this, "行业列表");
-  列表框1 = new platform::WorkList(this, "列表框1");
-  标签3 = new platform::BusyLabel("正在存储数据 ……", area);
-  platform::set_control_name(标签3, "标签3");
-  标签3->setGeometry(217, 192, 176, 24);
-  标签3->hide();
-  打印任务列表 = new platform::WorkList(this, "打印任务列表");
+  category_list = new platform::WorkList(this, "栏目列表");
+  industry_list = new platform::WorkList(this, "行业列表");
+  organisation_list = new platform::WorkList(this, "列表框1");
+  saving_label = new platform::BusyLabel("正在存储数据 ……", area);
+  platform::set_control_name(saving_label, "标签3");
+  saving_label->setGeometry(217, 192, 176, 24);
+  saving_label->hide();
+  print_queue = new platform::WorkList(this, "打印任务列表");
 
-  高级表格1->on_cursor_moved = [this] { on_registration_cursor_moved(); };
-  高级表格1->on_edit_begins = [this] { on_registration_cell_entered(); };
-  高级表格1->on_edit_ended = [this] { on_registration_cell_edited(); };
+  sheet->on_cursor_moved = [this] { on_registration_cursor_moved(); };
+  sheet->on_edit_begins = [this] { on_registration_cell_entered(); };
+  sheet->on_edit_ended = [this] { on_registration_cell_edited(); };
 
   on_created = [this] { on_registration_window_created(); };
   on_resized = [this] { layout_registration_window(); };
@@ -109,14 +107,14 @@ registration_window::registration_window(manuscript_window& main) : main_(main) 
   // and the two keys that close a document window close it, each through its own closing steps.
   // The keys are given as themselves: the platform's standard "close" may be either of them, and
   // two shortcuts on one key would cancel each other out.
-  关闭按钮 = new QToolButton(this);
-  platform::set_control_name(关闭按钮, "关闭按钮");
-  关闭按钮->setAccessibleName("关闭");
-  关闭按钮->setToolTip("关闭稿件登记");
-  关闭按钮->setIcon(style()->standardIcon(QStyle::SP_TitleBarCloseButton));
-  关闭按钮->setAutoRaise(true);
-  关闭按钮->resize(24, 24);
-  connect(关闭按钮, &QToolButton::clicked, this, [this] { close(); });
+  close_button = new QToolButton(this);
+  platform::set_control_name(close_button, "关闭按钮");
+  close_button->setAccessibleName("关闭");
+  close_button->setToolTip("关闭稿件登记");
+  close_button->setIcon(style()->standardIcon(QStyle::SP_TitleBarCloseButton));
+  close_button->setAutoRaise(true);
+  close_button->resize(24, 24);
+  connect(close_button, &QToolButton::clicked, this, [this] { close(); });
   for (QKeySequence keys : {QKeySequence(Qt::CTRL | Qt::Key_W), QKeySequence(Qt::CTRL | Qt::Key_F4)}) {
     auto* shortcut = new QShortcut(keys, this);
     shortcut->setContext(Qt::WindowShortcut);
@@ -125,24 +123,24 @@ registration_window::registration_window(manuscript_window& main) : main_(main) 
 }
 
 void registration_window::layout_registration_window() {
-  const QRect area = main_.标签2->geometry();
+  const QRect area = main_.registration_area->geometry();
   setGeometry(area.left() + 4, area.top() + 4, area.width() - 4, area.height() - 4);
-  标签1->resize(width() - 24, height() - 100);
-  高级表格1->resize(width() - 40, height() - 140);
-  高级表格1->set_default_column_width(高级表格1->width() / 8 - 4);
+  title_label->resize(width() - 24, height() - 100);
+  sheet->resize(width() - 40, height() - 140);
+  sheet->set_default_column_width(sheet->width() / 8 - 4);
   // The date received must show whole: its column gets the few pixels more a date needs where the
   // sheet's eighth is too narrow for it in the font of this machine.
-  高级表格1->set_column_width(cells::date_received.col, std::max(高级表格1->width() / 8 - 4, date_column_width()));
-  标签3->move((width() - 176) / 2, 高级表格1->y() + 高级表格1->height() / 2 - 30);
-  关闭按钮->move(width() - 关闭按钮->width() - 4, 4);
-  关闭按钮->raise();
+  sheet->set_column_width(cells::date_received.col, std::max(sheet->width() / 8 - 4, date_column_width()));
+  saving_label->move((width() - 176) / 2, sheet->y() + sheet->height() / 2 - 30);
+  close_button->move(width() - close_button->width() - 4, 4);
+  close_button->raise();
 }
 
 int registration_window::date_column_width() const {
   // The widest date the cell shows, with the cell's text margins and its border lines.
   const QString widest = "2000-00-00";
-  const int margin = 高级表格1->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, 高级表格1) + 1;
-  return 高级表格1->fontMetrics().horizontalAdvance(widest) + 2 * margin + 4;
+  const int margin = sheet->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, sheet) + 1;
+  return sheet->fontMetrics().horizontalAdvance(widest) + 2 * margin + 4;
 }
 
 void registration_window::on_registration_window_created() {
@@ -161,10 +159,10 @@ void registration_window::on_registration_window_created() {
 
 bool registration_window::fill_lists() {
   auto& rs = main_.database().recordset;
-  栏目列表->list_clear();
-  行业列表->list_clear();
-  const bool categories = fill_list(rs, common::schema::t_lanmu::table, "lmmc", *栏目列表);
-  return fill_list(rs, common::schema::t_hangye::table, "hymc", *行业列表) && categories;
+  category_list->list_clear();
+  industry_list->list_clear();
+  const bool categories = fill_list(read_category_names(rs), *category_list);
+  return fill_list(read_industry_names(rs), *industry_list) && categories;
 }
 
 bool registration_window::read_numbering() {
@@ -185,16 +183,16 @@ void registration_window::new_registration_form() {
   const platform::DateTime now = platform::current_time();
   const long long proposal =
       propose_number(main_.database().recordset, platform::year_of(now), numbering_);
-  build_registration_sheet(*高级表格1, proposal, now);
+  build_registration_sheet(*sheet, proposal, now);
   // The cursor stays where it was; its cell decides again whether the sheet may be typed into.
-  高级表格1->set_grid_editable(
-      is_value_cell(*高级表格1, 高级表格1->grid_cursor_row(), 高级表格1->grid_cursor_column()));
+  sheet->set_grid_editable(
+      is_value_cell(*sheet, sheet->grid_cursor_row(), sheet->grid_cursor_column()));
 }
 
 void registration_window::dispatch_registration_toolbar(int index) {
   switch (index) {
     case button_new:
-      高级表格1->clear_grid();
+      sheet->clear_grid();
       new_registration_form();
       break;
     case button_save:
@@ -212,14 +210,14 @@ void registration_window::dispatch_registration_toolbar(int index) {
 }
 
 void registration_window::on_registration_window_closing() {
-  if (打印任务列表->list_item_count() > 0 &&
+  if (print_queue->list_item_count() > 0 &&
       platform::show_message("是否打印封签？", platform::MB_QUESTION, "询问？") == platform::ANSWER_YES) {
     // Every queued sheet from its file, in the order of the first saves; files and queue stay. A
     // sheet that fails is named, the others still print.
     QStringList failed;
-    for (const QString& number : 打印任务列表->items())
+    for (const QString& number : print_queue->items())
       if (!prepare_print_grid(saved_file_path(sheet_file_name(number.toStdString()))) ||
-          !高级表格2->print_grid())
+          !print_copy->print_grid())
         failed << number;
     if (!failed.isEmpty())
       platform::show_message("以下编号的登记表没有打印：\r\n" + failed.join("、"), platform::MB_WARNING, common::texts::notice_title);
@@ -231,15 +229,15 @@ void registration_window::on_registration_window_closing() {
 
 bool registration_window::prepare_print_grid(const std::string& path) {
   // A file that cannot be loaded leaves the print grid as it was: the caller prints nothing.
-  if (!高级表格2->load_grid(q(path))) return false;
-  高级表格2->resize(1000, 高级表格2->height());
+  if (!print_copy->load_grid(q(path))) return false;
+  print_copy->resize(1000, print_copy->height());
   for (int k = 1; k <= 4; ++k) {
-    高级表格2->set_column_width(2 * (k - 1), 70);
-    高级表格2->set_column_width(2 * k - 1, 110);
+    print_copy->set_column_width(2 * (k - 1), 70);
+    print_copy->set_column_width(2 * k - 1, 110);
   }
-  高级表格2->set_print_title(sheet_print_title, "黑体", 22, true, 2);
-  高级表格2->set_page_setting(1, 200);
-  高级表格2->set_page_setting(3, 100);
+  print_copy->set_print_title(sheet_print_title, "黑体", 22, true, 2);
+  print_copy->set_page_setting(1, 200);
+  print_copy->set_page_setting(3, 100);
   return true;
 }
 
@@ -257,7 +255,8 @@ registration_window::PrintFile registration_window::print_file() const {
 
 void registration_window::preview_registration_sheet() {
   const PrintFile file = print_file();
-  print_sheet(file.path, /*preview=*/true);
+  // A preview that could not be shown has said why; nothing waits on it (queue and files stay).
+  (void)print_sheet(file.path, /*preview=*/true);
   if (file.scratch) platform::remove_leftover_file(file.path);  // a piece the next recovery clears
 }
 
@@ -276,8 +275,8 @@ void registration_window::print_registration_sheet() {
   // Cancelled or failed: the number stays queued and its file stays for the next try.
   if (!printed) return;
   // Only this number leaves the queue (a longer number that begins with it stays).
-  const int queued = 打印任务列表->list_find_exact(number);
-  if (queued >= 0) 打印任务列表->list_delete_item(queued);
+  const int queued = print_queue->list_find_exact(number);
+  if (queued >= 0) print_queue->list_delete_item(queued);
   // Printed: a sheet file that stays is printed by nothing unasked and is written anew by the next
   // save of its number.
   platform::remove_leftover_file(file.path);
@@ -285,7 +284,7 @@ void registration_window::print_registration_sheet() {
 }
 
 bool registration_window::print_sheet(const std::string& path, bool preview) {
-  if (path.empty() || !高级表格1->save_grid(q(path))) {
+  if (path.empty() || !sheet->save_grid(q(path))) {
     platform::show_message("登记表文件保存失败！", platform::MB_WARNING, common::texts::notice_title);
     return false;
   }
@@ -295,10 +294,10 @@ bool registration_window::print_sheet(const std::string& path, bool preview) {
     return false;
   }
   if (preview) {
-    高级表格2->preview_grid();
+    print_copy->preview_grid();
     return true;
   }
-  if (!高级表格2->print_grid()) {
+  if (!print_copy->print_grid()) {
     platform::show_message("登记表没有打印！", platform::MB_INFORMATION, common::texts::notice_title);
     return false;
   }
@@ -336,8 +335,8 @@ void registration_window::save_registration() {
                            "警告！");
     return;
   }
-  标签3->show_busy();
-  platform::refresh_display(标签3);
+  saving_label->show_busy();
+  platform::refresh_display(saving_label);
 
   const QString shown_number = cell(cells::number);
   // Whether the save was to write the sheet file and receipt, what it wrote under temporary names,
@@ -348,26 +347,26 @@ void registration_window::save_registration() {
   if (main_.writable_database() && (numbering_read_ || read_numbering()) && main_.expert_count_known()) {
     auto& db = main_.database();
     // Files a save that died left behind are settled before this save writes its own.
-    recover_saved_files(db.recordset);
+    recover_saved_files_if_possible(db.recordset);
     SaveContext context;
     context.parameters = numbering_;
     context.expert_count = main_.expert_count();
     context.current_operator = main_.current_operator();
     context.now = platform::current_time();
     // New names are checked by prefix against the window's lists, as the lists were read.
-    if (栏目列表->list_find_item(q(values.category)) == -1) context.new_category = values.category;
-    if (行业列表->list_find_item(q(values.industry)) == -1) context.new_industry = values.industry;
+    if (category_list->list_find_item(q(values.category)) == -1) context.new_category = values.category;
+    if (industry_list->list_find_item(q(values.industry)) == -1) context.new_industry = values.industry;
     const bool new_number = registration_mode_ != RegistrationMode::revise;
     context.before_commit = [&](long long fixed) {
       const std::string number = platform::to_text(fixed);
-      高级表格1->set_cell(cells::number.row, cells::number.col, q(number));
+      sheet->set_cell(cells::number.row, cells::number.col, q(number));
       if (new_number) discard_pending_files_of(fixed);
       // The save that adds the row writes the sheet file and the receipt, and so does the first save
       // after a print from the toolbar took the number off the queue; a later save writes a receipt
       // that did not come out before. What the queue holds decides nothing here: after a restore it
       // may still hold a number that the next manuscript is given.
       files_due = new_number || printed_from_toolbar_;
-      if (files_due) sheet_pending = 高级表格1->save_grid(q(pending_file_path(sheet_file_name(number))));
+      if (files_due) sheet_pending = sheet->save_grid(q(pending_file_path(sheet_file_name(number))));
       if (files_due || receipt_due_) {
         receipt = write_receipt_letter(db, {number, values.title, values.first_author, values.email},
                                        pending_file_path(receipt_file_name(number)));
@@ -381,8 +380,8 @@ void registration_window::save_registration() {
   if (result.outcome != SaveOutcome::saved) {
     if (sheet_pending) discard_pending_file(sheet_file_name(number));
     if (receipt_pending) discard_pending_file(receipt_file_name(number));
-    高级表格1->set_cell(cells::number.row, cells::number.col, shown_number);
-    标签3->hide_busy();
+    sheet->set_cell(cells::number.row, cells::number.col, shown_number);
+    saving_label->hide_busy();
     if (result.outcome == SaveOutcome::number_gone)
       platform::show_message(q("编号为" + number + "的稿件记录已不存在，不能保存修改！"), platform::MB_ERROR,
                              common::texts::notice_title);
@@ -395,14 +394,14 @@ void registration_window::save_registration() {
   std::vector<QString> problems;
   if (result.category_failed)
     problems.push_back("新的稿件类别没有存入类别列表！");
-  else if (栏目列表->list_find_item(q(values.category)) == -1)
-    栏目列表->list_add_item(q(values.category));
+  else if (category_list->list_find_item(q(values.category)) == -1)
+    category_list->list_add_item(q(values.category));
   if (result.industry_failed)
     problems.push_back("新的行业名称没有存入行业列表！");
-  else if (行业列表->list_find_item(q(values.industry)) == -1)
-    行业列表->list_add_item(q(values.industry));
-  高级表格1->set_cell(cells::number.row, cells::number.col, q(number));
-  if (打印任务列表->list_find_exact(q(number)) == -1) 打印任务列表->list_add_item(q(number));
+  else if (industry_list->list_find_item(q(values.industry)) == -1)
+    industry_list->list_add_item(q(values.industry));
+  sheet->set_cell(cells::number.row, cells::number.col, q(number));
+  if (print_queue->list_find_exact(q(number)) == -1) print_queue->list_add_item(q(number));
   if (files_due && !sheet_pending) problems.push_back("登记表文件保存失败！");
 
   platform::crash_point("before_rename");
@@ -415,7 +414,7 @@ void registration_window::save_registration() {
     else if (receipt == ReceiptOutcome::not_written)
       problems.push_back(receipt_not_written_message);
   }
-  标签3->hide_busy();
+  saving_label->hide_busy();
   registration_mode_ = RegistrationMode::revise;
   fixed_number_ = result.number;
   if (files_due) printed_from_toolbar_ = false;
@@ -426,7 +425,7 @@ void registration_window::save_registration() {
 void registration_window::settle_after_restore() {
   auto& rs = main_.database().recordset;
   // The queued numbers and the sheet's own (which a print may have taken off the queue).
-  QStringList numbers = 打印任务列表->items();
+  QStringList numbers = print_queue->items();
   if (fixed_number_ && !numbers.contains(q(platform::to_text(*fixed_number_))))
     numbers << q(platform::to_text(*fixed_number_));
   // A receipt left for a number the restore took away would go out as a pending letter.
@@ -438,7 +437,7 @@ void registration_window::settle_after_restore() {
     const std::string number = candidate.toStdString();
     // A number whose row could not be read settles nothing.
     if (number_on_file(rs, number) != false) continue;
-    if (const int queued = 打印任务列表->list_find_exact(candidate); queued >= 0) 打印任务列表->list_delete_item(queued);
+    if (const int queued = print_queue->list_find_exact(candidate); queued >= 0) print_queue->list_delete_item(queued);
     const bool sheet_gone = remove(saved_file_path(sheet_file_name(number)));
     if (!remove(saved_file_path(receipt_file_name(number))) || !sheet_gone) kept << candidate;
     if (fixed_number_ && number == platform::to_text(*fixed_number_)) {
@@ -459,19 +458,19 @@ void registration_window::settle_after_restore() {
 
 // ---- entry aids -------------------------------------------------------------------------------------
 
-void registration_window::put(Cell at, const std::string& value) { 高级表格1->set_cell(at.row, at.col, q(value)); }
+void registration_window::put(Cell at, const std::string& value) { sheet->set_cell(at.row, at.col, q(value)); }
 
 void registration_window::put_details(const AuthorDetails& details) {
   for (const CellValue& d : details) put(d.at, d.value);
 }
 
 void registration_window::on_registration_cursor_moved() {
-  auto& g = *高级表格1;
+  auto& g = *sheet;
   const Cell at{g.grid_cursor_row(), g.grid_cursor_column()};
   g.set_grid_editable(is_value_cell(g, at.row, at.col));
   if (at == cells::category) {
     g.clear_cell_choices();
-    for (const QString& item : 栏目列表->items()) g.add_cell_choice(item);
+    for (const QString& item : category_list->items()) g.add_cell_choice(item);
     g.set_column_input(cells::category.col, platform::InputKind::DropDown);
   } else {
     g.set_column_input(cells::category.col, platform::InputKind::Text);
@@ -479,7 +478,7 @@ void registration_window::on_registration_cursor_moved() {
 }
 
 void registration_window::on_registration_cell_entered() {
-  auto& g = *高级表格1;
+  auto& g = *sheet;
   const Cell at{g.grid_cursor_row(), g.grid_cursor_column()};
   if (at == cells::funding) {
     g.clear_cell_choices();
@@ -495,9 +494,9 @@ void registration_window::on_registration_cell_entered() {
   }
   g.set_column_input(cells::date_received.col, platform::InputKind::Text);
   if (at == cells::industry) {
-    if (行业列表->list_item_count() == 0) return;
+    if (industry_list->list_item_count() == 0) return;
     g.clear_cell_choices();
-    for (const QString& item : 行业列表->items()) g.add_cell_choice(item);
+    for (const QString& item : industry_list->items()) g.add_cell_choice(item);
     g.set_column_input(cells::industry.col, platform::InputKind::DropDown);
     return;
   }
@@ -510,7 +509,7 @@ void registration_window::on_registration_cell_entered() {
 }
 
 void registration_window::on_registration_cell_edited() {
-  auto& g = *高级表格1;
+  auto& g = *sheet;
   const Cell at{g.grid_cursor_row(), g.grid_cursor_column()};
   const std::string t = platform::trim_text(text(at));
   put(at, t);
@@ -572,16 +571,16 @@ void registration_window::fill_from_industry() {
     return;
   }
   if (lookup->rows == 0) return;
-  列表框1->list_clear();
+  organisation_list->list_clear();
   for (const std::string& organisation : lookup->organisations) {
     const QString u = q(organisation);
-    const int found = 列表框1->list_find_item(u);
-    if (found == -1 || 列表框1->list_item_text(found) != u) 列表框1->list_add_item(u);
+    const int found = organisation_list->list_find_item(u);
+    if (found == -1 || organisation_list->list_item_text(found) != u) organisation_list->list_add_item(u);
   }
 
-  auto& g = *高级表格1;
-  if (列表框1->list_item_count() == 1) {
-    g.set_cell(cells::organisation.row, cells::organisation.col, 列表框1->list_item_text(0));
+  auto& g = *sheet;
+  if (organisation_list->list_item_count() == 1) {
+    g.set_cell(cells::organisation.row, cells::organisation.col, organisation_list->list_item_text(0));
     // The contact person is not copied here.
     if (const auto rows = look_up_organisation(rs, author, industry, text(cells::organisation), "a_youbian"))
       put_details(rows->details);
@@ -591,7 +590,7 @@ void registration_window::fill_from_industry() {
   }
   // The clerk picks the organisation in its cell from the author's organisations.
   g.clear_cell_choices();
-  for (const QString& item : 列表框1->items()) g.add_cell_choice(item);
+  for (const QString& item : organisation_list->items()) g.add_cell_choice(item);
   g.set_column_input(cells::organisation.col, platform::InputKind::DropDown);
 }
 

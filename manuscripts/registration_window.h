@@ -19,24 +19,24 @@ class manuscript_window;
 // The printed sheet's title: the characters spaced by ASCII blanks, two ideographic spaces last.
 inline constexpr char sheet_print_title[] = "稿 件 登 记 表\u3000\u3000";
 
-// "稿件登记": the registration sheet, laid over the area 标签2 of the main window as a child of it,
-// so that it follows the main window's moves and resizes.
+// "稿件登记": the registration sheet, laid over the main window's registration_area (标签2) as a
+// child of it, so that it follows the main window's moves and resizes.
 class registration_window : public platform::Window {
   Q_OBJECT
  public:
   explicit registration_window(manuscript_window& main);
 
-  // Controls, in stacking order (the first on top).
-  platform::WorkList* 打印任务列表;  // the print queue: numbers saved and not yet printed
-  platform::BusyLabel* 标签3;         // "正在存储数据 ……"
-  platform::WorkList* 列表框1;        // an author's distinct organisations
-  platform::WorkList* 行业列表;       // t_hangye names
-  platform::WorkList* 栏目列表;       // t_lanmu names
-  platform::ImageToolbar* 工具条1;
-  platform::Grid* 高级表格1;          // registration_sheet
-  QLabel* 标签1;                      // the sheet's title
-  platform::Grid* 高级表格2;          // the print grid, never shown
-  QToolButton* 关闭按钮;              // the close box in the window's corner
+  // Controls, in stacking order (the first on top); the object names are the window's own.
+  platform::WorkList* print_queue;        // 打印任务列表: numbers saved and not yet printed
+  platform::BusyLabel* saving_label;      // 标签3 "正在存储数据 ……"
+  platform::WorkList* organisation_list;  // 列表框1: an author's distinct organisations
+  platform::WorkList* industry_list;      // 行业列表: t_hangye names
+  platform::WorkList* category_list;      // 栏目列表: t_lanmu names
+  platform::ImageToolbar* toolbar;        // 工具条1
+  platform::Grid* sheet;                  // 高级表格1: registration_sheet
+  QLabel* title_label;                    // 标签1: the sheet's title
+  platform::Grid* print_copy;             // 高级表格2: the print grid, never shown
+  QToolButton* close_button;              // 关闭按钮: the close box in the window's corner
 
   RegistrationMode registration_mode() const { return registration_mode_; }
   // The number the first save gave the sheet; later saves rewrite its row.
@@ -64,7 +64,7 @@ class registration_window : public platform::Window {
   void print_registration_sheet();
   // Loads a sheet file into the print grid and gives it the printed layout; false (the print grid
   // unchanged) when the file cannot be loaded.
-  bool prepare_print_grid(const std::string& path);
+  [[nodiscard]] bool prepare_print_grid(const std::string& path);
 
   // The sheet's value cells.
   SheetValues sheet_values() const;
@@ -74,7 +74,7 @@ class registration_window : public platform::Window {
   void on_registration_window_closing();
   // Saves the sheet as `path`, loads it into the print grid and previews or prints it; false (with
   // the reason shown) when nothing was printed.
-  bool print_sheet(const std::string& path, bool preview);
+  [[nodiscard]] bool print_sheet(const std::string& path, bool preview);
   // The file a preview or print saves the sheet into: the sheet file of the number the sheet was
   // saved under, or a scratch file (removed after the print) for any other number shown.
   struct PrintFile {
@@ -82,7 +82,7 @@ class registration_window : public platform::Window {
     bool scratch = false;
   };
   PrintFile print_file() const;
-  QString cell(Cell at) const { return 高级表格1->get_cell(at.row, at.col); }
+  QString cell(Cell at) const { return sheet->get_cell(at.row, at.col); }
   std::string text(Cell at) const { return cell(at).toStdString(); }
   void put(Cell at, const std::string& value);
   // Puts an earlier manuscript's details into their cells.
@@ -94,7 +94,7 @@ class registration_window : public platform::Window {
   [[nodiscard]] bool fill_lists();  // false when a list could not be read
   // Reads first_number_of_year and number_step from the journal parameters; false (nothing
   // changed) when the database could not be read.
-  bool read_numbering();
+  [[nodiscard]] bool read_numbering();
 
   manuscript_window& main_;
   RegistrationMode registration_mode_ = RegistrationMode::new_manuscript;

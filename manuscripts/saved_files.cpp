@@ -130,4 +130,8 @@ Recovery recover_saved_files(platform::Recordset& rs) {
   return result;
 }
 
+void recover_saved_files_if_possible(platform::Recordset& recordset) {
+  (void)recover_saved_files(recordset);
+}
+
 }  // namespace manuscripts

@@ -32,7 +32,7 @@ std::string saved_file_path(std::string_view final_name);
 std::string pending_file_path(std::string_view final_name);
 
 // Renames this process's temporary file into place (replacing a file there); removes it.
-bool place_pending_file(std::string_view final_name);
+[[nodiscard]] bool place_pending_file(std::string_view final_name);
 void discard_pending_file(std::string_view final_name);
 
 // Removes every temporary file of both kinds for `number`, whoever wrote it. Only for a save that
@@ -47,7 +47,7 @@ struct PendingFile {
   int pid = 0;
 };
 // Reads a temporary name (without folder); nothing for any other name.
-std::optional<PendingFile> parse_pending_name(std::string_view name);
+[[nodiscard]] std::optional<PendingFile> parse_pending_name(std::string_view name);
 
 struct Recovery {
   int placed = 0;   // renamed into place: the number has a row
@@ -56,6 +56,10 @@ struct Recovery {
   bool read_failed = false;  // the database could not be read: nothing was touched
 };
 // Settles the temporary files of tmp\ against t_gjxx through `recordset` (its open set is replaced).
-Recovery recover_saved_files(platform::Recordset& recordset);
+[[nodiscard]] Recovery recover_saved_files(platform::Recordset& recordset);
+// The same as a clear-up on the way (the program's start, a save): a file it cannot settle now, or a
+// database it cannot read, is left for the next start or save to settle, and the activity goes on;
+// its own reads and writes report a database that cannot be used.
+void recover_saved_files_if_possible(platform::Recordset& recordset);
 
 }  // namespace manuscripts

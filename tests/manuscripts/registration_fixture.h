@@ -118,7 +118,7 @@ class Registration : public test_support::ProgramFolderTest {
     return *main->registration();
   }
 
-  platform::Grid& sheet() { return *main->registration()->高级表格1; }
+  platform::Grid& sheet() { return *main->registration()->sheet; }
   QString cell(int r, int c) { return sheet().get_cell(r, c); }
   QString cell(manuscripts::Cell at) { return cell(at.row, at.col); }
   // The clerk types into a value cell, or opens its editor (false when the cell takes no typing).
@@ -131,7 +131,7 @@ class Registration : public test_support::ProgramFolderTest {
     edit(cells::first_author, author);
     edit(cells::email, "author@example.cn");
   }
-  void save() { main->registration()->工具条1->click(3); }
+  void save() { main->registration()->toolbar->click(3); }
 
   std::unique_ptr<manuscripts::manuscript_window> main;
 };

@@ -28,14 +28,14 @@ int main(int argc, char** argv) {
   platform::show_window(&main, false);
   main.open_registration();
   auto& reg = *main.registration();
-  auto& sheet = *reg.高级表格1;
+  auto& sheet = *reg.sheet;
   for (int i = 1; i <= count; ++i) {
-    if (i > 1) reg.工具条1->click(1);  // 新建
+    if (i > 1) reg.toolbar->click(1);  // 新建
     sheet.set_cell(cells::category.row, cells::category.col, "综述");
     sheet.set_cell(cells::title.row, cells::title.col, title + " " + QString::number(i));
     sheet.set_cell(cells::first_author.row, cells::first_author.col, "张三");
     sheet.set_cell(cells::email.row, cells::email.col, "zhang@example.cn");
-    reg.工具条1->click(3);  // 保存
+    reg.toolbar->click(3);  // 保存
     if (reg.registration_mode() == manuscripts::RegistrationMode::revise)
       std::printf("%s\n", sheet.get_cell(cells::number.row, cells::number.col).toUtf8().constData());
     std::fflush(stdout);

@@ -85,25 +85,25 @@ TEST_F(MainWindow, LaidOutAsDesigned) {
   auto& w = open("管理员");
   EXPECT_EQ(w.windowTitle(), "稿件管理");
   EXPECT_EQ(w.size(), QSize(662, 496));
-  EXPECT_EQ(w.工具条1->entry_count(), 25);
+  EXPECT_EQ(w.toolbar->entry_count(), 25);
   const char* captions[] = {"稿件登记", "送审",         "稿件处置", "稿件摘要", "查询稿件", "待发信件",
                             "拟制目录", "定制目录",     "稿件统计", "打印作者地址", "使用说明", "退出"};
   for (int i = 0; i < 25; ++i) {
     SCOPED_TRACE(i);
-    EXPECT_EQ(w.工具条1->entry(i)->isSeparator(), i % 2 == 0);
+    EXPECT_EQ(w.toolbar->entry(i)->isSeparator(), i % 2 == 0);
     if (i % 2) {
-      EXPECT_EQ(w.工具条1->entry(i)->text(), QString::fromUtf8(captions[i / 2]));
+      EXPECT_EQ(w.toolbar->entry(i)->text(), QString::fromUtf8(captions[i / 2]));
     }
   }
   const QStringList tops = {" 建  档 ", " 查  询 ", " 组  版 ", " 工  具 ", " 帮  助 "};
   for (const QString& top : tops) EXPECT_NE(w.menu_item(top), nullptr) << top.toStdString();
   EXPECT_FALSE(w.menu_item("疑难解答")->isEnabled());
   EXPECT_FALSE(w.menu_item("检查更新")->isEnabled());
-  EXPECT_EQ(w.标签2->geometry(), QRect(6, 44, 662 - 17, 496 - 122));
+  EXPECT_EQ(w.registration_area->geometry(), QRect(6, 44, 662 - 17, 496 - 122));
 
   w.resize(662 + 40, 496 + 30);
   QCoreApplication::processEvents();
-  EXPECT_EQ(w.标签2->size(), QSize(662 + 40 - 17, 496 + 30 - 122));
+  EXPECT_EQ(w.registration_area->size(), QSize(662 + 40 - 17, 496 + 30 - 122));
 }
 
 TEST_F(MainWindow, RestrictionsByRightsAndExperts) {
@@ -154,15 +154,15 @@ TEST_F(MainWindow, RestrictionsByRightsAndExperts) {
     EXPECT_EQ(w.menu_item("数据恢复")->isEnabled(), std::string(c.rights) == "管理员");
     for (int b = 1; b <= 23; b += 2) {
       const int bits = c.states.count(b) ? c.states.at(b) : 0;
-      EXPECT_EQ(w.工具条1->button_state(b), bits) << "button " << b;
-      EXPECT_EQ(w.工具条1->is_button_enabled(b), bits == 0) << "button " << b;
+      EXPECT_EQ(w.toolbar->button_state(b), bits) << "button " << b;
+      EXPECT_EQ(w.toolbar->is_button_enabled(b), bits == 0) << "button " << b;
     }
   }
 }
 
 TEST_F(MainWindow, UsageRowsOfStartRegistrationAndEnd) {
   auto& w = open("建档员", "zhang");
-  w.工具条1->click(1);
+  w.toolbar->click(1);
   ASSERT_TRUE(platform::window_exists(w.registration()));
   w.open_registration();  // already open: nothing
   w.menu_item("稿件登记")->trigger();
@@ -191,17 +191,17 @@ TEST_F(MainWindow, ToolbarIndicesThatNameNothingEndTheProgram) {
 TEST_F(MainWindow, EveryToolbarButtonIsVisible) {
   auto& w = open("管理员");
   QCoreApplication::processEvents();
-  ASSERT_EQ(w.工具条1->width(), 576);
-  for (int i = 1; i < w.工具条1->entry_count(); i += 2) {
-    SCOPED_TRACE(w.工具条1->entry(i)->text().toStdString());
-    QWidget* button = w.工具条1->widgetForAction(w.工具条1->entry(i));
+  ASSERT_EQ(w.toolbar->width(), 576);
+  for (int i = 1; i < w.toolbar->entry_count(); i += 2) {
+    SCOPED_TRACE(w.toolbar->entry(i)->text().toStdString());
+    QWidget* button = w.toolbar->widgetForAction(w.toolbar->entry(i));
     ASSERT_NE(button, nullptr);
     EXPECT_TRUE(button->isVisible());
-    EXPECT_TRUE(w.工具条1->rect().contains(button->geometry()));
+    EXPECT_TRUE(w.toolbar->rect().contains(button->geometry()));
     // The caption is not cut either.
-    EXPECT_GE(button->width(), button->fontMetrics().horizontalAdvance(w.工具条1->entry(i)->text()));
+    EXPECT_GE(button->width(), button->fontMetrics().horizontalAdvance(w.toolbar->entry(i)->text()));
   }
-  for (auto* arrow : w.工具条1->findChildren<QToolButton*>("qt_toolbar_ext_button"))
+  for (auto* arrow : w.toolbar->findChildren<QToolButton*>("qt_toolbar_ext_button"))
     EXPECT_FALSE(arrow->isVisible());
 }
 
@@ -240,7 +240,7 @@ TEST_F(MainWindow, MenuItemsAndButtonsLaunchTheirPrograms) {
     if (c.item)
       w.menu_item(c.item)->trigger();
     else
-      w.工具条1->click(c.button);
+      w.toolbar->click(c.button);
     EXPECT_EQ(test_support::recorded_arguments(folder.path(), c.program), c.words);
   }
   // 疑难解答 and 检查更新 stay disabled.
@@ -345,21 +345,21 @@ TEST_F(MainWindow, RegistrationWindowFollowsTheArea) {
   ASSERT_NE(reg, nullptr);
   EXPECT_EQ(reg->windowTitle(), "稿件登记");
   EXPECT_EQ(reg->parentWidget(), w.client());
-  const QRect area = w.标签2->geometry();
+  const QRect area = w.registration_area->geometry();
   EXPECT_EQ(reg->geometry(), QRect(area.left() + 4, area.top() + 4, area.width() - 4, area.height() - 4));
-  const QSize before = reg->size(), label = reg->标签1->size(), grid = reg->高级表格1->size();
+  const QSize before = reg->size(), label = reg->title_label->size(), grid = reg->sheet->size();
   EXPECT_EQ(label, QSize(before.width() - 24, before.height() - 100));
   EXPECT_EQ(grid, QSize(before.width() - 40, before.height() - 140));
-  EXPECT_EQ(reg->高级表格1->column_width_of(0), grid.width() / 8 - 4);
+  EXPECT_EQ(reg->sheet->column_width_of(0), grid.width() / 8 - 4);
 
   w.resize(w.width() + 80, w.height() + 50);
   QCoreApplication::processEvents();
   EXPECT_EQ(reg->size(), before + QSize(80, 50));
-  EXPECT_EQ(reg->标签1->size(), label + QSize(80, 50));
-  EXPECT_EQ(reg->高级表格1->size(), grid + QSize(80, 50));
-  EXPECT_EQ(reg->高级表格1->column_width_of(5), (grid.width() + 80) / 8 - 4);
-  EXPECT_EQ(reg->标签3->x(), (reg->width() - 176) / 2);
-  EXPECT_EQ(reg->标签3->y(), reg->高级表格1->y() + reg->高级表格1->height() / 2 - 30);
+  EXPECT_EQ(reg->title_label->size(), label + QSize(80, 50));
+  EXPECT_EQ(reg->sheet->size(), grid + QSize(80, 50));
+  EXPECT_EQ(reg->sheet->column_width_of(5), (grid.width() + 80) / 8 - 4);
+  EXPECT_EQ(reg->saving_label->x(), (reg->width() - 176) / 2);
+  EXPECT_EQ(reg->saving_label->y(), reg->sheet->y() + reg->sheet->height() / 2 - 30);
 
   // A resize of the registration window itself puts it back over the area.
   reg->resize(100, 100);

@@ -123,14 +123,14 @@ TEST_F(Registration, SavingFromTheToolbar) {
   EXPECT_EQ(cell(cells::number), "20260001");
   EXPECT_EQ(reg.registration_mode(), manuscripts::RegistrationMode::revise);
   EXPECT_EQ(reg.fixed_number(), 20260001);
-  EXPECT_EQ(reg.打印任务列表->items(), QStringList{"20260001"});
-  EXPECT_TRUE(reg.标签3->isHidden());
+  EXPECT_EQ(reg.print_queue->items(), QStringList{"20260001"});
+  EXPECT_TRUE(reg.saving_label->isHidden());
   EXPECT_TRUE(platform::file_exists(folder.file("tmp/20260001.etb")));
   EXPECT_TRUE(platform::file_exists(folder.file("tmp/sghz20260001.txt")));
   // "综述" begins an existing name: not added. "教育" is new.
   EXPECT_EQ(rows("t_lanmu", {"lmmc"}, "lmid"), (std::vector<std::vector<std::string>>{{"综述文章"}}));
   EXPECT_EQ(rows("t_hangye", {"hymc"}, "hyid"), (std::vector<std::vector<std::string>>{{"教育"}}));
-  EXPECT_EQ(reg.行业列表->items(), QStringList{"教育"});
+  EXPECT_EQ(reg.industry_list->items(), QStringList{"教育"});
 
   // A later save rewrites the same row, even with another number typed into (0,1), and writes no
   // second receipt.
@@ -144,17 +144,17 @@ TEST_F(Registration, SavingFromTheToolbar) {
   EXPECT_EQ(rows("t_gjxx", {"a_bianhao", "a_biaoti", "a_diyizuozhe"}, "a_id"),
             (std::vector<std::vector<std::string>>{{"20260001", "新题目", "张三"}}));
   EXPECT_FALSE(platform::file_exists(folder.file("tmp/sghz20260001.txt")));
-  EXPECT_EQ(reg.打印任务列表->items(), QStringList{"20260001"});
+  EXPECT_EQ(reg.print_queue->items(), QStringList{"20260001"});
 
   // 新建 starts a new sheet: the next save adds the next number.
-  reg.工具条1->click(1);
+  reg.toolbar->click(1);
   EXPECT_EQ(reg.registration_mode(), manuscripts::RegistrationMode::new_manuscript);
   EXPECT_EQ(cell(cells::number), "20260002");
   EXPECT_EQ(cell(cells::title), "");
   type_manuscript("李四", "另一篇");
   boxes.expect("记录已保存！", 64, "提示：");
   save();
-  EXPECT_EQ(reg.打印任务列表->items(), (QStringList{"20260001", "20260002"}));
+  EXPECT_EQ(reg.print_queue->items(), (QStringList{"20260001", "20260002"}));
   EXPECT_EQ(rows("t_gjxx", {"a_bianhao"}, "a_id").size(), 2u);
 }
 
@@ -293,7 +293,7 @@ TEST_F(Registration, AnAuthorsEarlierManuscriptFillsTheAddress) {
   EXPECT_EQ(cell(cells::email), "wang@example.cn");
 
   // The same author and title on file: a notice, nothing filled.
-  main->registration()->工具条1->click(1);
+  main->registration()->toolbar->click(1);
   edit(cells::title, "旧题目");
   boxes.expect("该稿件已登记，请核实！", 64, "提示：");
   edit(cells::first_author, "王五");
@@ -401,9 +401,9 @@ TEST_F(Registration, EachWayOfClosingRunsTheClosingSteps) {
     std::function<void(manuscripts::registration_window&)> close;
   };
   const Way ways[] = {
-      {"close box", [](auto& reg) { QTest::mouseClick(reg.关闭按钮, Qt::LeftButton); }},
-      {"Ctrl+W", [](auto& reg) { QTest::keyClick(reg.高级表格1, Qt::Key_W, Qt::ControlModifier); }},
-      {"Ctrl+F4", [](auto& reg) { QTest::keyClick(reg.高级表格1, Qt::Key_F4, Qt::ControlModifier); }},
+      {"close box", [](auto& reg) { QTest::mouseClick(reg.close_button, Qt::LeftButton); }},
+      {"Ctrl+W", [](auto& reg) { QTest::keyClick(reg.sheet, Qt::Key_W, Qt::ControlModifier); }},
+      {"Ctrl+F4", [](auto& reg) { QTest::keyClick(reg.sheet, Qt::Key_F4, Qt::ControlModifier); }},
   };
   open();
   QApplication::setActiveWindow(main.get());
@@ -413,9 +413,9 @@ TEST_F(Registration, EachWayOfClosingRunsTheClosingSteps) {
     SCOPED_TRACE(way.name);
     if (!platform::window_exists(main->registration())) main->open_registration();
     auto* reg = main->registration();
-    ASSERT_TRUE(reg->关闭按钮->isVisible());
-    EXPECT_TRUE(reg->rect().contains(reg->关闭按钮->geometry()));
-    reg->高级表格1->setFocus();
+    ASSERT_TRUE(reg->close_button->isVisible());
+    EXPECT_TRUE(reg->rect().contains(reg->close_button->geometry()));
+    reg->sheet->setFocus();
     way.close(*reg);
     EXPECT_FALSE(platform::window_exists(reg));
     const auto log = rows("t_syjl", {"r_czz", "r_sf", "r_cz"}, "r_id");
@@ -463,7 +463,7 @@ TEST_F(Registration, AReceiptThatDidNotComeOutIsWrittenByTheNextSave) {
   open();
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    main->registration()->工具条1->click(1);
+    main->registration()->toolbar->click(1);
     type_manuscript("张三", c.name);  // a title of its own: the same one again would be a duplicate
     const std::string number = cell(cells::number).toStdString();
     const std::string receipt = folder.file("tmp/sghz" + number + ".txt");
@@ -512,9 +512,9 @@ TEST_F(Registration, ALockedDatabaseIsReportedAndNothingIsStored) {
   EXPECT_TRUE(rows("t_gjxx", {"a_bianhao"}, "a_id").empty());
   EXPECT_EQ(cell(cells::number), "20269999");
   EXPECT_EQ(reg.registration_mode(), manuscripts::RegistrationMode::new_manuscript);
-  EXPECT_TRUE(reg.打印任务列表->items().isEmpty());
+  EXPECT_TRUE(reg.print_queue->items().isEmpty());
   EXPECT_TRUE(tmp_files().empty());
-  EXPECT_TRUE(reg.标签3->isHidden());
+  EXPECT_TRUE(reg.saving_label->isHidden());
 
   test_support::ScriptedMessages boxes;
   boxes.expect("记录已保存！", 64, "提示：");

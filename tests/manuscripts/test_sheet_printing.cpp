@@ -41,7 +41,7 @@ class SheetPrinting : public registration_fixture::Registration {
   // Saves a new sheet with this title and gives its number.
   std::string save_sheet(const QString& title) {
     ScriptedMessages boxes;
-    reg().工具条1->click(1);
+    reg().toolbar->click(1);
     type_manuscript("张三", title);
     boxes.expect("记录已保存！", 64, "提示：");
     save();
@@ -63,8 +63,8 @@ class SheetPrinting : public registration_fixture::Registration {
 TEST_F(SheetPrinting, PrintingASavedSheetTakesItOffTheQueue) {
   open();
   const std::string number = save_sheet("印刷的题目");
-  ASSERT_EQ(reg().打印任务列表->items(), QStringList{QString::fromStdString(number)});
-  reg().工具条1->click(7);
+  ASSERT_EQ(reg().print_queue->items(), QStringList{QString::fromStdString(number)});
+  reg().toolbar->click(7);
 
   ASSERT_EQ(sink.jobs.size(), 1u);
   const auto& job = sink.jobs[0];
@@ -84,7 +84,7 @@ TEST_F(SheetPrinting, PrintingASavedSheetTakesItOffTheQueue) {
   EXPECT_EQ(grid.cells.at(1).at(1), "印刷的题目");
   EXPECT_EQ(grid.cells.at(14).at(0), "处置结果");
 
-  EXPECT_TRUE(reg().打印任务列表->items().isEmpty());
+  EXPECT_TRUE(reg().print_queue->items().isEmpty());
   EXPECT_FALSE(platform::file_exists(sheet_file(number)));
   // Nothing is queued any more: closing asks nothing.
   ScriptedMessages boxes;
@@ -104,7 +104,7 @@ TEST_F(SheetPrinting, PrintCases) {
   const QString not_numbered = "编号尚未确定！\r\n保存后才能正确打印！";
   const Case cases[] = {
       {"saved", {}, {}, {}, true, false, false},
-      {"after a preview", [this] { reg().工具条1->click(5); }, {}, {}, true, false, false},
+      {"after a preview", [this] { reg().toolbar->click(5); }, {}, {}, true, false, false},
       {"cancelled", [this] { sink.refuse_start = true; }, {}, {"登记表没有打印！"}, false, true, true},
       {"number emptied", {}, "", {not_numbered}, false, true, true},
       {"number zero", {}, "0", {not_numbered}, false, true, true},
@@ -120,12 +120,12 @@ TEST_F(SheetPrinting, PrintCases) {
     {
       ScriptedMessages boxes;
       for (const QString& m : c.messages) boxes.expect(m, 64, "提示：");
-      reg().工具条1->click(7);
+      reg().toolbar->click(7);
     }
     const bool ended = std::count_if(sink.jobs.begin(), sink.jobs.end(),
                                      [](const auto& j) { return !j.preview && j.ended; }) == 1;
     EXPECT_EQ(ended, c.printed);
-    EXPECT_EQ(reg().打印任务列表->list_find_exact(QString::fromStdString(number)) >= 0, c.queued_after);
+    EXPECT_EQ(reg().print_queue->list_find_exact(QString::fromStdString(number)) >= 0, c.queued_after);
     EXPECT_EQ(platform::file_exists(sheet_file(number)), c.file_after);
     sink.refuse_start = false;
   }
@@ -135,11 +135,11 @@ TEST_F(SheetPrinting, PrintCases) {
 TEST_F(SheetPrinting, PrintingBeforeTheFirstSave) {
   open();
   type_manuscript("张三", "尚未保存");
-  reg().工具条1->click(7);
+  reg().toolbar->click(7);
   ASSERT_EQ(printed().size(), 1u);
   EXPECT_EQ(printed()[0], (std::pair<QString, QString>{"20260001", "尚未保存"}));
   EXPECT_FALSE(platform::file_exists(sheet_file("20260001")));
-  EXPECT_TRUE(reg().打印任务列表->items().isEmpty());
+  EXPECT_TRUE(reg().print_queue->items().isEmpty());
   EXPECT_TRUE(tmp_files().empty());
 }
 
@@ -151,7 +151,7 @@ TEST_F(SheetPrinting, AnotherSheetsFileIsNeverTakenOver) {
   const std::string first = save_sheet("已排队");
   const auto first_file = platform::read_whole_file(sheet_file(first));
   ASSERT_TRUE(first_file);
-  reg().工具条1->click(1);  // 新建
+  reg().toolbar->click(1);  // 新建
   type_manuscript("李四", "未保存");
   const std::string proposal = cell(cells::number).toStdString();
   ASSERT_NE(proposal, first);
@@ -162,13 +162,13 @@ TEST_F(SheetPrinting, AnotherSheetsFileIsNeverTakenOver) {
     SCOPED_TRACE(shown.toStdString());
     edit(cells::number, shown);
     sink = {};
-    reg().工具条1->click(5);  // 预览
-    reg().工具条1->click(7);  // 打印
+    reg().toolbar->click(5);  // 预览
+    reg().toolbar->click(7);  // 打印
     ASSERT_EQ(printed().size(), 2u);
     EXPECT_EQ(printed()[1], (std::pair<QString, QString>{shown, "未保存"}));
     EXPECT_EQ(platform::read_whole_file(sheet_file(proposal)), "another machine's sheet");
     EXPECT_EQ(platform::read_whole_file(sheet_file(first)), first_file);
-    EXPECT_EQ(reg().打印任务列表->items(), QStringList{QString::fromStdString(first)});
+    EXPECT_EQ(reg().print_queue->items(), QStringList{QString::fromStdString(first)});
     EXPECT_EQ(tmp_files(), (std::vector<std::string>{first + ".etb", proposal + ".etb", "sghz" + first + ".txt"}));
   }
 }
@@ -176,14 +176,14 @@ TEST_F(SheetPrinting, AnotherSheetsFileIsNeverTakenOver) {
 TEST_F(SheetPrinting, APreviewKeepsItsFileAndTheQueue) {
   open();
   const std::string number = save_sheet("预览");
-  reg().工具条1->click(5);
+  reg().toolbar->click(5);
   ASSERT_EQ(sink.jobs.size(), 1u);
   EXPECT_TRUE(sink.jobs[0].preview);
   EXPECT_TRUE(platform::file_exists(sheet_file(number)));
-  EXPECT_EQ(reg().打印任务列表->list_item_count(), 1);
+  EXPECT_EQ(reg().print_queue->list_item_count(), 1);
   // A number the clerk typed that could name another place previews from a file of its own.
   edit(cells::number, "../../x");
-  reg().工具条1->click(5);
+  reg().toolbar->click(5);
   ASSERT_EQ(sink.jobs.size(), 2u);
   EXPECT_EQ(printed()[1].first, "../../x");
   EXPECT_FALSE(platform::file_exists(folder.file("x.etb")));
@@ -266,7 +266,7 @@ TEST_F(SheetPrinting, ARestoreSettlesTheOpenSheet) {
                    "询问？", platform::ANSWER_YES);
       boxes.expect("数据恢复成功！", 64, "提示：");
       main->restore_database();
-      EXPECT_EQ(reg().打印任务列表->items(), QStringList{QString::fromStdString(kept)});
+      EXPECT_EQ(reg().print_queue->items(), QStringList{QString::fromStdString(kept)});
       EXPECT_EQ(tmp_files(), (std::vector<std::string>{kept + ".etb", "sghz" + kept + ".txt"}));
       // The sheet's manuscript is not on file any more: it is a new sheet again, with the number the
       // restored rows propose.
@@ -281,7 +281,7 @@ TEST_F(SheetPrinting, ARestoreSettlesTheOpenSheet) {
     const auto receipt = platform::read_gbk_text(folder.file("tmp/sghz" + next + ".txt"));
     ASSERT_TRUE(receipt);
     EXPECT_NE(receipt->find("恢复之后"), std::string::npos) << *receipt;
-    EXPECT_EQ(reg().打印任务列表->items(), (QStringList{QString::fromStdString(kept), QString::fromStdString(next)}));
+    EXPECT_EQ(reg().print_queue->items(), (QStringList{QString::fromStdString(kept), QString::fromStdString(next)}));
     ScriptedMessages boxes;
     boxes.expect("是否打印封签？", 36, "询问？", platform::ANSWER_YES);
     reg().close();
@@ -313,7 +313,7 @@ TEST_F(SheetPrinting, LongValuesPrintWholeInsideTheirCells) {
   const int screen_height = sheet().row_height_of(1);
   save_sheet(title);
   edit(cells::address, address);
-  reg().工具条1->click(7);
+  reg().toolbar->click(7);
   EXPECT_EQ(sheet().row_height_of(1), screen_height);  // the sheet on the screen keeps its layout
 
   ASSERT_EQ(printed().size(), 1u);
@@ -358,12 +358,12 @@ TEST_F(SheetPrinting, OneSheetToPdf) {
   ::setenv("OFFICE_PRINT_TO_PDF", pdf.c_str(), 1);
   open();
   save_sheet("PDF");
-  reg().工具条1->click(7);
+  reg().toolbar->click(7);
   ::unsetenv("OFFICE_PRINT_TO_PDF");
   const auto size = platform::file_size(pdf);
   ASSERT_TRUE(size);
   EXPECT_GT(*size, 1000);
-  EXPECT_TRUE(reg().打印任务列表->items().isEmpty());
+  EXPECT_TRUE(reg().print_queue->items().isEmpty());
   // For a look by eye at the printed page.
   if (const char* out = std::getenv("MAVREL_SCREENSHOTS")) {
     EXPECT_TRUE(platform::copy_file(pdf, std::string(out) + "/mavrel_sheet.pdf"));

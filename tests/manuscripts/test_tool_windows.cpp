@@ -8,6 +8,7 @@
 
 #include <cstdlib>
 
+#include "manuscripts/history_data.h"
 #include "manuscripts/history_window.h"
 #include "manuscripts/letter_format_window.h"
 #include "tests/manuscripts/registration_fixture.h"
@@ -57,29 +58,29 @@ TEST_F(ToolWindows, EachTemplateIsStoredExactlyInItsOwnColumn) {
     SCOPED_TRACE(k);
     auto* w = show<letter_format_window>();
     EXPECT_EQ(w->windowTitle(), "设置信件格式");
-    EXPECT_EQ(w->信件类别->selected_index(), 0);
-    EXPECT_EQ(w->信件内容->text().toStdString(), expected[0]);
-    w->信件类别->setCurrentIndex(k);  // the operator's choice
-    EXPECT_EQ(w->信件内容->text().toStdString(), expected[k]);
+    EXPECT_EQ(w->kind_box->selected_index(), 0);
+    EXPECT_EQ(w->template_box->text().toStdString(), expected[0]);
+    w->kind_box->setCurrentIndex(k);  // the operator's choice
+    EXPECT_EQ(w->template_box->text().toStdString(), expected[k]);
     expected[k] = "  第" + std::to_string(k) + "种：来稿“”\r\n\r\n编号为“”  ";
-    w->信件内容->set_text(QString::fromStdString(expected[k]));
+    w->template_box->set_text(QString::fromStdString(expected[k]));
     {
       ScriptedMessages boxes;
       boxes.expect("已保存！", 64, "提示：");
-      w->按钮1->click();
+      w->save_button->click();
     }
-    EXPECT_TRUE(w->标签18->isHidden());
+    EXPECT_TRUE(w->saving_label->isHidden());
     w->close();  // nothing unsaved: no question
     EXPECT_FALSE(platform::window_exists(w));
     EXPECT_EQ(templates(), expected);
   }
   // An empty box stores an empty template.
   auto* w = show<letter_format_window>();
-  w->信件类别->setCurrentIndex(5);
-  w->信件内容->set_text("");
+  w->kind_box->setCurrentIndex(5);
+  w->template_box->set_text("");
   ScriptedMessages boxes;
   boxes.expect("已保存！", 64, "提示：");
-  w->按钮1->click();
+  w->save_button->click();
   w->close();
   expected[5] = "";
   EXPECT_EQ(templates(), expected);
@@ -91,23 +92,23 @@ TEST_F(ToolWindows, UnsavedTemplateEditsAreNotDroppedWithoutAsking) {
   const std::vector<std::string> delivered = templates();
   const QString question = manuscripts::unsaved_template_question;
   auto* w = show<letter_format_window>();
-  w->信件内容->set_text("改过的回执");
+  w->template_box->set_text("改过的回执");
   ScriptedMessages boxes;
 
   // No: the edits stay with their kind.
   boxes.expect(question, 36, "询问？", platform::ANSWER_NO);
-  w->信件类别->setCurrentIndex(2);
-  EXPECT_EQ(w->信件类别->selected_index(), 0);
-  EXPECT_EQ(w->信件内容->text(), "改过的回执");
+  w->kind_box->setCurrentIndex(2);
+  EXPECT_EQ(w->kind_box->selected_index(), 0);
+  EXPECT_EQ(w->template_box->text(), "改过的回执");
   boxes.expect(question, 36, "询问？", platform::ANSWER_NO);
   w->close();
   EXPECT_TRUE(platform::window_exists(w));
 
   // Yes: the other kind is shown, nothing was stored.
   boxes.expect(question, 36, "询问？", platform::ANSWER_YES);
-  w->信件类别->setCurrentIndex(2);
-  EXPECT_EQ(w->信件内容->text().toStdString(), delivered[2]);
-  w->信件内容->set_text("改过的修改通知");
+  w->kind_box->setCurrentIndex(2);
+  EXPECT_EQ(w->template_box->text().toStdString(), delivered[2]);
+  w->template_box->set_text("改过的修改通知");
   boxes.expect(question, 36, "询问？", platform::ANSWER_YES);
   w->close();
   EXPECT_FALSE(platform::window_exists(w));
@@ -122,10 +123,10 @@ TEST_F(ToolWindows, ATemplateThatCannotBeStoredIsReported) {
     ASSERT_TRUE(rs.open_table("t_xjys"));
     ASSERT_TRUE(rs.delete_records(3));
   });
-  w->信件内容->set_text("新模板");
+  w->template_box->set_text("新模板");
   ScriptedMessages boxes;
   boxes.expect("数据保存失败！", 16, "提示：");
-  w->按钮1->click();
+  w->save_button->click();
   EXPECT_TRUE(w->has_unsaved_edits());
 }
 
@@ -141,13 +142,13 @@ TEST_F(ToolWindows, TemplatesAreComparedAsStoredAndAFailedReadIsReadOnly) {
   open_main();
   ScriptedMessages boxes;  // nothing is asked
   auto* w = show<letter_format_window>();
-  w->信件类别->setCurrentIndex(1);
+  w->kind_box->setCurrentIndex(1);
   EXPECT_FALSE(w->has_unsaved_edits());
   boxes.expect("已保存！", 64, "提示：");
-  w->按钮1->click();  // stored as it was
+  w->save_button->click();  // stored as it was
   EXPECT_EQ(templates().at(1), mixed);
-  w->信件类别->setCurrentIndex(2);
-  EXPECT_EQ(w->信件类别->selected_index(), 2);
+  w->kind_box->setCurrentIndex(2);
+  EXPECT_EQ(w->kind_box->selected_index(), 2);
   boxes.verify();
 
   const std::vector<std::string> stored = templates();
@@ -156,12 +157,12 @@ TEST_F(ToolWindows, TemplatesAreComparedAsStoredAndAFailedReadIsReadOnly) {
     ASSERT_TRUE(rs.delete_records(3));
   });
   boxes.expect("数据库没有连接！", 16, "提示：");
-  w->信件类别->setCurrentIndex(3);
+  w->kind_box->setCurrentIndex(3);
   boxes.verify();
-  EXPECT_TRUE(w->信件内容->isReadOnly());
-  EXPECT_FALSE(w->按钮1->isEnabled());
-  QTest::keyClicks(w->信件内容, "typed");
-  EXPECT_EQ(w->信件内容->text(), "");
+  EXPECT_TRUE(w->template_box->isReadOnly());
+  EXPECT_FALSE(w->save_button->isEnabled());
+  QTest::keyClicks(w->template_box, "typed");
+  EXPECT_EQ(w->template_box->text(), "");
   EXPECT_FALSE(w->has_unsaved_edits());
 
   seed([&](platform::Recordset& rs) {
@@ -170,9 +171,9 @@ TEST_F(ToolWindows, TemplatesAreComparedAsStoredAndAFailedReadIsReadOnly) {
     for (int k = 0; k < 6; ++k) ASSERT_TRUE(rs.write_field(k, stored[std::size_t(k)]));
     ASSERT_TRUE(rs.update_record());
   });
-  w->信件类别->setCurrentIndex(4);
-  EXPECT_FALSE(w->信件内容->isReadOnly());
-  EXPECT_EQ(w->信件内容->text().toStdString(), stored[4]);
+  w->kind_box->setCurrentIndex(4);
+  EXPECT_FALSE(w->template_box->isReadOnly());
+  EXPECT_EQ(w->template_box->text().toStdString(), stored[4]);
   w->close();
 }
 
@@ -204,7 +205,7 @@ TEST_F(ToolWindows, HistoryListsTheLogOldestFirst) {
   });
   open_main();  // appends its own start row, of the test's clock (2026-03-08)
   auto* w = show<history_window>();
-  auto& g = *w->高级表格1;
+  auto& g = *w->log_grid;
   EXPECT_EQ(w->windowTitle(), "历史记录");
   const std::vector<std::vector<QString>> expected = {
       {"时间", "操作者", "身份", "操作"},
@@ -231,6 +232,19 @@ TEST(RetentionDays, TypedAsPeopleTypeThem) {
   for (const auto& [typed, days] : cases) EXPECT_EQ(manuscripts::typed_retention_days(typed), days) << typed;
 }
 
+TEST(UsageLogRows, TimesInStoredFormShownAsTheyAreOthersReadAsDates) {
+  using Cells = std::vector<std::string>;
+  const std::pair<Cells, Cells> cases[] = {
+      {{"2026-03-01 08:00:00", "wang", "管理员", "登陆系统"}, {"2026-03-01 08:00:00", "wang", "管理员", "登陆系统"}},
+      {{"2026/3/1 8:05", "li", "建档员", "进行稿件登记"}, {"2026-03-01 08:05:00", "li", "建档员", "进行稿件登记"}},
+      {{"2026-2-30 08:00", "zhao", "查阅员", "结束稿件登记"}, {"", "zhao", "查阅员", "结束稿件登记"}},
+      {{"yesterday", "qian", "", "进行稿件管理"}, {"", "qian", "", "进行稿件管理"}},
+      {{}, {}},  // deleted since the log was counted
+  };
+  for (const auto& [row, shown] : cases)
+    EXPECT_EQ(manuscripts::usage_log_cells(row), shown) << (row.empty() ? "(deleted)" : row[0]);
+}
+
 TEST_F(ToolWindows, RetentionIsStoredOnlyWhenItIsADayCount) {
   journal_parameters("100;200;50;300;80;0001;1");
   seed([](platform::Recordset& rs) {
@@ -241,23 +255,23 @@ TEST_F(ToolWindows, RetentionIsStoredOnlyWhenItIsADayCount) {
   auto retention = [&] { return rows("t_regist", {"t_sn"}, "t_id")[0][0]; };
   open_main();
   auto* w = show<history_window>();
-  EXPECT_EQ(w->编辑框1->text(), "90");
+  EXPECT_EQ(w->retention_box->text(), "90");
   ScriptedMessages boxes;
   for (const char* bad : {"", "abc", "-1"}) {
-    w->编辑框1->setText(bad);
+    w->retention_box->setText(bad);
     boxes.expect(manuscripts::retention_refused_message, 48, "提示：");
-    w->按钮1->click();
+    w->ok_button->click();
     EXPECT_TRUE(platform::window_exists(w)) << bad;
   }
   EXPECT_EQ(retention(), "90");
   // The title bar's close stores nothing.
-  w->编辑框1->setText("5");
+  w->retention_box->setText("5");
   w->close();
   EXPECT_EQ(retention(), "90");
 
   w = show<history_window>();
-  w->编辑框1->setText("３０");
-  w->按钮1->click();
+  w->retention_box->setText("３０");
+  w->ok_button->click();
   EXPECT_FALSE(platform::window_exists(w));
   EXPECT_EQ(retention(), "30");
   registration_still_stored();
@@ -266,11 +280,11 @@ TEST_F(ToolWindows, RetentionIsStoredOnlyWhenItIsADayCount) {
 TEST_F(ToolWindows, RetentionWithoutJournalParametersIsReported) {
   open_main();
   auto* w = show<history_window>();
-  EXPECT_EQ(w->编辑框1->text(), "");
-  w->编辑框1->setText("30");
+  EXPECT_EQ(w->retention_box->text(), "");
+  w->retention_box->setText("30");
   ScriptedMessages boxes;
   boxes.expect(manuscripts::no_journal_parameters_message, 48, "提示：");
-  w->按钮1->click();
+  w->ok_button->click();
   EXPECT_TRUE(platform::window_exists(w));
   EXPECT_TRUE(rows("t_regist", {"t_id"}, "t_id").empty());
 }

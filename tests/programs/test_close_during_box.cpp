@@ -141,8 +141,8 @@ const std::vector<Case>& cases() {
        },
        [](QWidget* w) {
          auto* h = as<manuscripts::history_window>(w);
-         h->编辑框1->setText("abc");
-         h->按钮1->click();  // the retention is refused
+         h->retention_box->setText("abc");
+         h->ok_button->click();  // the retention is refused
        },
        [](QWidget* w) { w->close(); }},
       {"lettrin_sent_log", "lettrin 发信记录",
