@@ -78,7 +78,7 @@ int main(int argc, char** argv) {
   auto both = [&](const bench::Run::Action& action, int n = bench::Run::kRuns) { return run.both(action, {}, n); };
   auto raw = [&](const bench::Run::Action& action, int n = bench::Run::kRuns) { return run.raw(action, n); };
 
-  auto m = both(login_to_console);
+  auto m = run.both(login_to_console, bench::as_fresh_process);
   report.add("login -> console (password hash aside)", m.first, m.second, raw(raw_login));
   m = both(authors);
   report.add("作者信息 (the author list)", m.first, m.second, raw(raw_authors));

@@ -75,7 +75,7 @@ int main(int argc, char** argv) {
   put_receipts(full);
   auto raw = [&](const std::function<void()>& action) { return bench::median_ms(bench::Run::kRuns, action); };
 
-  auto m = run.both(pending_letters);
+  auto m = run.both(pending_letters, bench::as_fresh_process);
   run.report.add("start with 5 receipts pending", m.first, m.second, raw([&] { raw_pending_letters(full); }));
 
   m = run.both([](const Folder& f) { close_window(open_sent_log(f)); });

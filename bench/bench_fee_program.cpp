@@ -126,7 +126,7 @@ int main(int argc, char** argv) {
   const Folder &empty = run.empty, &full = run.full;
   auto raw = [&](const bench::Run::Action& action) { return run.raw(action); };
 
-  auto m = run.both([](const Folder& f) { delete start(f); });
+  auto m = run.both([](const Folder& f) { delete start(f); }, bench::as_fresh_process);
   run.report.add("start -> fee window", m.first, m.second, raw(raw_start));
 
   fees::fee_window* windows[2] = {start(empty), start(full)};

@@ -59,6 +59,7 @@ double first_save(const Folder& f) {
     char* argv[] = {name, nullptr};
     QApplication app(argc, argv);
     bench::answer_every_message();
+    bench::as_fresh_process(f);  // a forked process keeps its parent's keys
     f.use();
     manuscripts::manuscript_window main("王主任", "管理员");
     platform::show_window(&main, false);

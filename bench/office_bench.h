@@ -27,6 +27,7 @@
 #include "platform/ui/grid/grid.h"
 #include "platform/ui/messages.h"
 #include "platform/core/settings.h"
+#include "platform/db/database.h"
 
 #define SQLITE_HAS_CODEC 1
 #include <sqlcipher/sqlite3.h>
@@ -118,6 +119,11 @@ inline void show_end(platform::Grid& g) {
   g.refresh();
   for (int r = std::max(1, g.grid_row_count() - 12); r < g.grid_row_count(); ++r) g.get_cell(r, 1);
 }
+
+// The untimed step before a program's start (its login): the process forgets the database keys it
+// has derived, so that the start pays for deriving one as a program just started does. Every other
+// action keeps them, as a running program keeps them between its opens of the database.
+inline void as_fresh_process(const Folder&) { platform::forget_derived_keys(); }
 
 // The raw sqlite3 API on a program folder's database: the floor an action is compared with.
 class Raw {

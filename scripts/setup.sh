@@ -5,7 +5,7 @@ packages=(
   build-essential cmake ninja-build pkg-config git
   qt6-base-dev qt6-base-dev-tools libqt6printsupport6 qt6-qpa-plugins libgl-dev qt6-translations-l10n
   libsqlcipher-dev sqlcipher
-  libcurl4-openssl-dev libicu-dev libsodium-dev
+  libcurl4-openssl-dev libssl-dev libicu-dev libsodium-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   fonts-wqy-microhei
   python3 python3-aiosmtpd openssl poppler-utils

@@ -1,6 +1,7 @@
 #include "platform/db/database.h"
 
 #include "platform/core/text.h"
+#include "platform/db/keyed_open.h"
 
 #define SQLITE_HAS_CODEC 1
 #include <sqlcipher/sqlite3.h>
@@ -565,41 +566,31 @@ bool Connection::connect_database(const std::string& path, const std::string& ke
   // works with a connection at a time, so SQLite's own per-connection mutex is not needed.
   const int flags = (read_only ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE) | SQLITE_OPEN_NOMUTEX;
   sqlite3* db = nullptr;
-  int rc = sqlite3_open_v2(path.c_str(), &db, flags, nullptr);
-  if (rc != SQLITE_OK) {
-    error_ = "cannot open the database file " + path + ": " +
-             (db ? sqlite3_errmsg(db) : sqlite3_errstr(rc));
+  const detail::KeyedOpen opened = detail::open_keyed_file(path, flags, key, timeout_ms_, &db);
+  const int rc = opened.rc;
+  auto fail = [&](std::string message) {
+    error_ = std::move(message);
     sqlite3_close(db);
     return false;
+  };
+  switch (opened.failed) {
+    case detail::KeyedStep::open:
+      return fail("cannot open the database file " + path + ": " + (db ? sqlite3_errmsg(db) : sqlite3_errstr(rc)));
+    case detail::KeyedStep::key:
+      return fail("cannot set the database key: " + std::string(sqlite3_errmsg(db)));
+    case detail::KeyedStep::read:
+      // The open reads a page, where a wrong key first shows: a wrong key or a locked file is a
+      // failed connect and never a database that looks empty.
+      if (rc == SQLITE_NOTADB)
+        return fail("the database file " + path + " cannot be read: wrong key or not a database");
+      if (rc == SQLITE_BUSY || rc == SQLITE_LOCKED)
+        return fail("the database file " + path + " is locked by another user");
+      return fail("cannot read the database file " + path + ": " + sqlite3_errmsg(db));
+    case detail::KeyedStep::done:
+      break;
   }
-  if (!key.empty()) {
-    rc = sqlite3_key(db, key.data(), static_cast<int>(key.size()));
-    if (rc != SQLITE_OK) {
-      error_ = "cannot set the database key: " + std::string(sqlite3_errmsg(db));
-      sqlite3_close(db);
-      return false;
-    }
-  }
-  sqlite3_busy_timeout(db, std::max(0, timeout_ms_));
-  rc = sqlite3_create_collation_v2(db, text_collation, SQLITE_UTF8, nullptr, gbk_collation, nullptr);
-  if (rc != SQLITE_OK) {
-    error_ = "cannot set up the text order: " + std::string(sqlite3_errmsg(db));
-    sqlite3_close(db);
-    return false;
-  }
-  // A wrong key only shows at the first read of a page: read one now, so that a wrong key or a
-  // locked file is a failed connect and never a database that looks empty.
-  rc = sqlite3_exec(db, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr);
-  if (rc != SQLITE_OK) {
-    if (rc == SQLITE_NOTADB)
-      error_ = "the database file " + path + " cannot be read: wrong key or not a database";
-    else if (rc == SQLITE_BUSY || rc == SQLITE_LOCKED)
-      error_ = "the database file " + path + " is locked by another user";
-    else
-      error_ = "cannot read the database file " + path + ": " + sqlite3_errmsg(db);
-    sqlite3_close(db);
-    return false;
-  }
+  if (sqlite3_create_collation_v2(db, text_collation, SQLITE_UTF8, nullptr, gbk_collation, nullptr) != SQLITE_OK)
+    return fail("cannot set up the text order: " + std::string(sqlite3_errmsg(db)));
   db_ = db;
   // SQLite opens a file it may not write read-only without a word, even when asked to write.
   read_only_ = read_only || sqlite3_db_readonly(db, "main") == 1;

@@ -70,6 +70,13 @@ Translated translate_condition(std::string_view access_text, Values& values,
 // How a connection opens its file (the values are the connection unit's own: 1 and 3).
 enum class OpenMode { ReadOnly = 1, ReadWrite = 3 };
 
+// The page key of an encrypted file is derived from its passphrase and the salt at the file's head,
+// slowly on purpose (some 50 ms), and the programs open the database for each action: so each key
+// is derived once in a process and kept for the rest of it. For tests and benchmarks: how many keys
+// this process has derived, and forgetting the kept ones, as a process that has just started.
+long long derived_key_count();
+void forget_derived_keys();
+
 class Connection {
  public:
   Connection();

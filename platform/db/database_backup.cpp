@@ -12,6 +12,7 @@
 
 #include "platform/core/files.h"
 #include "platform/core/processes.h"
+#include "platform/db/keyed_open.h"
 
 namespace platform {
 namespace {
@@ -35,20 +36,20 @@ struct Handle {
 // fails here and not in the middle of a copy.
 bool open_keyed(const std::string& path, const std::string& key, int flags, int timeout_ms, Handle& h,
                 std::string* error) {
-  if (sqlite3_open_v2(path.c_str(), &h.db, flags | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK) {
-    set(error, "cannot open " + path + ": " + (h.db ? sqlite3_errmsg(h.db) : "out of memory"));
-    return false;
-  }
-  if (!key.empty() && sqlite3_key(h.db, key.data(), static_cast<int>(key.size())) != SQLITE_OK) {
-    set(error, "cannot set the key of " + path);
-    return false;
-  }
-  sqlite3_busy_timeout(h.db, std::max(0, timeout_ms));
-  const int rc = sqlite3_exec(h.db, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr);
-  if (rc != SQLITE_OK) {
-    set(error, rc == SQLITE_NOTADB ? path + " cannot be read: wrong key or not a database"
-                                   : path + ": " + sqlite3_errmsg(h.db));
-    return false;
+  const detail::KeyedOpen opened = detail::open_keyed_file(path, flags | SQLITE_OPEN_NOMUTEX, key, timeout_ms, &h.db);
+  switch (opened.failed) {
+    case detail::KeyedStep::open:
+      set(error, "cannot open " + path + ": " + (h.db ? sqlite3_errmsg(h.db) : "out of memory"));
+      return false;
+    case detail::KeyedStep::key:
+      set(error, "cannot set the key of " + path);
+      return false;
+    case detail::KeyedStep::read:
+      set(error, opened.rc == SQLITE_NOTADB ? path + " cannot be read: wrong key or not a database"
+                                            : path + ": " + sqlite3_errmsg(h.db));
+      return false;
+    case detail::KeyedStep::done:
+      break;
   }
   return true;
 }

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <functional>
 #include <optional>
 
@@ -322,6 +323,115 @@ TEST_F(Db, LockedFileFailsToConnectAndToOpen) {
   ASSERT_TRUE(r.update_record());
   ASSERT_TRUE(early.commit());
   EXPECT_EQ(scalar("SELECT count(*) FROM t_syjl"), "2");
+}
+
+namespace {
+
+// A new encrypted file at `path` keyed with `key`, holding one table t with the value `value`.
+void make_keyed_file(const std::string& path, const char* key, const char* value) {
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr), SQLITE_OK);
+  ASSERT_EQ(sqlite3_key(db, key, static_cast<int>(std::strlen(key))), SQLITE_OK);
+  const std::string sql = std::string("CREATE TABLE t (v TEXT); INSERT INTO t VALUES ('") + value + "')";
+  ASSERT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
+  sqlite3_close(db);
+}
+
+std::string first_value(Connection& c) {
+  Recordset r;
+  r.bind_recordset(c);
+  return r.open_table("t") ? r.read_field("v") : "<" + r.last_error() + ">";
+}
+
+}  // namespace
+
+TEST_F(Db, KeysAreDerivedOncePerPassphraseAndFileSalt) {
+  const std::string path = (dir_ / "keyed.mdb").string();
+  make_keyed_file(path, kKey, "first file");
+  forget_derived_keys();
+  const long long before = derived_key_count();
+  for (int open = 0; open < 3; ++open) {
+    Connection c;
+    ASSERT_TRUE(c.connect_database(path, kKey)) << c.last_error();
+    EXPECT_EQ(first_value(c), "first file");
+  }
+  EXPECT_EQ(derived_key_count(), before + 1);
+
+  // Another file (another salt) put in its place under the same name: its own key.
+  const std::string other = (dir_ / "other.mdb").string();
+  make_keyed_file(other, kKey, "second file");
+  fs::rename(other, path);
+  {
+    Connection c;
+    ASSERT_TRUE(c.connect_database(path, kKey)) << c.last_error();
+    EXPECT_EQ(first_value(c), "second file");
+  }
+  EXPECT_EQ(derived_key_count(), before + 2);
+
+  // A wrong passphrase fails as it always did, and leaves the right one's key kept.
+  {
+    Connection c;
+    EXPECT_FALSE(c.connect_database(path, "wrong-key-0000"));
+    EXPECT_NE(c.last_error().find("wrong key or not a database"), std::string::npos) << c.last_error();
+  }
+  const long long after_wrong = derived_key_count();
+  Connection c;
+  ASSERT_TRUE(c.connect_database(path, kKey)) << c.last_error();
+  EXPECT_EQ(derived_key_count(), after_wrong);
+
+  // A process that starts afresh derives again.
+  forget_derived_keys();
+  Connection fresh;
+  ASSERT_TRUE(fresh.connect_database(path, kKey)) << fresh.last_error();
+  EXPECT_EQ(derived_key_count(), after_wrong + 1);
+}
+
+// Files the derived key cannot read open, or fail, as through the passphrase itself.
+TEST_F(Db, FilesTheDerivedKeyCannotReadFallBackToThePassphrase) {
+  const std::string sound = (dir_ / "sound.mdb").string();
+  make_keyed_file(sound, "another-pass-51", "other passphrase");
+  std::string bytes;
+  {
+    std::ifstream in(sound, std::ios::binary);
+    bytes.assign(std::istreambuf_iterator<char>(in), {});
+  }
+  ASSERT_GT(bytes.size(), 1000u);
+  struct Case {
+    const char* name;
+    std::string content;
+  };
+  const Case broken[] = {
+      {"another passphrase's file", bytes},
+      {"cut off inside the first page", bytes.substr(0, 1000)},
+      {"shorter than the salt", bytes.substr(0, 10)},
+      {"text", "just some text, not a database\n"},
+  };
+  for (const Case& k : broken) {
+    SCOPED_TRACE(k.name);
+    const std::string path = (dir_ / "broken.mdb").string();
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << k.content;
+    for (int open = 0; open < 2; ++open) {  // the second time with nothing kept that could read it
+      Connection c;
+      EXPECT_FALSE(c.connect_database(path, kKey));
+      EXPECT_FALSE(c.is_connected());
+      EXPECT_NE(c.last_error().find("cannot be read: wrong key or not a database"), std::string::npos)
+          << c.last_error();
+    }
+  }
+  // The file of another passphrase still opens with its own.
+  Connection c;
+  ASSERT_TRUE(c.connect_database(sound, "another-pass-51")) << c.last_error();
+  EXPECT_EQ(first_value(c), "other passphrase");
+
+  // A passphrase that SQLCipher takes for a raw key itself is nothing to derive from.
+  const std::string raw_key = "x'" + std::string("0123456789abcdef") + "fedcba9876543210" + "00112233445566778899aabbccddeeff'";
+  const std::string raw_path = (dir_ / "raw.mdb").string();
+  make_keyed_file(raw_path, raw_key.c_str(), "raw key");
+  const long long derived = derived_key_count();
+  Connection r;
+  ASSERT_TRUE(r.connect_database(raw_path, raw_key)) << r.last_error();
+  EXPECT_EQ(first_value(r), "raw key");
+  EXPECT_EQ(derived_key_count(), derived);
 }
 
 TEST_F(Db, WriteTransactionStoresOnlyWhatItCommits) {
