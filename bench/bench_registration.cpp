@@ -124,7 +124,9 @@ int main() {
 
   Times propose, save, raw_propose, raw_save;
   for (int i = 0; i < kRuns; ++i) {
-    propose.add(bench::time_ms([&] { manuscripts::propose_number(pair.recordset, kYear, context.parameters); }));
+    propose.add(bench::time_ms([&] {
+      if (!manuscripts::propose_number(pair.recordset, kYear, context.parameters)) std::exit(2);
+    }));
     save.add(bench::time_ms([&] {
       if (manuscripts::store_registration(pair, values, std::nullopt, context).outcome !=
           manuscripts::SaveOutcome::saved)

@@ -81,9 +81,11 @@ std::optional<std::string> highest_number_from_year(platform::Recordset& records
   return highest_where(recordset, "a_bianhao>?", {platform::to_text(year) + "0000"});
 }
 
-long long propose_number(platform::Recordset& recordset, int year,
-                         const NumberingParameters& parameters) {
-  return next_number(year, highest_number_of_year(recordset, year), parameters);
+std::optional<long long> propose_number(platform::Recordset& recordset, int year,
+                                        const NumberingParameters& parameters) {
+  const auto highest = highest_number_of_year(recordset, year);
+  if (!recordset.is_open()) return std::nullopt;  // the read failed: no highest number is known
+  return next_number(year, highest, parameters);
 }
 
 std::string author_code(std::string_view first_author) {

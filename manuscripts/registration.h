@@ -41,9 +41,10 @@ long long next_number(int year, const std::optional<std::string>& highest,
 // The highest number above "<year>0000" as text, for fixing a number: numbers of later years count.
 [[nodiscard]] std::optional<std::string> highest_number_from_year(platform::Recordset& recordset, int year);
 
-// The number a new sheet proposes.
-long long propose_number(platform::Recordset& recordset, int year,
-                         const NumberingParameters& parameters);
+// The number a new sheet proposes; none when the year's numbers could not be read (a proposal made
+// from nothing would look like the year's first number).
+[[nodiscard]] std::optional<long long> propose_number(platform::Recordset& recordset, int year,
+                                                      const NumberingParameters& parameters);
 
 // One upper-case pinyin group per two GBK bytes of the trimmed name (an odd last byte is dropped).
 std::string author_code(std::string_view first_author);

@@ -181,9 +181,12 @@ void registration_window::new_registration_form() {
   receipt_due_ = false;
   printed_from_toolbar_ = false;
   const platform::DateTime now = platform::current_time();
-  const long long proposal =
-      propose_number(main_.database().recordset, platform::year_of(now), numbering_);
-  build_registration_sheet(*sheet, proposal, now);
+  const int year = platform::year_of(now);
+  const auto proposal = propose_number(main_.database().recordset, year, numbering_);
+  // Unread numbers are said, not shown as the year's first number; the save fixes the real one.
+  if (!proposal)
+    platform::show_message(common::texts::database_not_connected, platform::MB_ERROR, common::texts::notice_title);
+  build_registration_sheet(*sheet, proposal.value_or(next_number(year, std::nullopt, numbering_)), now);
   // The cursor stays where it was; its cell decides again whether the sheet may be typed into.
   sheet->set_grid_editable(
       is_value_cell(*sheet, sheet->grid_cursor_row(), sheet->grid_cursor_column()));
@@ -451,9 +454,13 @@ void registration_window::settle_after_restore() {
     platform::show_message("以下编号的稿件记录已不存在，但登记表或回执文件无法删除：\r\n" + kept.join("、"),
                            platform::MB_WARNING, common::texts::notice_title);
   // A sheet not stored shows the number the restored rows propose.
-  if (!fixed_number_)
-    put(cells::number, platform::to_text(propose_number(rs, platform::year_of(platform::current_time()), numbering_)));
-  if (!fill_lists()) platform::show_message(common::texts::database_not_connected, platform::MB_ERROR, common::texts::notice_title);
+  bool proposed = true;
+  if (!fixed_number_) {
+    const auto proposal = propose_number(rs, platform::year_of(platform::current_time()), numbering_);
+    proposed = proposal.has_value();
+    if (proposal) put(cells::number, platform::to_text(*proposal));
+  }
+  if (!fill_lists() || !proposed) platform::show_message(common::texts::database_not_connected, platform::MB_ERROR, common::texts::notice_title);
 }
 
 // ---- entry aids -------------------------------------------------------------------------------------

@@ -239,6 +239,16 @@ TEST_F(Store, LaterSaveRewritesTheFixedRowAndReportsAVanishedOne) {
   EXPECT_EQ(row_count(), 0);
 }
 
+TEST_F(Store, TheProposalFollowsTheYearsHighestAndAFailedReadProposesNothing) {
+  const NumberingParameters parameters{"0005", "3", false};
+  EXPECT_EQ(manuscripts::propose_number(db.recordset, 2026, parameters), 20260005);
+  add_row("20260040");
+  add_row("20270002");  // a later year does not count for the proposal
+  EXPECT_EQ(manuscripts::propose_number(db.recordset, 2026, parameters), 20260043);
+  test_support::FailingTable failing(db.connection, "t_gjxx", test_support::FailingTable::reads);
+  EXPECT_EQ(manuscripts::propose_number(db.recordset, 2026, parameters), std::nullopt);
+}
+
 TEST_F(Store, ALockedDatabaseStoresNothingAndSaysSo) {
   {
     // Another machine holds the write lock for longer than our time-out.
