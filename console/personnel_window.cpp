@@ -41,6 +41,10 @@ personnel_window::personnel_window(Hublo& program, QWidget* parent)
   对象列表 = new platform::ListBox(c);
   platform::set_control_name(对象列表, "对象列表");
   对象列表->setGeometry(8, 28, 104, 344);
+  // The authors can be tens of thousands: the list measures and places its items a batch at a time
+  // while the window already shows, not all of them before it appears. What it shows is the same.
+  对象列表->setLayoutMode(QListView::Batched);
+  对象列表->setBatchSize(1000);
   标签4->setBuddy(对象列表);
 
   档案 = new platform::Grid(person_rows, 2, c);
