@@ -5,6 +5,7 @@
 // maintenance (the backup, the clean-up of manuscripts older than five years), each against the
 // same work on the raw sqlite3 API. Then the peak memory of all of it on the office.
 #include <QApplication>
+#include <QListWidget>
 
 #include <optional>
 
@@ -24,17 +25,17 @@ namespace {
 using bench::Folder;
 using bench::Raw;
 
-// Shows a window of the console as the operator opens it, painted; then closes every window.
-void show_then_close(QWidget* window) {
-  platform::show_window(window, false);
-  window->repaint();
+void close_windows() {
   for (QWidget* w : QApplication::topLevelWidgets()) platform::destroy_window(w);
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
-// The same, then the program's database closed.
+// Shows a window of the console as the operator opens it, painted; then closes every window and
+// the program's database.
 void show_then_close(QWidget* window, console::Hublo& program) {
-  show_then_close(window);
+  platform::show_window(window, false);
+  window->repaint();
+  close_windows();
   common::close_database(program.database);
 }
 
@@ -73,7 +74,16 @@ void open_console(const Folder& f) {
   if (!common::open_database(console_program->database, common::mode_read_write)) std::exit(2);
 }
 
-void authors(const Folder&) { show_then_close(new console::personnel_window(*console_program)); }
+// The window counts as open once the first names of its list are placed (the list lays out its
+// items in batches while events are processed) and painted.
+void authors(const Folder&) {
+  auto* window = new console::personnel_window(*console_program);
+  platform::show_window(window, false);
+  const auto* list = window->findChild<QListWidget*>("对象列表");
+  while (list->count() > 0 && !list->visualItemRect(list->item(0)).isValid()) QCoreApplication::processEvents();
+  window->repaint();
+  close_windows();
+}
 
 // The same read on a connection already open: each pair once with its lowest id, from the index
 // that holds the pairs.
