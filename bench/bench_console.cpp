@@ -5,6 +5,9 @@
 // maintenance (the backup, the clean-up of manuscripts older than five years), each against the
 // same work on the raw sqlite3 API. Then the peak memory of all of it on the office.
 #include <QApplication>
+#include <QListWidget>
+
+#include <optional>
 
 #include "bench/office_bench.h"
 #include "common/backup.h"
@@ -22,13 +25,17 @@ namespace {
 using bench::Folder;
 using bench::Raw;
 
+void close_windows() {
+  for (QWidget* w : QApplication::topLevelWidgets()) platform::destroy_window(w);
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
 // Shows a window of the console as the operator opens it, painted; then closes every window and
 // the program's database.
 void show_then_close(QWidget* window, console::Hublo& program) {
   platform::show_window(window, false);
   window->repaint();
-  for (QWidget* w : QApplication::topLevelWidgets()) platform::destroy_window(w);
-  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  close_windows();
   common::close_database(program.database);
 }
 
@@ -53,20 +60,39 @@ void raw_login(const Folder& f) {
   raw.each("INSERT INTO t_syjl (r_sj,r_czz,r_sf,r_cz) VALUES (datetime('now'),'王主任','','登陆系统')");
 }
 
-void authors(const Folder& f) {
+// 作者信息 on a console whose database is open: in the program the login opens it and the console
+// keeps it open until it closes (the personnel window opens it only when it is not connected), so
+// opening it, and deriving its key, are no part of opening the window. Each run gets a fresh
+// program with its database opened in the untimed step before it.
+std::optional<console::Hublo> console_program;
+
+void open_console(const Folder& f) {
+  if (console_program) common::close_database(console_program->database);
   f.use();
-  console::Hublo program;
-  program.person_mode = console::PersonMode::authors;
-  if (!common::open_database(program.database, common::mode_read_write)) std::exit(2);
-  show_then_close(new console::personnel_window(program), program);
+  console_program.emplace();
+  console_program->person_mode = console::PersonMode::authors;
+  if (!common::open_database(console_program->database, common::mode_read_write)) std::exit(2);
 }
 
-void raw_authors(const Folder& f) {
-  Raw raw(f.database());
+// The window counts as open once the first names of its list are placed (the list lays out its
+// items in batches while events are processed) and painted.
+void authors(const Folder&) {
+  auto* window = new console::personnel_window(*console_program);
+  platform::show_window(window, false);
+  const auto* list = window->findChild<QListWidget*>("对象列表");
+  while (list->count() > 0 && !list->visualItemRect(list->item(0)).isValid()) QCoreApplication::processEvents();
+  window->repaint();
+  close_windows();
+}
+
+// The same read on a connection already open: each pair once with its lowest id, from the index
+// that holds the pairs.
+void raw_authors(Raw& raw) {
   std::vector<std::tuple<long long, std::string, std::string>> rows;
-  raw.each("SELECT a_id, a_lianxiren, a_danwei2 FROM t_gjxx", {}, [&](sqlite3_stmt* st) {
-    rows.emplace_back(sqlite3_column_int64(st, 0), bench::text_of(st, 1), bench::text_of(st, 2));
-  });
+  raw.each("SELECT min(a_id), a_lianxiren, a_danwei2 FROM t_gjxx GROUP BY a_lianxiren, a_danwei2", {},
+           [&](sqlite3_stmt* st) {
+             rows.emplace_back(sqlite3_column_int64(st, 0), bench::text_of(st, 1), bench::text_of(st, 2));
+           });
 }
 
 }  // namespace
@@ -80,8 +106,14 @@ int main(int argc, char** argv) {
 
   auto m = run.both(login_to_console, bench::as_fresh_process);
   report.add("login -> console (password hash aside)", m.first, m.second, raw(raw_login));
-  m = both(authors);
-  report.add("作者信息 (the author list)", m.first, m.second, raw(raw_authors));
+  m = run.both(authors, open_console);
+  common::close_database(console_program->database);
+  console_program.reset();
+  {
+    Raw held(run.full.database());
+    held.scalar("SELECT count(*) FROM sqlite_master");  // the key derived before the timing
+    report.add("作者信息 (the author list)", m.first, m.second, raw([&](const Folder&) { raw_authors(held); }));
+  }
 
   m = both([](const Folder& f) {
     f.use();

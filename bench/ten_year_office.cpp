@@ -291,7 +291,8 @@ std::string office_database(int years) {
   const int last_year = platform::year_of(platform::current_time());
   const std::string path = std::string(OFFICE_BENCH_DATA_DIR) + "/office-" + std::to_string(years) + "y-" +
                            std::to_string(last_year) + ".mdb";
-  if (fs::exists(path)) return path;
+  // Kept until the delivered database is made again (its indexes may have changed).
+  if (fs::exists(path) && fs::last_write_time(path) >= fs::last_write_time(OFFICE_DELIVERED_DB)) return path;
   std::string temporary = path + ".XXXXXX";
   const int fd = ::mkstemp(temporary.data());
   if (fd < 0) {

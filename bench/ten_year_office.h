@@ -30,8 +30,9 @@ inline constexpr char office_administrator[] = "王主任";
 void fill_office(const std::string& database_file, const OfficeSize& size, int last_year);
 
 // A database of `years` years ending with this year, made once and kept beside the benchmarks
-// (build/bench/office-<years>y-<last year>.mdb): the path of that file. Made under a temporary name
-// and renamed, so an interrupted run never leaves half a database to be taken for a whole one.
+// (build/bench/office-<years>y-<last year>.mdb), and made again once the delivered database is
+// newer: the path of that file. Made under a temporary name and renamed, so an interrupted run never
+// leaves half a database to be taken for a whole one.
 std::string office_database(int years);
 
 }  // namespace bench

@@ -42,6 +42,8 @@ const std::vector<platform::IndexDefinition> later_indexes = {
     {"ix_gjxx_contact", "CREATE INDEX ix_gjxx_contact ON t_gjxx (a_lianxiren, a_danwei2)"},
     {"ix_fyjl_amounts", "CREATE INDEX ix_fyjl_amounts ON t_fyjl (gjbh, fylb, shouzhi, sl)"},
     {"ix_fyjl_kind", "CREATE INDEX ix_fyjl_kind ON t_fyjl (shouzhi, riqi, zz)"},
+    // Only for counting the usage log (the history's length): its entries are the narrowest.
+    {"ix_syjl_count", "CREATE INDEX ix_syjl_count ON t_syjl ((0))"},
 };
 
 bool lacks_later_indexes(DatabasePair& pair) {

@@ -44,11 +44,13 @@ bool open_expert(platform::Recordset& rs, long long id) {
 
 std::optional<std::vector<ListedPerson>> read_person_list(platform::Recordset& rs, PersonKind kind) {
   const ListColumns c = list_columns(kind);
-  // Only the three columns, in any order: an index that holds them is read in place of the whole
-  // rows. Each (name, unit) pair keeps the lowest id, that of its first row in stored order, and the
-  // pairs are listed in that order.
-  if (!rs.open_table(c.table, {.order = platform::RowOrder::any,
-                               .columns = {c.names[c.name], c.names[c.unit], c.names[c.id]}}))
+  // Each stored (name, unit) pair once with its lowest id, grouped in the order of an index that
+  // holds the pair where there is one: far fewer rows than the table's, and nothing sorted. Pairs
+  // that differ only in the spaces around the name or unit are one person: they are merged here,
+  // keeping the lowest id, and listed by it (that of the person's first row in stored order).
+  if (!rs.open_table(c.table, {.columns = {c.names[c.name], c.names[c.unit], c.names[c.id]},
+                               .distinct = true,
+                               .lowest = c.names[c.id]}))
     return std::nullopt;
   auto trimmed = [](std::string_view t) {
     const std::size_t b = t.find_first_not_of(' ');
@@ -59,6 +61,7 @@ std::optional<std::vector<ListedPerson>> read_person_list(platform::Recordset& r
     std::size_t name_size;  // the name is the key's first part
   };
   std::unordered_map<std::string, First> firsts;
+  firsts.reserve(static_cast<std::size_t>(rs.record_count()));
   std::string key;
   for (int n = rs.record_count(); n > 0; --n) {
     const std::string_view trimmed_name = trimmed(rs.field_view(c.name));

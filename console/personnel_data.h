@@ -26,7 +26,7 @@ struct ListedPerson {
 };
 // Each (name, unit) pair once, trimmed, in stored order, with the id of its first row; rows without
 // a name are left out. Nothing when the table cannot be read.
-std::optional<std::vector<ListedPerson>> read_person_list(platform::Recordset& recordset, PersonKind kind);
+[[nodiscard]] std::optional<std::vector<ListedPerson>> read_person_list(platform::Recordset& recordset, PersonKind kind);
 
 // The record of row `id`: an expert's fourteen fields, or an author's fields of the manuscript row
 // (the rows an author lacks stay empty). `found` is false when no such row exists; the result false

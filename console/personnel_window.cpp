@@ -41,6 +41,10 @@ personnel_window::personnel_window(Hublo& program, QWidget* parent)
   person_list_ = new platform::ListBox(c);
   platform::set_control_name(person_list_, "对象列表");
   person_list_->setGeometry(8, 28, 104, 344);
+  // The authors can be tens of thousands: the list measures and places its items a batch at a time
+  // while the window already shows, not all of them before it appears. What it shows is the same.
+  person_list_->setLayoutMode(QListView::Batched);
+  person_list_->setBatchSize(1000);
   list_label_->setBuddy(person_list_);
 
   record_grid_ = new platform::Grid(person_rows, 2, c);

@@ -46,6 +46,9 @@ CREATE TABLE t_syjl (
   r_cz TEXT DEFAULT ''
 );
 CREATE INDEX ix_syjl_time ON t_syjl (r_sj);
+-- The log's length, which the history shows: SQLite counts a table's rows in its narrowest index,
+-- and the entries of an index on a constant are the narrowest (a fraction of the time index's pages).
+CREATE INDEX ix_syjl_count ON t_syjl ((0));
 
 -- Experts (reviewers).
 CREATE TABLE t_zhuanjia (

@@ -100,15 +100,19 @@ std::optional<std::vector<ManuscriptNames>> read_manuscript_names(platform::Reco
   namespace gj = common::schema::t_gjxx;
   std::vector<ManuscriptNames> names;
   if (year == any_choice) {
-    // Each author once, from the author index alone.
-    if (!rs.open_table_ordered(gj::table, "a_diyizuozhe asc",
-                               {.columns = {gj::columns[gj::a_diyizuozhe]}, .distinct = true}))
+    // Each author once, in the order of the author index alone, then put in the office's order here:
+    // the database would sort them through its collation, a call for every comparison.
+    if (!rs.open_table(gj::table, {.columns = {gj::columns[gj::a_diyizuozhe]}, .distinct = true}))
       return std::nullopt;
-    for (int i = rs.record_count(); i > 0; --i) {
-      names.push_back({rs.read_field(gj::a_diyizuozhe), {}});
+    names.resize(static_cast<std::size_t>(rs.record_count()));
+    for (ManuscriptNames& n : names) {
+      n.first_author = rs.field_view(gj::a_diyizuozhe);
       rs.next_record();
     }
     rs.close_recordset();
+    std::sort(names.begin(), names.end(), [](const ManuscriptNames& a, const ManuscriptNames& b) {
+      return platform::compare_text(a.first_author, b.first_author) < 0;
+    });
     return names;
   }
   // The year's numbers and the year's issues each from an index that holds the three columns (one

@@ -478,14 +478,18 @@ void fee_window::on_query_year_selected() {
   }
   common::close_database(database_);
   const auto lists = authors_and_issues(*names, year);
+  // Each combo box takes its items at once (不限 offers every author: tens of thousands).
+  QStringList authors, issues;
   for (const auto& a : lists.authors) {
-    author_list_->list_add_item(q(a));
-    author_box_->add_item(q(a));
+    authors << q(a);
+    author_list_->list_add_item(authors.back());
   }
   for (const auto& i : lists.issues) {
-    issue_list_->list_add_item(q(i));
-    issue_box_->add_item(q(i));
+    issues << q(i);
+    issue_list_->list_add_item(issues.back());
   }
+  author_box_->add_items(authors);
+  issue_box_->add_items(issues);
   author_box_->select_index(0);
   issue_box_->select_index(0);
 }

@@ -1017,6 +1017,7 @@ bool Recordset::Impl::load(Connection& conn, const std::string& table, const std
   auto& d = *this;
   sqlite3* db = conn.handle();
   std::string select = "*";
+  std::string group;  // the columns of `select` but the lowest one's
   std::size_t stored = d.cols.size();
   if (!options.columns.empty()) {
     for (const std::string& name : options.columns)
@@ -1035,7 +1036,14 @@ bool Recordset::Impl::load(Connection& conn, const std::string& table, const std
       d.slot[i] = wanted ? static_cast<int>(stored++) : -1;
       if (!wanted) continue;
       if (!select.empty()) select += ',';
-      select += "\"" + c.name + "\"";
+      const std::string quoted = "\"" + c.name + "\"";
+      if (!options.lowest.empty() && iequals(c.name, options.lowest)) {
+        select += "min(" + quoted + ")";
+        continue;
+      }
+      if (!group.empty()) group += ',';
+      group += quoted;
+      select += quoted;
     }
     d.cells.reset(stored);
     d.projected = true;
@@ -1044,10 +1052,26 @@ bool Recordset::Impl::load(Connection& conn, const std::string& table, const std
     error = "a set of different values names its columns";
     return false;
   }
+  if (!options.lowest.empty()) {
+    const bool named = std::any_of(options.columns.begin(), options.columns.end(),
+                                   [&](const std::string& name) { return iequals(name, options.lowest); });
+    if (!options.distinct || !named || group.empty()) {
+      error = "the lowest of a column is read beside the different values of the others: " + options.lowest;
+      return false;
+    }
+    if (has_order) {
+      error = "a set of the lowest of a column comes in the order of its groups, not in another";
+      return false;
+    }
+  }
   d.distinct = options.distinct;
-  // A distinct set's rows are no rows of the table: they carry no rowid (0).
-  std::string sql = std::string(options.distinct ? "SELECT DISTINCT 0, " : "SELECT rowid, ") + select +
-                    " FROM \"" + table + "\"" + tail;
+  // A distinct set's rows are no rows of the table: they carry no rowid (0). Without an ordering its
+  // values are grouped, which SQLite does in the order of an index that holds them (DISTINCT may
+  // read the rows themselves and sort them).
+  const bool grouped = options.distinct && !has_order;
+  const char* head = !options.distinct ? "SELECT rowid, " : grouped ? "SELECT 0, " : "SELECT DISTINCT 0, ";
+  std::string sql = head + select + " FROM \"" + table + "\"" + tail;
+  if (grouped) sql += " GROUP BY " + group;
   // Rows come in stored order unless an ordering is given (or the caller takes any order); rows
   // that tie keep stored order. An ordering the query does not need keeps SQLite off the indexes
   // that would find the rows fastest.

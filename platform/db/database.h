@@ -162,8 +162,13 @@ struct ReadOptions {
   // written, nor can rows be added (deleting rows still works). Empty: every column.
   std::vector<std::string> columns;
   // With `columns`: each different combination of their values once, in the query's ordering (else
-  // in any order). Such a set is for reading only: its rows are no rows of the table.
+  // in any order: that of an index holding them all, where there is one, so that nothing is sorted).
+  // Such a set is for reading only: its rows are no rows of the table.
   bool distinct = false;
+  // With `distinct`: one of `columns` that takes no part in telling the combinations apart; each
+  // different combination of the others comes once, with the lowest value this column holds among
+  // its rows. Such a set takes no ordering.
+  std::string lowest;
 };
 
 class Recordset {

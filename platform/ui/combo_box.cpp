@@ -35,6 +35,13 @@ void ComboBox::add_item(const QString& text) {
   if (currentIndex() != before) setCurrentIndex(before);
 }
 
+void ComboBox::add_items(const QStringList& texts) {
+  QSignalBlocker block(this);
+  int before = currentIndex();
+  addItems(texts);
+  if (currentIndex() != before) setCurrentIndex(before);
+}
+
 void ComboBox::clear_items() {
   QSignalBlocker block(this);
   clear();

@@ -53,6 +53,7 @@ class ComboBox : public QComboBox {
   explicit ComboBox(QWidget* parent = nullptr);
   // Adding keeps the selection as it was (an empty combo stays without a selection).
   void add_item(const QString& text);
+  void add_items(const QStringList& texts);  // many at once: one change of the list, not one per item
   void clear_items();
   int item_count() const { return count(); }
   QString item_text(int i) const { return itemText(i); }

@@ -6,13 +6,18 @@
 #include <string>
 #include <vector>
 
+#include "console/personnel_data.h"
 #include "console/personnel_window.h"
 #include "platform/ui/messages.h"
 #include "tests/console/console_fixture.h"
 #include "tests/console/console_window_fixture.h"
 #include "tests/support/failing_table.h"
 #include "tests/support/scripted_messages.h"
+#include "tests/support/test_database.h"
 #include "tests/support/window_test_main.h"
+
+#define SQLITE_HAS_CODEC 1
+#include <sqlcipher/sqlite3.h>
 
 namespace {
 
@@ -236,6 +241,36 @@ TEST_F(Personnel, AuthorsAreListedOncePerNameAndUnitAndOnlyLookedUp) {
   w->close_button_->click();
   EXPECT_FALSE(platform::window_exists(w));
   EXPECT_EQ(program.open_child, 0);
+}
+
+// Names and units that differ only in the spaces around them are one person, a missing unit is an
+// empty one and a blank name nobody; each person keeps the lowest id among its rows, wherever that
+// row stands in the index of names, and the list goes by those ids, not by the names.
+TEST_F(Personnel, AuthorsThatTrimAlikeAreOnePersonListedByTheirLowestId) {
+  test_support::TestDatabase db;
+  const char* seed = R"(
+    INSERT INTO t_gjxx (a_id, a_bianhao, a_lianxiren, a_danwei2) VALUES
+      (11, '20240011', '乙', '甲大学'),
+      (13, '20240013', ' 甲 ', '乙大学'),
+      (12, '20240012', '甲', '乙大学 '),
+      (14, '20240014', '乙', '甲大学'),
+      (15, '20240015', '   ', '丙大学'),
+      (16, '20240016', '丙', NULL),
+      (17, '20240017', '丙', ''),
+      (18, '20240018', '甲', '乙大学'),
+      (19, '20240019', 'b', 'x'),
+      (20, '20240020', 'a', 'x'),
+      (21, '20240021', NULL, 'x'),
+      (22, '20240022', 'a', 'x'),
+      (23, '20240023', '乙', '甲大学 ');)";
+  sqlite3* handle = db.pair.connection.handle();
+  ASSERT_EQ(sqlite3_exec(handle, seed, nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(handle);
+  const auto list = console::read_person_list(db.pair.recordset, console::PersonKind::authors);
+  ASSERT_TRUE(list);
+  std::vector<std::pair<std::string, long long>> listed;
+  for (const auto& p : *list) listed.emplace_back(p.name, p.id);
+  EXPECT_EQ(listed, (std::vector<std::pair<std::string, long long>>{
+                        {"乙", 11}, {"甲", 12}, {"丙", 16}, {"b", 19}, {"a", 20}}));
 }
 
 TEST_F(Personnel, WithoutAConnectionTheListIsNotLoaded) {

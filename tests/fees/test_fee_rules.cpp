@@ -2,6 +2,7 @@
 // the year-list rule, the work lists and the statistics sums.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <map>
 #include <set>
@@ -250,6 +251,11 @@ TEST_F(Ranges, AYearsNamesAreThoseOfTheQueryTheyStandFor) {
       {"20240003", "王五", "已刊登于202402"}, {"20230009", "李四", "已刊登于202401"}, {"20240001", "张三", "待审"},
       {"20240002", "李四", "已刊登于202312"}, {"20230001", "王", "已刊登于202401"},  {"20220005", "李四", "已刊登于2024"},
       {"20240004", "", "退稿"},              {"20250001", "赵六", "已刊登于202403"}, {"20240005", "王五", "已刊登于2024"},
+      // Only for 不限: names whose order in the office's collation is not that of their bytes
+      // (啊 and 中 stand far apart in it), ASCII among them, one character outside GBK.
+      {"20210001", "啊", "待审"}, {"20210002", "中文", "待审"}, {"20210003", "B", "待审"},
+      {"20210004", "a", "待审"},  {"20210005", "王a", "待审"},  {"20210006", "𠀀", "待审"},
+      {"20210007", "张三 ", "待审"},
   };
   for (const auto& [number, author, status] : rows)
     db.add("t_gjxx", {{"a_bianhao", number}, {"a_diyizuozhe", author}, {"a_zhuangtai", status}});
@@ -270,6 +276,11 @@ TEST_F(Ranges, AYearsNamesAreThoseOfTheQueryTheyStandFor) {
     const auto got = authors_and_issues(*names, year), want = authors_and_issues(expected, year);
     EXPECT_EQ(got.authors, want.authors);
     EXPECT_EQ(got.issues, want.issues);
+    if (year == any_choice) {
+      auto bytewise = want.authors;
+      std::sort(bytewise.begin(), bytewise.end());
+      EXPECT_NE(want.authors, bytewise);  // else the order would not be looked at
+    }
     if (year != any_choice) {
       ASSERT_EQ(names->size(), expected.size());
       for (std::size_t i = 0; i < expected.size(); ++i) EXPECT_EQ((*names)[i].status, expected[i].status) << i;

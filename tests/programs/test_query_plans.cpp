@@ -6,6 +6,7 @@
 
 #include <QApplication>
 
+#include <algorithm>
 #include <fstream>
 #include <functional>
 #include <string>
@@ -135,10 +136,11 @@ TEST_F(QueryPlans, FeeProgram) {
   planned = plans_of("t_gjxx", [&] { window->on_query_year_selected(); });
   expect(planned, "a_bianhao>=?", "SEARCH TABLE t_gjxx USING COVERING INDEX ix_gjxx_year");
   expect(planned, "a_zhuangtai>=?", "SEARCH TABLE t_gjxx USING COVERING INDEX ix_gjxx_published");
-  // 不限: each author once, from the author index; sorted in the office's order.
+  // 不限: each author once, grouped in the order of the author index (the office's order is made by
+  // the program, not by the database).
   years->select_index(0);
   planned = plans_of("t_gjxx", [&] { window->on_query_year_selected(); });
-  expect(planned, "DISTINCT", "SCAN TABLE t_gjxx USING COVERING INDEX ix_gjxx_author", true);
+  expect(planned, "GROUP BY \"a_diyizuozhe\"", "SCAN TABLE t_gjxx USING COVERING INDEX ix_gjxx_author");
 
   // The records of the query: counted from an index, read a page at a time in stored order.
   window->show_query_tab();
@@ -186,6 +188,11 @@ TEST_F(QueryPlans, ConsoleCorrespondenceAndHistory) {
     grid.get_cell(10, 0);
   });
   expect(planned, "LIMIT", "USING INDEX ix_syjl_time");
+  // Its length: counted in the narrowest index, that of a constant, not in the time index.
+  const auto count = std::find_if(planned.begin(), planned.end(),
+                                  [](const Planned& p) { return p.sql == "SELECT count(*) FROM \"t_syjl\""; });
+  ASSERT_NE(count, planned.end());
+  EXPECT_NE(count->plan.find("SCAN TABLE t_syjl USING COVERING INDEX ix_syjl_count"), std::string::npos) << count->plan;
   common::close_database(pair);
 
   // The sent-letter log, a page at a time by date, newest first.

@@ -3,6 +3,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -692,6 +693,22 @@ TEST_F(Db, SetsOfSomeColumnsAreReadOnlyButDeletable) {
   EXPECT_FALSE(rs_.delete_records(3));
   EXPECT_EQ(scalar("SELECT count(*) FROM t_syjl"), "5");
   EXPECT_FALSE(rs_.open_table("t_syjl", {.distinct = true}));  // different what?
+
+  // Beside each different value, the lowest of another column among its rows (rows 3..7 above).
+  ASSERT_TRUE(rs_.open_recordset("t_syjl", "r_cz<>?", {"y"},
+                                 {.columns = {"r_czz", "r_id"}, .distinct = true, .lowest = "r_id"}));
+  std::vector<std::pair<std::string, std::string>> lowest;
+  for (int n = rs_.record_count(); n > 0; --n, rs_.next_record())
+    lowest.emplace_back(rs_.read_field("r_czz"), rs_.read_field("r_id"));
+  std::sort(lowest.begin(), lowest.end());
+  EXPECT_EQ(lowest, (std::vector<std::pair<std::string, std::string>>{{"", "7"}, {"张三", "6"}, {"王五", "3"}}));
+  for (const ReadOptions& refused : {ReadOptions{.columns = {"r_czz", "r_id"}, .lowest = "r_id"},
+                                     ReadOptions{.columns = {"r_czz"}, .distinct = true, .lowest = "r_id"},
+                                     ReadOptions{.columns = {"r_id"}, .distinct = true, .lowest = "r_id"}})
+    EXPECT_FALSE(rs_.open_table("t_syjl", refused));
+  EXPECT_FALSE(rs_.open_table_ordered("t_syjl", "r_czz asc",
+                                      {.columns = {"r_czz", "r_id"}, .distinct = true, .lowest = "r_id"}));
+  EXPECT_FALSE(rs_.last_error().empty());
 }
 
 // A long list read a page at a time: any page, read in any order (forward, backward, far jumps, the
