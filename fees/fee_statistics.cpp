@@ -1,6 +1,7 @@
 #include "fees/fee_statistics.h"
 
 #include <algorithm>
+#include <functional>
 #include <string_view>
 #include <unordered_map>
 
@@ -39,58 +40,98 @@ std::vector<FeeAmount> read_amounts(platform::Recordset& rs) {
   return out;
 }
 
-}  // namespace
+struct TextHash {
+  using is_transparent = void;
+  std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+};
 
-std::vector<std::array<std::string, 3>> Statistics::grid_rows() const {
-  std::vector<std::array<std::string, 3>> out;
-  out.reserve(rows.size() + 1);
-  for (const auto& row : rows) out.push_back({row.label, row.income.cell(), row.expense.cell()});
-  if (has_totals)
-    out.push_back({totals_label, income_total.text_two_decimals(), expense_total.text_two_decimals()});
-  return out;
+// Each manuscript's fee records added up, by its number as stored. The years and the issues take
+// these sums: there are far fewer numbers than records.
+class SumsByNumber {
+ public:
+  void add(std::string_view number, std::string_view shouzhi, std::string_view sl) {
+    // The records of a number mostly come one after another (the index is ordered by it).
+    if (!last_ || number != last_number_) {
+      auto it = sums_.find(number);
+      if (it == sums_.end()) it = sums_.emplace(std::string(number), StatisticsRow{}).first;
+      last_ = &it->second;  // elements stay where they are when the table grows
+      last_number_ = it->first;
+    }
+    (shouzhi == income ? last_->income : last_->expense).add(Money::parse(sl));
+  }
+  // The sums of `number`; nothing when it has no record.
+  const StatisticsRow* find(std::string_view number) const {
+    auto it = sums_.find(number);
+    return it == sums_.end() ? nullptr : &it->second;
+  }
+  const auto& all() const { return sums_; }
+
+ private:
+  std::unordered_map<std::string, StatisticsRow, TextHash, std::equal_to<>> sums_;
+  StatisticsRow* last_ = nullptr;
+  std::string_view last_number_;
+};
+
+SumsByNumber sums_of(const std::vector<FeeAmount>& records) {
+  SumsByNumber sums;
+  for (const auto& r : records) sums.add(r.gjbh, r.shouzhi, r.sl);
+  return sums;
 }
 
-Statistics statistics_all_years_by_submission(const std::vector<FeeAmount>& records) {
+// The fee record set that is open, added up as it is read: its texts are not copied.
+SumsByNumber sums_of(platform::Recordset& rs) {
+  SumsByNumber sums;
+  const int gjbh = rs.field_position("gjbh"), shouzhi = rs.field_position("shouzhi"),
+            sl = rs.field_position("sl");
+  for (int i = rs.record_count(); i > 0; --i) {
+    sums.add(rs.field_view(gjbh), rs.field_view(shouzhi), rs.field_view(sl));
+    rs.next_record();
+  }
+  return sums;
+}
+
+void add_sums(StatisticsRow& row, const StatisticsRow& sums) {
+  if (sums.income.any) row.income.add(sums.income.amount);
+  if (sums.expense.any) row.expense.add(sums.expense.amount);
+}
+
+Statistics all_years_by_submission(const SumsByNumber& sums) {
   Statistics s;
-  if (records.empty()) return s;
+  if (sums.all().empty()) return s;
   s.found = true;
   // The years in the order of the numbers, descending (the office's text order, as the database
-  // orders texts): only the distinct numbers need sorting.
-  std::unordered_map<std::string_view, bool> seen;
-  std::vector<std::string_view> numbers;
-  for (const auto& r : records)
-    if (seen.emplace(r.gjbh, true).second) numbers.push_back(r.gjbh);
-  std::sort(numbers.begin(), numbers.end(),
-            [](std::string_view a, std::string_view b) { return platform::compare_text(a, b) > 0; });
-  WorkItems years;
-  for (std::string_view raw : numbers) {
-    const std::string number = platform::trim_text(raw);
-    if (!number.empty()) years.add_unless_any_begins_with(platform::left_text(number, 4));
+  // orders texts), each year tried when its first number comes. A year that is not added then is
+  // never added later (rows are only added), so only each year's highest number decides, and only
+  // those few are sorted.
+  std::unordered_map<std::string, std::string_view> highest_of_year;
+  for (const auto& [number, row] : sums.all()) {
+    const std::string trimmed = platform::trim_text(number);
+    if (trimmed.empty()) continue;
+    auto [it, added] = highest_of_year.emplace(platform::left_text(trimmed, 4), number);
+    if (!added && platform::compare_text(number, it->second) > 0) it->second = number;
   }
+  std::vector<std::pair<std::string_view, std::string>> firsts;  // highest number, year
+  firsts.reserve(highest_of_year.size());
+  for (auto& [year, number] : highest_of_year) firsts.emplace_back(number, year);
+  std::sort(firsts.begin(), firsts.end(),
+            [](const auto& a, const auto& b) { return platform::compare_text(a.first, b.first) > 0; });
+  WorkItems years;
+  for (const auto& [number, year] : firsts) years.add_unless_any_begins_with(year);
   std::unordered_map<std::string, std::size_t> row_of_year;
   for (const auto& year : years.items()) {
     row_of_year.emplace(year, s.rows.size());
     s.rows.push_back({year, {}, {}});
   }
-  for (const auto& r : records) {
-    auto it = row_of_year.find(left_characters(r.gjbh, 4));
-    if (it != row_of_year.end()) add_record(s.rows[it->second], r);
+  for (const auto& [number, row] : sums.all()) {
+    auto it = row_of_year.find(left_characters(number, 4));
+    if (it != row_of_year.end()) add_sums(s.rows[it->second], row);
   }
   close_rows(s);
   return s;
 }
 
-Statistics statistics_one_year_by_submission(const std::string& year,
-                                             const std::vector<FeeAmount>& records_of_year) {
-  Statistics s;
-  s.rows.push_back({year, {}, {}});
-  s.found = !records_of_year.empty();
-  for (const auto& r : records_of_year) add_record(s.rows[0], r);
-  return s;
-}
-
-Statistics statistics_by_publication(const std::vector<PublishedManuscript>& manuscripts,
-                                     const std::vector<FeeAmount>& records, bool all_years) {
+Statistics by_publication(const std::vector<PublishedManuscript>& manuscripts, const SumsByNumber& sums,
+                          bool all_years) {
   Statistics s;
   if (manuscripts.empty()) return s;
   s.found = true;
@@ -105,20 +146,16 @@ Statistics statistics_by_publication(const std::vector<PublishedManuscript>& man
   }
 
   // Each manuscript's records added up once; an issue then takes its manuscripts' sums.
-  std::unordered_map<std::string, StatisticsRow> per_number;
-  for (const auto& r : records) add_record(per_number[r.gjbh], r);
-
   for (const auto& issue : issues.items()) {
     StatisticsRow row{issue, {}, {}};
     bool any_record = false;
     if (auto numbers = numbers_of_status.find(published_prefix + issue);
         numbers != numbers_of_status.end()) {
       for (const std::string* number : numbers->second) {
-        auto sums = per_number.find(*number);
-        if (sums == per_number.end()) continue;
+        const StatisticsRow* of_number = sums.find(*number);
+        if (!of_number) continue;
         any_record = true;
-        if (sums->second.income.any) row.income.add(sums->second.income.amount);
-        if (sums->second.expense.any) row.expense.add(sums->second.expense.amount);
+        add_sums(row, *of_number);
       }
     }
     if (all_years && !any_record) {
@@ -129,6 +166,35 @@ Statistics statistics_by_publication(const std::vector<PublishedManuscript>& man
   }
   close_rows(s);
   return s;
+}
+
+}  // namespace
+
+std::vector<std::array<std::string, 3>> Statistics::grid_rows() const {
+  std::vector<std::array<std::string, 3>> out;
+  out.reserve(rows.size() + 1);
+  for (const auto& row : rows) out.push_back({row.label, row.income.cell(), row.expense.cell()});
+  if (has_totals)
+    out.push_back({totals_label, income_total.text_two_decimals(), expense_total.text_two_decimals()});
+  return out;
+}
+
+Statistics statistics_all_years_by_submission(const std::vector<FeeAmount>& records) {
+  return all_years_by_submission(sums_of(records));
+}
+
+Statistics statistics_one_year_by_submission(const std::string& year,
+                                             const std::vector<FeeAmount>& records_of_year) {
+  Statistics s;
+  s.rows.push_back({year, {}, {}});
+  s.found = !records_of_year.empty();
+  for (const auto& r : records_of_year) add_record(s.rows[0], r);
+  return s;
+}
+
+Statistics statistics_by_publication(const std::vector<PublishedManuscript>& manuscripts,
+                                     const std::vector<FeeAmount>& records, bool all_years) {
+  return by_publication(manuscripts, sums_of(records), all_years);
 }
 
 std::optional<Statistics> count_fee_statistics(platform::Recordset& rs, const std::string& selection,
@@ -142,7 +208,7 @@ std::optional<Statistics> count_fee_statistics(platform::Recordset& rs, const st
   // the columns that are counted.
   const platform::ReadOptions amounts{.order = platform::RowOrder::any, .columns = {"gjbh", "shouzhi", "sl"}};
   if (by_submission && all_years) {
-    if (rs.open_table(fy::table, amounts)) result = statistics_all_years_by_submission(read_amounts(rs));
+    if (rs.open_table(fy::table, amounts)) result = all_years_by_submission(sums_of(rs));
   } else if (by_submission) {
     // The year's records through the number index.
     const Condition numbered = left_equals("gjbh", 4, selection);
@@ -168,7 +234,7 @@ std::optional<Statistics> count_fee_statistics(platform::Recordset& rs, const st
                        [](const PublishedManuscript& a, const PublishedManuscript& b) {
                          return platform::compare_text(a.status, b.status) > 0;
                        });
-    std::vector<FeeAmount> records;
+    SumsByNumber sums;
     if (!manuscripts.empty()) {
       // The fee records of these manuscripts lie between the lowest and the highest of their
       // numbers (in the column's byte order): for one year's issues that range is read through the
@@ -181,9 +247,9 @@ std::optional<Statistics> count_fee_statistics(platform::Recordset& rs, const st
                                   : rs.open_recordset(fy::table, "gjbh>=? and gjbh<=?",
                                                       {lowest->number, highest->number}, amounts);
       if (!read) return std::nullopt;
-      records = read_amounts(rs);
+      sums = sums_of(rs);
     }
-    result = statistics_by_publication(manuscripts, records, all_years);
+    result = by_publication(manuscripts, sums, all_years);
   }
   rs.close_recordset();
   return result;

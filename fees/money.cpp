@@ -102,6 +102,26 @@ std::string decimal_text(__int128 v, int decimals, bool fixed) {
 
 Money Money::parse(std::string_view text) {
   Money m;
+  // The common amount ("150.5", "-3.10") read straight into units, without building its digits:
+  // at most 20 whole digits and 12 decimals, no exponent. Anything else takes the general reading.
+  std::size_t i = 0;
+  while (i < text.size() && (text[i] == ' ' || text[i] == '\t')) ++i;
+  bool negative = false;
+  if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
+  const std::size_t whole_from = i;
+  unsigned __int128 units = 0;  // wraps harmlessly on a text too long for this way
+  auto take_digit = [&] { units = units * 10 + static_cast<unsigned>(text[i++] - '0'); };
+  while (i < text.size() && is_digit(text[i])) take_digit();
+  const std::size_t whole = i - whole_from;
+  std::size_t fraction = 0;
+  if (i < text.size() && text[i] == '.')
+    for (++i; i < text.size() && is_digit(text[i]); ++fraction) take_digit();
+  const bool exponent = i < text.size() && (text[i] == 'e' || text[i] == 'E');
+  if (whole <= 20 && fraction <= static_cast<std::size_t>(decimals) && !exponent) {
+    const __int128 v = static_cast<__int128>(units) * power_of_ten(decimals - static_cast<int>(fraction));
+    m.units_ = negative ? -v : v;
+    return m;
+  }
   m.units_ = scaled(read_decimal(text), decimals, power_of_ten(20 + decimals));
   return m;
 }

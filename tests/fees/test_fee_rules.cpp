@@ -43,6 +43,9 @@ TEST(Money, ReadsDecimalTextExactly) {
       {"-", "0", "0", "0.00"},
       {"99999999999999999999999", "100000000000000000000", "100000000000000000000",
        "100000000000000000000.00"},
+      {"12345678901234567890.5", "12345678901234567890.5", "12345678901234567890.5",
+       "12345678901234567890.50"},
+      {"0.1234567890125", "0.123456789013", "0.12", "0.12"},
   };
   for (const auto& [text, exact, cent, two] : cases) {
     EXPECT_EQ(Money::parse(text).text(), exact) << text;
@@ -313,6 +316,16 @@ TEST(Statistics, AllYearsBySubmission) {
                                                         {"20230003", "支出", "33.3333"}});
   EXPECT_EQ(fine.grid_rows(), (std::vector<std::array<std::string, 3>>{
                                   {"2024", "1000.01", ""}, {"2023", "0.01", "33.33"}, {"累计", "1000.02", "33.33"}}));
+
+  // The records of one number need not come together; a short number whose year would begin
+  // the rows of a higher number adds no row of its own (and counts in none).
+  const auto mixed = statistics_all_years_by_submission({{"20", "收入", "16"},
+                                                         {"20240001", "收入", "1"},
+                                                         {"20230001", "收入", "2"},
+                                                         {"20240001", "收入", "4"},
+                                                         {"20240001", "支出", "8"}});
+  EXPECT_EQ(mixed.grid_rows(), (std::vector<std::array<std::string, 3>>{
+                                   {"2024", "5", "8"}, {"2023", "2", ""}, {"累计", "7.00", "8.00"}}));
 
   // Only blank numbers: no year row, a totals row of zeros.
   const auto blank = statistics_all_years_by_submission({{" ", "收入", "5"}});
