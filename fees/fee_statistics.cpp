@@ -72,15 +72,45 @@ class SumsByNumber {
   std::string_view last_number_;
 };
 
-SumsByNumber sums_of(const std::vector<FeeAmount>& records) {
-  SumsByNumber sums;
+// By submission, all years: the records added up by the first four characters of their number (the
+// row they count in), and each year's highest number, which places the year among the rows.
+class SumsByYear {
+ public:
+  void add(std::string_view number, std::string_view shouzhi, std::string_view sl) {
+    if (!current_ || number != current_number_) start(number);
+    (shouzhi == income ? current_->income : current_->expense).add(Money::parse(sl));
+  }
+  bool empty() const { return !current_; }
+  const auto& by_beginning() const { return by_beginning_; }
+  const auto& highest_of_year() const { return highest_of_year_; }
+
+ private:
+  // A number seen before may come again: it then counts again in the same sum.
+  void start(std::string_view number) {
+    current_number_.assign(number);
+    current_ = &by_beginning_[left_characters(number, 4)];
+    const std::string trimmed = platform::trim_text(number);
+    if (trimmed.empty()) return;
+    auto [it, added] = highest_of_year_.try_emplace(platform::left_text(trimmed, 4), number);
+    if (!added && platform::compare_text(number, it->second) > 0) it->second.assign(number);
+  }
+  std::string current_number_;
+  StatisticsRow* current_ = nullptr;  // elements stay where they are when the tables grow
+  std::unordered_map<std::string, StatisticsRow> by_beginning_;
+  std::unordered_map<std::string, std::string> highest_of_year_;
+};
+
+template <class Sums>
+Sums sums_of(const std::vector<FeeAmount>& records) {
+  Sums sums;
   for (const auto& r : records) sums.add(r.gjbh, r.shouzhi, r.sl);
   return sums;
 }
 
 // The fee record set that is open, added up as it is read: its texts are not copied.
-SumsByNumber sums_of(platform::Recordset& rs) {
-  SumsByNumber sums;
+template <class Sums>
+Sums sums_of(platform::Recordset& rs) {
+  Sums sums;
   const int gjbh = rs.field_position("gjbh"), shouzhi = rs.field_position("shouzhi"),
             sl = rs.field_position("sl");
   for (int i = rs.record_count(); i > 0; --i) {
@@ -95,36 +125,29 @@ void add_sums(StatisticsRow& row, const StatisticsRow& sums) {
   if (sums.expense.any) row.expense.add(sums.expense.amount);
 }
 
-Statistics all_years_by_submission(const SumsByNumber& sums) {
+Statistics all_years_by_submission(const SumsByYear& sums) {
   Statistics s;
-  if (sums.all().empty()) return s;
+  if (sums.empty()) return s;
   s.found = true;
   // The years in the order of the numbers, descending (the office's text order, as the database
   // orders texts), each year tried when its first number comes. A year that is not added then is
   // never added later (rows are only added), so only each year's highest number decides, and only
   // those few are sorted.
-  std::unordered_map<std::string, std::string_view> highest_of_year;
-  for (const auto& [number, row] : sums.all()) {
-    const std::string trimmed = platform::trim_text(number);
-    if (trimmed.empty()) continue;
-    auto [it, added] = highest_of_year.emplace(platform::left_text(trimmed, 4), number);
-    if (!added && platform::compare_text(number, it->second) > 0) it->second = number;
-  }
-  std::vector<std::pair<std::string_view, std::string>> firsts;  // highest number, year
-  firsts.reserve(highest_of_year.size());
-  for (auto& [year, number] : highest_of_year) firsts.emplace_back(number, year);
+  std::vector<std::pair<std::string_view, std::string_view>> firsts;  // highest number, year
+  firsts.reserve(sums.highest_of_year().size());
+  for (const auto& [year, number] : sums.highest_of_year()) firsts.emplace_back(number, year);
   std::sort(firsts.begin(), firsts.end(),
             [](const auto& a, const auto& b) { return platform::compare_text(a.first, b.first) > 0; });
   WorkItems years;
-  for (const auto& [number, year] : firsts) years.add_unless_any_begins_with(year);
+  for (const auto& [number, year] : firsts) years.add_unless_any_begins_with(std::string(year));
   std::unordered_map<std::string, std::size_t> row_of_year;
   for (const auto& year : years.items()) {
     row_of_year.emplace(year, s.rows.size());
     s.rows.push_back({year, {}, {}});
   }
-  for (const auto& [number, row] : sums.all()) {
-    auto it = row_of_year.find(left_characters(number, 4));
-    if (it != row_of_year.end()) add_sums(s.rows[it->second], row);
+  for (const auto& [beginning, sums_of_beginning] : sums.by_beginning()) {
+    auto it = row_of_year.find(beginning);
+    if (it != row_of_year.end()) add_sums(s.rows[it->second], sums_of_beginning);
   }
   close_rows(s);
   return s;
@@ -180,7 +203,7 @@ std::vector<std::array<std::string, 3>> Statistics::grid_rows() const {
 }
 
 Statistics statistics_all_years_by_submission(const std::vector<FeeAmount>& records) {
-  return all_years_by_submission(sums_of(records));
+  return all_years_by_submission(sums_of<SumsByYear>(records));
 }
 
 Statistics statistics_one_year_by_submission(const std::string& year,
@@ -194,7 +217,7 @@ Statistics statistics_one_year_by_submission(const std::string& year,
 
 Statistics statistics_by_publication(const std::vector<PublishedManuscript>& manuscripts,
                                      const std::vector<FeeAmount>& records, bool all_years) {
-  return by_publication(manuscripts, sums_of(records), all_years);
+  return by_publication(manuscripts, sums_of<SumsByNumber>(records), all_years);
 }
 
 std::optional<Statistics> count_fee_statistics(platform::Recordset& rs, const std::string& selection,
@@ -208,7 +231,7 @@ std::optional<Statistics> count_fee_statistics(platform::Recordset& rs, const st
   // the columns that are counted.
   const platform::ReadOptions amounts{.order = platform::RowOrder::any, .columns = {"gjbh", "shouzhi", "sl"}};
   if (by_submission && all_years) {
-    if (rs.open_table(fy::table, amounts)) result = all_years_by_submission(sums_of(rs));
+    if (rs.open_table(fy::table, amounts)) result = all_years_by_submission(sums_of<SumsByYear>(rs));
   } else if (by_submission) {
     // The year's records through the number index.
     const Condition numbered = left_equals("gjbh", 4, selection);
@@ -247,7 +270,7 @@ std::optional<Statistics> count_fee_statistics(platform::Recordset& rs, const st
                                   : rs.open_recordset(fy::table, "gjbh>=? and gjbh<=?",
                                                       {lowest->number, highest->number}, amounts);
       if (!read) return std::nullopt;
-      sums = sums_of(rs);
+      sums = sums_of<SumsByNumber>(rs);
     }
     result = by_publication(manuscripts, sums, all_years);
   }
