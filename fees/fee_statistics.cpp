@@ -45,31 +45,36 @@ struct TextHash {
   std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
 };
 
-// Each manuscript's fee records added up, by its number as stored. The years and the issues take
-// these sums: there are far fewer numbers than records.
+// The fee records of the published manuscripts added up, by number as stored; the issues take
+// these sums. The records of other numbers are passed over without a sum of their own.
 class SumsByNumber {
  public:
+  explicit SumsByNumber(const std::vector<PublishedManuscript>& manuscripts) {
+    sums_.reserve(manuscripts.size());
+    for (const auto& m : manuscripts) sums_.try_emplace(m.number);
+  }
   void add(std::string_view number, std::string_view shouzhi, std::string_view sl) {
     // The records of a number mostly come one after another (the index is ordered by it).
-    if (!last_ || number != last_number_) {
+    if (!started_ || number != last_number_) {
+      started_ = true;
+      last_number_.assign(number);
       auto it = sums_.find(number);
-      if (it == sums_.end()) it = sums_.emplace(std::string(number), StatisticsRow{}).first;
-      last_ = &it->second;  // elements stay where they are when the table grows
-      last_number_ = it->first;
+      last_ = it == sums_.end() ? nullptr : &it->second;
     }
-    (shouzhi == income ? last_->income : last_->expense).add(Money::parse(sl));
+    if (last_) (shouzhi == income ? last_->income : last_->expense).add(Money::parse(sl));
   }
   // The sums of `number`; nothing when it has no record.
   const StatisticsRow* find(std::string_view number) const {
     auto it = sums_.find(number);
-    return it == sums_.end() ? nullptr : &it->second;
+    if (it == sums_.end() || !(it->second.income.any || it->second.expense.any)) return nullptr;
+    return &it->second;
   }
-  const auto& all() const { return sums_; }
 
  private:
   std::unordered_map<std::string, StatisticsRow, TextHash, std::equal_to<>> sums_;
-  StatisticsRow* last_ = nullptr;
-  std::string_view last_number_;
+  bool started_ = false;
+  std::string last_number_;
+  StatisticsRow* last_ = nullptr;  // elements stay where they are
 };
 
 // By submission, all years: the records added up by the first four characters of their number (the
@@ -101,23 +106,19 @@ class SumsByYear {
 };
 
 template <class Sums>
-Sums sums_of(const std::vector<FeeAmount>& records) {
-  Sums sums;
+void add_up(const std::vector<FeeAmount>& records, Sums& sums) {
   for (const auto& r : records) sums.add(r.gjbh, r.shouzhi, r.sl);
-  return sums;
 }
 
 // The fee record set that is open, added up as it is read: its texts are not copied.
 template <class Sums>
-Sums sums_of(platform::Recordset& rs) {
-  Sums sums;
+void add_up(platform::Recordset& rs, Sums& sums) {
   const int gjbh = rs.field_position("gjbh"), shouzhi = rs.field_position("shouzhi"),
             sl = rs.field_position("sl");
   for (int i = rs.record_count(); i > 0; --i) {
     sums.add(rs.field_view(gjbh), rs.field_view(shouzhi), rs.field_view(sl));
     rs.next_record();
   }
-  return sums;
 }
 
 void add_sums(StatisticsRow& row, const StatisticsRow& sums) {
@@ -203,7 +204,9 @@ std::vector<std::array<std::string, 3>> Statistics::grid_rows() const {
 }
 
 Statistics statistics_all_years_by_submission(const std::vector<FeeAmount>& records) {
-  return all_years_by_submission(sums_of<SumsByYear>(records));
+  SumsByYear sums;
+  add_up(records, sums);
+  return all_years_by_submission(sums);
 }
 
 Statistics statistics_one_year_by_submission(const std::string& year,
@@ -217,7 +220,9 @@ Statistics statistics_one_year_by_submission(const std::string& year,
 
 Statistics statistics_by_publication(const std::vector<PublishedManuscript>& manuscripts,
                                      const std::vector<FeeAmount>& records, bool all_years) {
-  return by_publication(manuscripts, sums_of<SumsByNumber>(records), all_years);
+  SumsByNumber sums(manuscripts);
+  add_up(records, sums);
+  return by_publication(manuscripts, sums, all_years);
 }
 
 std::optional<Statistics> count_fee_statistics(platform::Recordset& rs, const std::string& selection,
@@ -231,7 +236,11 @@ std::optional<Statistics> count_fee_statistics(platform::Recordset& rs, const st
   // the columns that are counted.
   const platform::ReadOptions amounts{.order = platform::RowOrder::any, .columns = {"gjbh", "shouzhi", "sl"}};
   if (by_submission && all_years) {
-    if (rs.open_table(fy::table, amounts)) result = all_years_by_submission(sums_of<SumsByYear>(rs));
+    if (rs.open_table(fy::table, amounts)) {
+      SumsByYear sums;
+      add_up(rs, sums);
+      result = all_years_by_submission(sums);
+    }
   } else if (by_submission) {
     // The year's records through the number index.
     const Condition numbered = left_equals("gjbh", 4, selection);
@@ -257,7 +266,7 @@ std::optional<Statistics> count_fee_statistics(platform::Recordset& rs, const st
                        [](const PublishedManuscript& a, const PublishedManuscript& b) {
                          return platform::compare_text(a.status, b.status) > 0;
                        });
-    SumsByNumber sums;
+    SumsByNumber sums(manuscripts);
     if (!manuscripts.empty()) {
       // The fee records of these manuscripts lie between the lowest and the highest of their
       // numbers (in the column's byte order): for one year's issues that range is read through the
@@ -270,7 +279,7 @@ std::optional<Statistics> count_fee_statistics(platform::Recordset& rs, const st
                                   : rs.open_recordset(fy::table, "gjbh>=? and gjbh<=?",
                                                       {lowest->number, highest->number}, amounts);
       if (!read) return std::nullopt;
-      sums = sums_of<SumsByNumber>(rs);
+      add_up(rs, sums);
     }
     result = by_publication(manuscripts, sums, all_years);
   }
