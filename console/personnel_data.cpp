@@ -52,10 +52,6 @@ std::optional<std::vector<ListedPerson>> read_person_list(platform::Recordset& r
                                .distinct = true,
                                .lowest = c.names[c.id]}))
     return std::nullopt;
-  auto trimmed = [](std::string_view t) {
-    const std::size_t b = t.find_first_not_of(' ');
-    return b == std::string_view::npos ? std::string_view() : t.substr(b, t.find_last_not_of(' ') - b + 1);
-  };
   struct First {
     long long id;
     std::size_t name_size;  // the name is the key's first part
@@ -64,7 +60,7 @@ std::optional<std::vector<ListedPerson>> read_person_list(platform::Recordset& r
   firsts.reserve(static_cast<std::size_t>(rs.record_count()));
   std::string key;
   for (int n = rs.record_count(); n > 0; --n) {
-    const std::string_view trimmed_name = trimmed(rs.field_view(c.name));
+    const std::string_view trimmed_name = platform::trimmed_view(rs.field_view(c.name));
     if (!trimmed_name.empty()) {
       const auto read_id = rs.read_integer_field(c.id);
       if (!read_id) return std::nullopt;  // a row without its number is a failed read, not a person
@@ -72,7 +68,7 @@ std::optional<std::vector<ListedPerson>> read_person_list(platform::Recordset& r
       // A NUL cannot occur in a stored text, so it keeps "a;b"+"c" apart from "a"+"b;c".
       key.assign(trimmed_name);
       key += '\0';
-      key += trimmed(rs.field_view(c.unit));
+      key += platform::trimmed_view(rs.field_view(c.unit));
       auto [it, added] = firsts.try_emplace(key, First{id, trimmed_name.size()});
       if (!added && id < it->second.id) it->second.id = id;
     }

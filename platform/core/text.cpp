@@ -566,12 +566,13 @@ std::string trim_right(std::string_view s) {
   return e == std::string_view::npos ? std::string() : std::string(s.substr(0, e + 1));
 }
 
-std::string trim_text(std::string_view s) {
+std::string_view trimmed_view(std::string_view s) {
   const std::size_t b = s.find_first_not_of(' ');
   if (b == std::string_view::npos) return {};
-  const std::size_t e = s.find_last_not_of(' ');
-  return std::string(s.substr(b, e - b + 1));
+  return s.substr(b, s.find_last_not_of(' ') - b + 1);
 }
+
+std::string trim_text(std::string_view s) { return std::string(trimmed_view(s)); }
 
 std::vector<std::string> split_text(std::string_view s, std::string_view separator, int max_parts) {
   std::vector<std::string> parts;

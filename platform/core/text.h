@@ -63,6 +63,8 @@ std::string pad_right(std::string_view utf8, int bytes);
 // ---- trimming, splitting, case ----------------------------------------------------------------
 // Removes ASCII blanks (0x20) only; the ideographic space U+3000 stays.
 std::string trim_text(std::string_view s);
+// The same as trim_text, as a view into `s` (nothing copied).
+std::string_view trimmed_view(std::string_view s);
 std::string trim_left(std::string_view s);
 std::string trim_right(std::string_view s);
 // Splits at every separator; an empty text gives one empty part. max_parts > 0 limits the parts

@@ -611,29 +611,21 @@ void Connection::close_connection() {
   read_only_ = false;
 }
 
-bool Connection::begin_write() {
+bool Connection::run_statement(const char* sql) {
   if (!db_) {
     error_ = "the database is not connected";
     return false;
   }
-  if (sqlite3_exec(db_, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) != SQLITE_OK) {
+  if (sqlite3_exec(db_, sql, nullptr, nullptr, nullptr) != SQLITE_OK) {
     error_ = sqlite3_errmsg(db_);
     return false;
   }
   return true;
 }
 
-bool Connection::commit() {
-  if (!db_) {
-    error_ = "the database is not connected";
-    return false;
-  }
-  if (sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK) {
-    error_ = sqlite3_errmsg(db_);
-    return false;
-  }
-  return true;
-}
+bool Connection::begin_write() { return run_statement("BEGIN IMMEDIATE"); }
+
+bool Connection::commit() { return run_statement("COMMIT"); }
 
 void Connection::rollback() {
   if (db_ && !sqlite3_get_autocommit(db_))

@@ -111,6 +111,9 @@ class Connection {
   Cache& cache() { return *cache_; }
 
  private:
+  // Runs one statement without results; false with the error kept when not connected or refused.
+  [[nodiscard]] bool run_statement(const char* sql);
+
   std::unique_ptr<Cache> cache_;
   sqlite3* db_ = nullptr;
   int timeout_ms_ = 5000;

@@ -28,12 +28,7 @@ ComboBox::ComboBox(QWidget* parent) : QComboBox(parent) {
   connect(this, &QComboBox::currentIndexChanged, this, [this](int) { call(on_selection_changed); });
 }
 
-void ComboBox::add_item(const QString& text) {
-  QSignalBlocker block(this);
-  int before = currentIndex();
-  addItem(text);
-  if (currentIndex() != before) setCurrentIndex(before);
-}
+void ComboBox::add_item(const QString& text) { add_items({text}); }
 
 void ComboBox::add_items(const QStringList& texts) {
   QSignalBlocker block(this);
